@@ -1,0 +1,24 @@
+// The values that live for the whole run.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "app/pass_timing.h"
+#include "screen/activity_indicators.h"
+
+namespace tav49 {
+
+inline constexpr int kTestFiles = 15;
+
+struct RunState {
+  std::string workstationName;                            // also the test directory name
+  std::array<std::string, kTestFiles + 1> testFileNames;  // 1-15: the name, then k
+  float runCounter = 0;  // passes begun; a real, so it stops growing at 16777216
+  std::optional<PassTiming> timing;
+  ActivityIndicators indicators;
+  bool trapArmed = false;
+};
+
+}  // namespace tav49

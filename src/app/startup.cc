@@ -1,0 +1,53 @@
+#include "app/startup.h"
+
+#include "app/end_screens.h"
+#include "app/run_state.h"
+#include "app/test_cycle.h"
+#include "screen/status_panel.h"
+
+namespace tav49 {
+namespace {
+
+int startUp(Host& host, TextConsole& console, const std::string& commandTail, RunState& run) {
+  console.clearScreen();
+  run.workstationName = commandTail;
+  run.timing.emplace(host.clockText());
+  run.indicators = ActivityIndicators{};
+  console.moveTo(1, 1);
+  if (run.workstationName.empty()) {
+    showSyntaxScreen(console);
+    return kStatusUsage;
+  }
+  if (run.workstationName.size() > 6) {
+    showNameTooLongScreen(console);
+    return kStatusUsage;
+  }
+  run.trapArmed = true;
+  host.makeDirectory(run.workstationName);
+  host.changeDirectory(run.workstationName);
+  for (int k = 1; k <= kTestFiles; ++k) {
+    run.testFileNames[k] = run.workstationName + std::to_string(k);
+  }
+  run.runCounter = 0;
+  drawStatusPanel(console, kVersionText, run.workstationName, run.timing->previousClockText());
+  return TestCycle(host, console, run).run();
+}
+
+}  // namespace
+
+Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail) {
+  RunState run;
+  try {
+    return {startUp(host, console, commandTail, run), std::nullopt};
+  } catch (const Failure& failure) {
+    if (!run.trapArmed) return {kStatusTrap, failure};
+    try {
+      showTrapScreen(console, run.workstationName);
+    } catch (const Failure& again) {
+      return {kStatusTrap, again};
+    }
+    return {kStatusTrap, std::nullopt};
+  }
+}
+
+}  // namespace tav49

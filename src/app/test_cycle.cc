@@ -1,0 +1,92 @@
+#include "app/test_cycle.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "app/end_screens.h"
+#include "screen/status_panel.h"
+
+namespace tav49 {
+namespace {
+
+// The 52 test digits, joined afresh for every line from their four pieces.
+class TestDigits {
+ public:
+  TestDigits() {
+    char* at = digits_;
+    for (std::string_view piece :
+         {"1234567890", "09876543211234567", "6789098765433456789", "123456"}) {
+      std::memcpy(at, piece.data(), piece.size());
+      at += piece.size();
+    }
+  }
+  std::string_view text() const { return {digits_, sizeof digits_}; }
+
+ private:
+  char digits_[52];
+};
+
+}  // namespace
+
+int TestCycle::run() {
+  while (pass()) {
+  }
+  return 0;
+}
+
+bool TestCycle::pass() {
+  console_.moveTo(2, 3);
+  console_.printText(host_.dateText());
+  console_.lineEnd();
+  console_.moveTo(2, 67);
+  console_.printText(host_.clockText());
+  console_.lineEnd();
+  run_.runCounter = run_.runCounter + 1;
+  fileWork();
+
+  const std::string key = host_.pollKey();
+  if (key == "q" || key == "Q") {
+    quit();
+    return false;
+  }
+  if (key == "s" || key == "S") shell();
+
+  console_.moveTo(13, 21);
+  console_.printText("This test has been run");
+  console_.printNumber(run_.runCounter);
+  console_.printText("times");
+  console_.moveTo(14, 25);
+  console_.printText("Time now     : ");
+  console_.printText(host_.clockText());
+  run_.timing->step(console_, host_.clockText());
+  run_.indicators.stepOpening(console_);
+  run_.indicators.stepClosing(console_);
+  return true;
+}
+
+// 15 creates, then line 1 to files 1-15, line 2, line 3 (four writes a line), 15 closes.
+void TestCycle::fileWork() {
+  for (int k = 1; k <= kTestFiles; ++k) host_.openForOutput(k, run_.testFileNames[k]);
+  for (int line = 1; line <= 3; ++line) {
+    for (int k = 1; k <= kTestFiles; ++k) {
+      host_.writeQuoted(k, TestDigits().text());
+      host_.writeLineEnd(k);
+    }
+  }
+  for (int k = 1; k <= kTestFiles; ++k) host_.close(k);
+}
+
+void TestCycle::quit() {
+  showFarewellScreen(console_);
+  host_.deleteExtensionless();
+  host_.changeDirectory("..");
+}
+
+void TestCycle::shell() {
+  console_.clearScreen();
+  host_.runShell();
+  console_.clearScreen();
+  drawStatusPanel(console_, kVersionText, run_.workstationName, run_.timing->previousClockText());
+}
+
+}  // namespace tav49

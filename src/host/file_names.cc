@@ -1,0 +1,31 @@
+#include "host/file_names.h"
+
+#include "screen/cp437.h"
+
+namespace tav49 {
+
+bool staysInCurrentDirectory(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+std::string hostName(std::string_view cp437) {
+  std::string name;
+  for (char byte : cp437) {
+    const auto ch = static_cast<unsigned char>(byte);
+    if (ch < 0x80) {
+      name += byte;
+      continue;
+    }
+    const char32_t cp = cp437Glyph(ch);
+    if (cp < 0x800) {
+      name += static_cast<char>(0xC0 | (cp >> 6));
+    } else {
+      name += static_cast<char>(0xE0 | (cp >> 12));
+      name += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    name += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return name;
+}
+
+}  // namespace tav49

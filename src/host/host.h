@@ -1,0 +1,33 @@
+// The operations the program takes from its host, as start-up and the test cycle use them.
+// Texts are code page 437 bytes. Every operation reports failure by throwing Failure.
+// PosixHost is the real one; the tests have a recording fake.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tav49 {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual std::string clockText() = 0;  // hh:mm:ss, read afresh
+  virtual std::string dateText() = 0;   // mm-dd-yyyy
+  // One key, as the bytes that make it up; empty when none is waiting. Never waits.
+  virtual std::string pollKey() = 0;
+  virtual void makeDirectory(const std::string& name) = 0;
+  virtual void changeDirectory(const std::string& path) = 0;
+  // Creates or empties the file and keeps it open under fileNumber (1-15); a-z uppercased.
+  virtual void openForOutput(int fileNumber, const std::string& name) = 0;
+  // A double quote, the text, a double quote: three writes.
+  virtual void writeQuoted(int fileNumber, std::string_view text) = 0;
+  virtual void writeLineEnd(int fileNumber) = 0;  // CR LF, one write
+  virtual void close(int fileNumber) = 0;
+  // Deletes every regular file of the current directory whose name has no dot ("*.").
+  virtual void deleteExtensionless() = 0;
+  // Hands the screen over, runs the command shell until it ends, takes the screen back.
+  virtual void runShell() = 0;
+};
+
+}  // namespace tav49

@@ -1,0 +1,47 @@
+#include "host/keyboard.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/signals.h"
+
+namespace tav49 {
+
+Keyboard::Keyboard(int fd) : fd_(fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    ended_ = true;  // no standard input at all: never a key
+    return;
+  }
+  terminal_ = isatty(fd);
+  mayBlock_ = !terminal_ && !S_ISREG(info.st_mode);
+}
+
+std::string Keyboard::poll() {
+  if (queue_.empty() && !ended_) readWaiting();
+  return queue_.take();
+}
+
+void Keyboard::readWaiting() {
+  if (mayBlock_) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & (POLLIN | POLLHUP | POLLERR))) return;
+  }
+  char bytes[4096];
+  const ssize_t count = read(fd_, bytes, sizeof bytes);
+  if (count > 0) {
+    queue_.append(bytes, static_cast<std::size_t>(count));
+  } else if (count == 0) {
+    // A raw terminal answers 0 when no key waits; anything else has reached its end.
+    if (!terminal_) ended_ = true;
+  } else if (terminal_ && errno == EIO) {
+    signals::endAtOnce(128 + SIGHUP);  // the terminal hung up
+  } else if (errno != EAGAIN && errno != EINTR) {
+    ended_ = true;
+  }
+}
+
+}  // namespace tav49

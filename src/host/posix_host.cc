@@ -1,0 +1,125 @@
+#include "host/posix_host.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include "host/file_names.h"
+#include "host/shell.h"
+#include "host/signals.h"
+#include "host/terminal_modes.h"
+#include "host/wall_clock.h"
+#include "screen/failure.h"
+
+namespace tav49 {
+namespace {
+
+void refuseOutsideNames(const std::string& name, const CommandTail& tail) {
+  if (!staysInCurrentDirectory(name) || (!tail.valid && name == tail.text)) {
+    throw Failure(EINVAL, "invalid name");
+  }
+}
+
+}  // namespace
+
+PosixHost::PosixHost(TextConsole& console, CommandTail tail)
+    : console_(console),
+      tail_(std::move(tail)),
+      terminal_(STDOUT_FILENO, localeCharset()),
+      keyboard_(STDIN_FILENO) {
+  terminal_modes::save(STDIN_FILENO);
+  signals::install(STDOUT_FILENO);
+  terminal_modes::enterRaw();
+}
+
+std::string PosixHost::clockText() {
+  return tav49::clockText();
+}
+
+std::string PosixHost::dateText() {
+  return tav49::dateText();
+}
+
+std::string PosixHost::pollKey() {
+  terminal_.show(console_);
+  return keyboard_.poll();
+}
+
+void PosixHost::makeDirectory(const std::string& name) {
+  terminal_.show(console_);
+  refuseOutsideNames(name, tail_);
+  tav49::makeDirectory(hostName(name));
+}
+
+void PosixHost::changeDirectory(const std::string& path) {
+  terminal_.show(console_);
+  if (path != "..") refuseOutsideNames(path, tail_);
+  tav49::changeDirectory(hostName(path));
+}
+
+const std::string& PosixHost::hostFileName(int fileNumber, const std::string& name) {
+  if (fileNumber < 1 || fileNumber > TestFiles::kMaxFileNumber) {
+    throw Failure(EBADF, "file number out of range");
+  }
+  if (openedAs_[fileNumber] != name) {
+    refuseOutsideNames(name, tail_);
+    std::string upper = name;
+    for (char& ch : upper) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    hostNames_[fileNumber] = hostName(upper);
+    openedAs_[fileNumber] = name;
+  }
+  return hostNames_[fileNumber];
+}
+
+void PosixHost::openForOutput(int fileNumber, const std::string& name) {
+  terminal_.show(console_);
+  files_.open(fileNumber, hostFileName(fileNumber, name));
+}
+
+void PosixHost::writeQuoted(int fileNumber, std::string_view text) {
+  terminal_.show(console_);
+  files_.write(fileNumber, "\"");
+  files_.write(fileNumber, text);
+  files_.write(fileNumber, "\"");
+}
+
+void PosixHost::writeLineEnd(int fileNumber) {
+  terminal_.show(console_);
+  files_.write(fileNumber, "\r\n");
+}
+
+void PosixHost::close(int fileNumber) {
+  terminal_.show(console_);
+  files_.close(fileNumber);
+}
+
+void PosixHost::deleteExtensionless() {
+  terminal_.show(console_);
+  deleteExtensionlessFiles();
+}
+
+void PosixHost::runShell() {
+  const std::string program = shellProgram();
+  console_.handOver();
+  terminal_.showHandedOver(console_);
+  terminal_modes::leaveRaw();
+  struct TakeBack {
+    PosixHost& host;
+    ~TakeBack() {
+      terminal_modes::enterRaw();
+      host.console_.takeBack();
+      host.terminal_.invalidate();  // the shell drew on the screen
+    }
+  } takeBack{*this};
+  runInteractive(program);
+}
+
+void PosixHost::endProgram() {
+  files_.closeAll();
+  console_.handOver();
+  terminal_.showHandedOver(console_);
+  terminal_modes::leaveRaw();
+}
+
+}  // namespace tav49

@@ -1,0 +1,52 @@
+// The real host: POSIX calls behind the Host interface. The console is shown on the
+// terminal before every operation that touches the system, so whatever the program has
+// drawn is on the screen before the file work, the key poll or the shell begins.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "host/command_tail.h"
+#include "host/host.h"
+#include "host/keyboard.h"
+#include "host/terminal.h"
+#include "host/test_files.h"
+#include "screen/text_console.h"
+
+namespace tav49 {
+
+class PosixHost : public Host {
+ public:
+  // Takes over the terminal on standard input and output: raw mode, signals, hidden cursor.
+  PosixHost(TextConsole& console, CommandTail tail);
+
+  std::string clockText() override;
+  std::string dateText() override;
+  std::string pollKey() override;
+  void makeDirectory(const std::string& name) override;
+  void changeDirectory(const std::string& path) override;
+  void openForOutput(int fileNumber, const std::string& name) override;
+  void writeQuoted(int fileNumber, std::string_view text) override;
+  void writeLineEnd(int fileNumber) override;
+  void close(int fileNumber) override;
+  void deleteExtensionless() override;
+  void runShell() override;
+
+  // The program end: closes open files, shows the console with the cursor visible at its
+  // position in the terminal's own colours, gives back the terminal modes.
+  void endProgram();
+
+ private:
+  const std::string& hostFileName(int fileNumber, const std::string& name);
+
+  TextConsole& console_;
+  CommandTail tail_;
+  Terminal terminal_;
+  Keyboard keyboard_;
+  TestFiles files_;
+  // Test file names as last opened, in code page 437 and as the file system takes them.
+  std::array<std::string, TestFiles::kMaxFileNumber + 1> openedAs_;
+  std::array<std::string, TestFiles::kMaxFileNumber + 1> hostNames_;
+};
+
+}  // namespace tav49

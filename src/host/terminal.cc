@@ -1,0 +1,86 @@
+#include "host/terminal.h"
+
+#include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "host/signals.h"
+#include "screen/failure.h"
+
+namespace tav49 {
+
+Terminal::Terminal(int outFd, Charset charset) : fd_(outFd), charset_(charset) {
+  out_.reserve(16384);
+  restore_.reserve(64);
+  readSize();
+}
+
+void Terminal::show(const TextConsole& console) {
+  if (signals::takeRepaint()) {
+    readSize();
+    view_.invalidate();
+  } else if (view_.cellsKnown && console.revision() == shownRevision_) {
+    return;
+  }
+  render(console, false);
+}
+
+void Terminal::showHandedOver(const TextConsole& console) {
+  if (signals::takeRepaint()) {
+    readSize();
+    view_.invalidate();
+  }
+  render(console, true);
+}
+
+void Terminal::render(const TextConsole& console, bool resetColours) {
+  out_.clear();
+  renderFrame(console, charset_, view_, out_);
+  if (resetColours) tav49::resetColours(view_, out_);
+  shownRevision_ = console.revision();
+  restore_.clear();
+  if (console.cursorHidden()) appendEmergencyRestore(console.row(), console.column(), restore_);
+  signals::setRestoreBytes(restore_);
+  if (!out_.empty()) writeAll();
+}
+
+void Terminal::readSize() {
+  winsize size{};
+  view_.rows = kRows;
+  view_.columns = kColumns;
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    view_.rows = size.ws_row;
+    view_.columns = size.ws_col;
+  }
+}
+
+void Terminal::writeAll() {
+  const char* data = out_.data();
+  std::size_t left = out_.size();
+  while (left > 0) {
+    const ssize_t written = write(fd_, data, left);
+    if (written >= 0) {
+      data += written;
+      left -= static_cast<std::size_t>(written);
+    } else if (errno == EAGAIN) {
+      pollfd ready{fd_, POLLOUT, 0};  // someone made the terminal non-blocking: wait for it
+      poll(&ready, 1, -1);
+    } else if (errno == EIO || errno == EPIPE) {
+      signals::endAtOnce(128 + SIGHUP);  // the terminal has gone away
+    } else if (errno != EINTR) {
+      throw Failure(errno, std::string("terminal write: ") + strerror(errno));
+    }
+  }
+}
+
+Charset localeCharset() {
+  setlocale(LC_CTYPE, "");
+  return strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? Charset::kUtf8 : Charset::kAscii;
+}
+
+}  // namespace tav49

@@ -1,0 +1,40 @@
+// The terminal: shows the console model through a shadow of what the screen holds, one
+// write(2) per flush, and knows its size and character set.
+#pragma once
+
+#include <string>
+
+#include "screen/frame_diff.h"
+#include "screen/text_console.h"
+
+namespace tav49 {
+
+class Terminal {
+ public:
+  Terminal(int outFd, Charset charset);
+
+  // Sends what changed since the last flush; nothing when the model is unchanged. After a
+  // resize or a resume the whole screen is repainted.
+  void show(const TextConsole& console);
+  // Shows the console and gives the terminal its own colours back (hand-over, ending).
+  void showHandedOver(const TextConsole& console);
+  // What the terminal shows is no longer known (a child drew on it): repaint next time.
+  void invalidate() { view_.invalidate(); }
+
+ private:
+  void render(const TextConsole& console, bool resetColours);
+  void readSize();
+  void writeAll();
+
+  int fd_;
+  Charset charset_;
+  TerminalView view_;
+  std::uint64_t shownRevision_ = ~std::uint64_t{0};
+  std::string out_;
+  std::string restore_;
+};
+
+// The character set of the user's locale: UTF-8 or plain ASCII.
+Charset localeCharset();
+
+}  // namespace tav49

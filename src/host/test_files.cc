@@ -1,0 +1,104 @@
+#include "host/test_files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "screen/failure.h"
+
+namespace tav49 {
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  const int number = errno;
+  throw Failure(number, what + ": " + strerror(number));
+}
+
+}  // namespace
+
+int TestFiles::fdOf(int fileNumber) const {
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber || fds_[fileNumber] < 0) {
+    throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " is not open");
+  }
+  return fds_[fileNumber];
+}
+
+void TestFiles::open(int fileNumber, const std::string& hostName) {
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber || fds_[fileNumber] >= 0) {
+    throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " cannot be opened");
+  }
+  int fd;
+  do {
+    fd = ::open(hostName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail("create " + hostName);
+  fds_[fileNumber] = fd;
+}
+
+void TestFiles::write(int fileNumber, std::string_view bytes) {
+  const int fd = fdOf(fileNumber);
+  ssize_t written;
+  do {
+    written = ::write(fd, bytes.data(), bytes.size());
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) fail("write file " + std::to_string(fileNumber));
+  if (static_cast<std::size_t>(written) != bytes.size()) {
+    errno = ENOSPC;  // fewer bytes than asked: the disk is full
+    fail("write file " + std::to_string(fileNumber));
+  }
+}
+
+void TestFiles::close(int fileNumber) {
+  const int fd = fdOf(fileNumber);
+  fds_[fileNumber] = -1;
+  // On Linux the descriptor is released even when close is interrupted.
+  if (::close(fd) != 0 && errno != EINTR) fail("close file " + std::to_string(fileNumber));
+}
+
+void TestFiles::closeAll() {
+  for (int& fd : fds_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void makeDirectory(const std::string& hostName) {
+  if (mkdir(hostName.c_str(), 0777) != 0) fail("make directory " + hostName);
+}
+
+void changeDirectory(const std::string& hostName) {
+  if (chdir(hostName.c_str()) != 0) fail("change directory to " + hostName);
+}
+
+void deleteExtensionlessFiles() {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
+  if (!dir) fail("read the current directory");
+  int deleted = 0;
+  errno = 0;
+  while (const dirent* entry = readdir(dir.get())) {
+    const char* name = entry->d_name;
+    if (strchr(name, '.') != nullptr) continue;  // also skips "." and ".."
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      regular =
+          fstatat(dirfd(dir.get()), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    }
+    if (!regular) continue;
+    if (unlinkat(dirfd(dir.get()), name, 0) != 0) fail(std::string("delete ") + name);
+    ++deleted;
+    errno = 0;
+  }
+  if (errno != 0) fail("read the current directory");
+  if (deleted == 0) {
+    errno = ENOENT;
+    fail("delete *.: no file matches");
+  }
+}
+
+}  // namespace tav49

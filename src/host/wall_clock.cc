@@ -1,0 +1,43 @@
+#include "host/wall_clock.h"
+
+#include <time.h>
+
+namespace tav49 {
+namespace {
+
+tm localNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm fields{};
+  localtime_r(&now.tv_sec, &fields);
+  return fields;
+}
+
+void putTwoDigits(std::string& text, std::size_t at, int value) {
+  text[at] = static_cast<char>('0' + value / 10 % 10);
+  text[at + 1] = static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+std::string clockText() {
+  const tm now = localNow();
+  std::string text = "00:00:00";
+  putTwoDigits(text, 0, now.tm_hour);
+  putTwoDigits(text, 3, now.tm_min);
+  putTwoDigits(text, 6, now.tm_sec > 59 ? 59 : now.tm_sec);  // a leap second stays in the minute
+  return text;
+}
+
+std::string dateText() {
+  const tm now = localNow();
+  std::string text = "00-00-0000";
+  putTwoDigits(text, 0, now.tm_mon + 1);
+  putTwoDigits(text, 3, now.tm_mday);
+  const int year = now.tm_year + 1900;
+  putTwoDigits(text, 6, year / 100);
+  putTwoDigits(text, 8, year % 100);
+  return text;
+}
+
+}  // namespace tav49

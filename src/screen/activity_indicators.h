@@ -1,0 +1,23 @@
+// The two marks that step one column per pass in the speed boxes of the status panel: the
+// opening mark right to left on row 20 (a cycle of 23 passes), the closing mark left to
+// right on row 23 (a cycle of 22).
+#pragma once
+
+#include "screen/text_console.h"
+
+namespace tav49 {
+
+class ActivityIndicators {
+ public:
+  void stepOpening(TextConsole& console);
+  void stepClosing(TextConsole& console);
+
+  float openingPosition() const { return opening_; }
+  float closingPosition() const { return closing_; }
+
+ private:
+  float opening_ = 45;  // the column of the next opening mark
+  float closing_ = 23;  // the column of the closing mark last drawn
+};
+
+}  // namespace tav49

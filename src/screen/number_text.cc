@@ -1,0 +1,48 @@
+#include "screen/number_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "screen/failure.h"
+
+namespace tav49 {
+
+std::string numberText(float value) {
+  if (!std::isfinite(value)) throw Failure(kNumericOverflow, "number has no display text");
+  std::string text(1, value < 0 ? '-' : ' ');
+  if (value == 0) return text + "0";
+
+  // "%.15e" gives the exact binary value rounded to 16 significant digits: d.ddd...e+XX.
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.15e", std::fabs(static_cast<double>(value)));
+  std::string digits(1, buffer[0]);
+  digits.append(buffer + 2, 15);
+  int exponent = std::atoi(buffer + 18);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int significant = static_cast<int>(digits.size());
+
+  if (exponent >= 16 || exponent < -1) {
+    text += digits[0];
+    if (significant > 1) text += "." + digits.substr(1);
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "E%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return text + tail;
+  }
+  if (exponent + 1 >= significant) {  // a whole number: digits, then the zeros they stand for
+    return text + digits + std::string(exponent + 1 - significant, '0');
+  }
+  if (exponent >= 0)
+    return text + digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+  return text + "." + digits;  // .1 to below 1: no zero before the point
+}
+
+std::int16_t roundToInteger(float value) {
+  const double rounded = std::nearbyint(static_cast<double>(value));
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) {
+    throw Failure(kNumericOverflow, "numeric overflow");
+  }
+  return static_cast<std::int16_t>(rounded);
+}
+
+}  // namespace tav49

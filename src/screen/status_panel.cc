@@ -1,0 +1,86 @@
+#include "screen/status_panel.h"
+
+#include <string>
+
+namespace tav49 {
+namespace {
+
+constexpr int kMagenta = 5;
+constexpr int kYellow = 14;
+
+std::string repeat(int count, std::string_view glyph) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += glyph;
+  return text;
+}
+
+// Code page 437 bytes of the frame glyphs.
+constexpr std::string_view kShade = "\xB0";
+constexpr std::string_view kLightVertical = "\xB3";
+constexpr std::string_view kLightHorizontal = "\xC4";
+constexpr std::string_view kDoubleVertical = "\xBA";
+constexpr std::string_view kDoubleHorizontal = "\xCD";
+
+void printLine(TextConsole& console, std::string_view text) {
+  console.printText(text);
+  console.lineEnd();
+}
+
+}  // namespace
+
+void drawStatusPanel(TextConsole& console, std::string_view versionText,
+                     std::string_view directoryName, std::string_view previousClockText) {
+  const std::string shadeLine = repeat(76, kShade);
+  const std::string speedBoxTop =
+      std::string(21, ' ') + "\xC9" + repeat(24, kDoubleHorizontal) + "\xBB";
+  const std::string speedBoxBottom =
+      std::string(21, ' ') + "\xC8" + repeat(24, kDoubleHorizontal) + "\xBC";
+  const std::string innerBlanks(24, ' ');
+
+  printLine(console, "\xDA" + repeat(74, kLightHorizontal) + "\xBF");
+  console.printText(std::string(kLightVertical) + std::string(26, ' ') + "Tarvolin Version ");
+  console.printText(versionText);
+  printLine(console, std::string(27, ' ') + std::string(kLightVertical));
+  printLine(console,
+            std::string(kLightVertical) + std::string(74, ' ') + std::string(kLightVertical));
+  printLine(console, "\xC0" + repeat(74, kLightHorizontal) + "\xD9");
+
+  console.setForeground(kMagenta);
+  printLine(console, shadeLine);
+  printLine(console, shadeLine);
+  printLine(console, repeat(22, kShade) + "\xC9" + repeat(25, kDoubleHorizontal) + "\xBB" +
+                         repeat(27, kShade));
+  console.printText(repeat(22, kShade) + std::string(kDoubleVertical) + "  Tarvolin Version ");
+  console.printText(versionText);
+  printLine(console, "  " + std::string(kDoubleVertical) + repeat(27, kShade));
+  printLine(console, repeat(22, kShade) + "\xC8" + repeat(25, kDoubleHorizontal) + "\xBC" +
+                         repeat(27, kShade));
+  printLine(console, shadeLine);
+
+  console.setForeground(kYellow);
+  for (int i = 0; i < 8; ++i) printLine(console, "");
+
+  // Six box lines of 47 cells back to back: the fit rule puts each on a row of its own.
+  console.printText(speedBoxTop);
+  console.printText("  Opening file speed " + std::string(kDoubleVertical) + innerBlanks +
+                    std::string(kDoubleVertical));
+  console.printText(speedBoxBottom);
+  console.printText(speedBoxTop);
+  console.printText("  Closing file speed " + std::string(kDoubleVertical) + innerBlanks +
+                    std::string(kDoubleVertical));
+  console.printText(speedBoxBottom);
+
+  console.moveTo(16, 10);
+  console.printText("Output Directory for this workstation is : ");
+  console.printText(directoryName);
+  console.lineEnd();
+  console.moveTo(17, 24);
+  printLine(console, "Type S to SHELL to dos");
+  console.moveTo(18, 28);
+  printLine(console, "Press Q to QUIT");
+  console.moveTo(12, 25);
+  console.printText("Time started : ");
+  console.printText(previousClockText);
+}
+
+}  // namespace tav49

@@ -1,0 +1,137 @@
+#include "screen/text_console.h"
+
+#include "screen/failure.h"
+#include "screen/number_text.h"
+
+namespace tav49 {
+
+void TextConsole::clearScreen() {
+  for (auto& line : frame_) line.fill(Cell{' ', attr_});
+  row_ = 1;
+  column_ = 1;
+  ++revision_;
+}
+
+void TextConsole::moveTo(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    throw Failure(kArgumentOutOfRange, "cursor position out of range");
+  }
+  row_ = row;
+  column_ = column;
+  ++revision_;
+}
+
+void TextConsole::printText(std::string_view text) {
+  if (text.empty()) return;
+  if (column_ - 1 + static_cast<long>(text.size()) > kColumns) newLine();
+  for (char byte : text) {
+    const auto ch = static_cast<std::uint8_t>(byte);
+    switch (ch) {
+      case 0x07:
+      case 0x09:
+      case 0x0A:
+      case 0x0B:
+      case 0x0C:
+      case 0x0D:
+      case 0x1C:
+      case 0x1D:
+      case 0x1E:
+      case 0x1F:
+        control(ch);
+        break;
+      default:
+        put(ch);
+    }
+  }
+  ++revision_;
+}
+
+void TextConsole::printNumber(float value) {
+  printText(numberText(value) + " ");
+}
+
+void TextConsole::lineEnd() {
+  newLine();
+  ++revision_;
+}
+
+void TextConsole::setForeground(int colour) {
+  if (colour < 0 || colour > 31) throw Failure(kArgumentOutOfRange, "colour out of range");
+  const auto background = static_cast<std::uint8_t>(attr_ & 0x70);
+  attr_ = colour < 16 ? background | colour : background | (colour - 16) | 0x80;
+  ++revision_;
+}
+
+void TextConsole::handOver() {
+  hidden_ = false;
+  handedRow_ = row_;
+  handedColumn_ = column_;
+  ++revision_;
+}
+
+void TextConsole::takeBack() {
+  row_ = handedRow_;
+  column_ = handedColumn_;
+  hidden_ = true;
+  ++revision_;
+}
+
+// Column 1 of the next row; from rows 24 and 25, rows 2-24 move up and row 24 is blanked.
+// Row 25 never scrolls.
+void TextConsole::newLine() {
+  column_ = 1;
+  if (row_ < 24) {
+    ++row_;
+    return;
+  }
+  for (int r = 0; r < 23; ++r) frame_[r] = frame_[r + 1];
+  frame_[23].fill(Cell{' ', attr_});
+  row_ = 24;
+}
+
+void TextConsole::put(std::uint8_t ch) {
+  frame_[row_ - 1][column_ - 1] = Cell{ch, attr_};
+  if (column_ == kColumns) {
+    newLine();  // the automatic wrap
+  } else {
+    ++column_;
+  }
+}
+
+void TextConsole::control(std::uint8_t ch) {
+  switch (ch) {
+    case 0x07:
+      ++beeps_;
+      break;
+    case 0x09:
+      do put(' ');
+      while ((column_ - 1) % 8 != 0);
+      break;
+    case 0x0A:
+    case 0x0D:
+      newLine();
+      break;
+    case 0x0B:
+      row_ = 1;
+      column_ = 1;
+      break;
+    case 0x0C:
+      clearScreen();
+      break;
+    // Cursor moves stop at the edges of the screen.
+    case 0x1C:
+      if (column_ < kColumns) ++column_;
+      break;
+    case 0x1D:
+      if (column_ > 1) --column_;
+      break;
+    case 0x1E:
+      if (row_ > 1) --row_;
+      break;
+    case 0x1F:
+      if (row_ < kRows) ++row_;
+      break;
+  }
+}
+
+}  // namespace tav49

@@ -1,0 +1,64 @@
+// The console model: 25 rows of 80 cells, a cursor, a current attribute, and the printing
+// rules every screen relies on (fit rule, automatic wrap, new-line step, control codes).
+// Pure: it owns no descriptor; the terminal renders it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace tav49 {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+using Frame = std::array<std::array<Cell, kColumns>, kRows>;
+
+class TextConsole {
+ public:
+  static constexpr std::uint8_t kInitialAttribute = 0x07;  // light grey on black
+
+  void clearScreen();
+  void moveTo(int row, int column);  // 1-based; out of range is failure 5
+  void printText(std::string_view text);
+  void printNumber(float value);
+  void lineEnd();
+  void setForeground(int colour);  // 0-31; 16-31 set the blink bit; else failure 5
+  void handOver();
+  void takeBack();
+
+  const Frame& frame() const { return frame_; }
+  const Cell& cell(int row, int column) const { return frame_[row - 1][column - 1]; }
+  int row() const { return row_; }
+  int column() const { return column_; }
+  std::uint8_t attribute() const { return attr_; }
+  bool cursorHidden() const { return hidden_; }
+  // Beeps asked for by byte 07 since the start; the renderer sounds the new ones.
+  std::uint64_t beeps() const { return beeps_; }
+  // Goes up on every change of the screen, cursor or attribute, so a renderer can skip an
+  // unchanged model without comparing it.
+  std::uint64_t revision() const { return revision_; }
+
+ private:
+  void newLine();
+  void put(std::uint8_t ch);
+  void control(std::uint8_t ch);
+
+  Frame frame_{};
+  int row_ = 1;
+  int column_ = 1;
+  std::uint8_t attr_ = kInitialAttribute;
+  bool hidden_ = true;
+  int handedRow_ = 1;
+  int handedColumn_ = 1;
+  std::uint64_t beeps_ = 0;
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace tav49
