@@ -24,7 +24,10 @@ std::string numberText(float value) {
 
   if (exponent >= 16 || exponent < -1) {
     text += digits[0];
-    if (significant > 1) text += "." + digits.substr(1);
+    if (significant > 1) {
+      text += '.';
+      text += digits.substr(1);
+    }
     char tail[16];
     std::snprintf(tail, sizeof tail, "E%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return text + tail;

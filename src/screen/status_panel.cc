@@ -37,13 +37,14 @@ void drawStatusPanel(TextConsole& console, std::string_view versionText,
       std::string(21, ' ') + "\xC8" + repeat(24, kDoubleHorizontal) + "\xBC";
   const std::string innerBlanks(24, ' ');
 
-  printLine(console, "\xDA" + repeat(74, kLightHorizontal) + "\xBF");
+  const std::string lightLine = repeat(74, kLightHorizontal);
+  printLine(console, "\xDA" + lightLine + "\xBF");
   console.printText(std::string(kLightVertical) + std::string(26, ' ') + "Tarvolin Version ");
   console.printText(versionText);
   printLine(console, std::string(27, ' ') + std::string(kLightVertical));
   printLine(console,
             std::string(kLightVertical) + std::string(74, ' ') + std::string(kLightVertical));
-  printLine(console, "\xC0" + repeat(74, kLightHorizontal) + "\xD9");
+  printLine(console, "\xC0" + lightLine + "\xD9");
 
   console.setForeground(kMagenta);
   printLine(console, shadeLine);

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the suite in a debug build, the suite again under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the console fuzzer for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+for preset in debug asan; do
+  echo "== $preset build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+echo "== console fuzzer"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBUILD_TESTING=OFF -DTAV49_FUZZ=ON >/dev/null
+cmake --build build/fuzz --target console_fuzzer
+mkdir -p build/fuzz/corpus
+build/fuzz/console_fuzzer -max_total_time=30 -timeout=10 build/fuzz/corpus tests/fuzz_corpus

@@ -1,0 +1,54 @@
+// Raw mode on a real pseudo-terminal: entered and left in one place, safe to repeat.
+#include "host/terminal_modes.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tav49 {
+namespace {
+
+bool same(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag;
+}
+
+TEST(TerminalModes, RawKeepsSignalsAndEveryWayBackRestoresTheSavedModes) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+
+  terminal_modes::save(slave);
+  terminal_modes::enterRaw();
+  termios raw{};
+  tcgetattr(slave, &raw);
+  EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON));
+  EXPECT_FALSE(raw.c_iflag & IXON);
+  EXPECT_TRUE(raw.c_lflag & ISIG);  // Ctrl-C still ends the program
+  EXPECT_EQ(raw.c_cc[VMIN], 0);     // a read never waits
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+
+  terminal_modes::suspend();  // a stop: modes back, raw wanted again on resume
+  termios now{};
+  tcgetattr(slave, &now);
+  EXPECT_TRUE(same(now, before));
+  terminal_modes::resume();
+  tcgetattr(slave, &now);
+  EXPECT_TRUE(same(now, raw));
+
+  terminal_modes::leaveRaw();
+  terminal_modes::leaveRaw();  // twice is harmless
+  tcgetattr(slave, &now);
+  EXPECT_TRUE(same(now, before));
+  terminal_modes::resume();  // after leaving, a resume does not go raw again
+  tcgetattr(slave, &now);
+  EXPECT_TRUE(same(now, before));
+  close(master);
+  close(slave);
+}
+
+}  // namespace
+}  // namespace tav49

@@ -1,0 +1,334 @@
+#include "terminal_session.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace tav49::testing {
+namespace {
+
+double now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// ANSI palette index (what SGR 30-37 / 90-97 select) to the DOS colour number.
+constexpr int kDosOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int dosColour(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return -1;
+  }
+  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
+  const int index = colour.indexed.idx;
+  return index < 8 ? kDosOfAnsi[index] : index < 16 ? 8 + kDosOfAnsi[index - 8] : -2;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int onTermProp(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean;
+  return 1;
+}
+
+std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> entries = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"};
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  std::vector<std::string> result;
+  const auto keyOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string inherited = *entry;
+    const bool replaced = std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
+      return keyOf(e) == keyOf(inherited);
+    });
+    if (!replaced) result.push_back(inherited);
+  }
+  result.insert(result.end(), entries.begin(), entries.end());
+  return result;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const SessionOptions& options) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  tcgetattr(slave_, &modesBefore_);
+  if (!options.typedAhead.empty()) type(options.typedAhead);
+
+  vterm_ = vterm_new(options.rows, options.columns);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = onTermProp;
+  vterm_screen_set_callbacks(screen_, &callbacks, &cursorVisible_);
+  vterm_screen_reset(screen_, 1);
+
+  std::vector<std::string> argvText = {options.program};
+  argvText.insert(argvText.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> envText = childEnvironment(options.environment);
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    std::vector<char*> argv;
+    for (auto& arg : argvText) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& entry : envText) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    if (slave_ > 2) close(slave_);
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    if (options.beforeExec) options.beforeExec();
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+}
+
+TerminalSession::~TerminalSession() {
+  if (!reaped_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+void TerminalSession::type(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(master_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("typing failed");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+bool TerminalSession::readOutput(int timeoutMs) {
+  if (master_ < 0) return false;
+  pollfd ready{master_, POLLIN, 0};
+  if (poll(&ready, 1, timeoutMs) <= 0) return false;
+  char buffer[65536];
+  const ssize_t count = read(master_, buffer, sizeof buffer);
+  if (count <= 0) return false;
+  output_.append(buffer, static_cast<std::size_t>(count));
+  vterm_input_write(vterm_, buffer, static_cast<std::size_t>(count));
+  return true;
+}
+
+bool TerminalSession::waitUntil(const std::function<bool()>& condition, double seconds) {
+  const double deadline = now() + seconds;
+  while (true) {
+    while (readOutput(0)) {
+    }
+    if (condition()) return true;
+    if (now() > deadline) return false;
+    readOutput(10);
+  }
+}
+
+bool TerminalSession::waitForText(int row, int column, std::string_view utf8, double seconds) {
+  return waitUntil(
+      [&] {
+        const std::string shown = text(row, column, 80);
+        return shown.compare(0, utf8.size(), utf8) == 0;
+      },
+      seconds);
+}
+
+void TerminalSession::pump(double seconds) {
+  const double deadline = now() + seconds;
+  while (now() < deadline) readOutput(10);
+}
+
+bool TerminalSession::running() {
+  if (reaped_) return false;
+  if (waitpid(pid_, &waitStatus_, WNOHANG) == pid_) reaped_ = true;
+  return !reaped_;
+}
+
+ExitStatus TerminalSession::waitForExit(double seconds) {
+  const double deadline = now() + seconds;
+  while (running()) {
+    if (now() > deadline) {
+      ExitStatus status;
+      status.timedOut = true;
+      return status;
+    }
+    readOutput(10);
+  }
+  while (readOutput(0)) {
+  }
+  ExitStatus status;
+  status.exited = WIFEXITED(waitStatus_);
+  status.code = status.exited ? WEXITSTATUS(waitStatus_) : WTERMSIG(waitStatus_);
+  return status;
+}
+
+ScreenCell TerminalSession::cell(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  ScreenCell result;
+  if (cell.chars[0] == 0) {
+    result.text = " ";
+  } else {
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      appendUtf8(result.text, cell.chars[i]);
+    }
+  }
+  result.foreground = dosColour(cell.fg, true);
+  result.background = dosColour(cell.bg, false);
+  result.blink = cell.attrs.blink;
+  return result;
+}
+
+std::string TerminalSession::text(int row, int first, int last) const {
+  std::string line;
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  for (int column = first; column <= std::min(last, columns); ++column) line += cell(row, column).text;
+  return line;
+}
+
+std::string TerminalSession::screenText() const {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  std::string all;
+  for (int row = 1; row <= rows; ++row) all += text(row, 1, columns) + "\n";
+  return all;
+}
+
+int TerminalSession::cursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row + 1;
+}
+
+int TerminalSession::cursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col + 1;
+}
+
+termios TerminalSession::modesNow() const {
+  termios modes{};
+  tcgetattr(slave_, &modes);
+  return modes;
+}
+
+void TerminalSession::signal(int sig) { kill(pid_, sig); }
+
+void TerminalSession::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+  vterm_set_size(vterm_, rows, columns);
+}
+
+void TerminalSession::hangUp() {
+  close(master_);
+  master_ = -1;
+  close(slave_);
+  slave_ = -1;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tav49-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  // Tests make directories read-only; give the owner back every right before removing.
+  std::error_code ignored;
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      chmod(it->path().c_str(), 0700);
+    }
+  }
+  chmod(path_.c_str(), 0700);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat info{};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> listDirectory(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace tav49::testing

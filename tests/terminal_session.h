@@ -1,0 +1,120 @@
+// Runs the real tav49 binary in a pseudo-terminal and reads the screen back through
+// libvterm, a real terminal emulator: what a user would see, cell by cell with colours.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace tav49::testing {
+
+struct SessionOptions {
+  std::vector<std::string> args;  // after the program name
+  std::string directory;          // the current directory of the program
+  // KEY=VALUE entries added to (or replacing in) the inherited environment. LANG and
+  // LC_ALL are C.UTF-8 and TERM is xterm unless given here.
+  std::vector<std::string> environment;
+  // Bytes typed before the program starts: they wait in the terminal's queue, so N-1
+  // keys and a q make exactly N passes.
+  std::string typedAhead;
+  int rows = 25;
+  int columns = 80;
+  std::string program = TAV49_BINARY;
+  // Runs in the child just before exec (for limits such as RLIMIT_NOFILE).
+  std::function<void()> beforeExec;
+};
+
+struct ScreenCell {
+  std::string text;  // the cell's character as UTF-8; " " for an empty cell
+  int foreground;    // DOS colour number 0-15; -1 for the terminal's default
+  int background;    // DOS colour number 0-7; -1 for the terminal's default
+  bool blink;
+};
+
+struct ExitStatus {
+  bool exited = false;  // false: ended by a signal, or not ended within the time
+  int code = -1;        // exit code, or the signal number when !exited
+  bool timedOut = false;
+};
+
+class TerminalSession {
+ public:
+  explicit TerminalSession(const SessionOptions& options);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  void type(std::string_view bytes);
+  // Reads the program's output into the emulator until the condition holds or the time
+  // is up; true when it held.
+  bool waitUntil(const std::function<bool()>& condition, double seconds = 10);
+  bool waitForText(int row, int column, std::string_view utf8, double seconds = 10);
+  // Waits for the program to end, reading its output meanwhile.
+  ExitStatus waitForExit(double seconds = 10);
+  // Reads whatever output is there for a while (to let the screen settle).
+  void pump(double seconds);
+
+  // Rows and columns count from 1.
+  ScreenCell cell(int row, int column) const;
+  // The UTF-8 text of columns first..last of a row.
+  std::string text(int row, int first = 1, int last = 80) const;
+  std::string screenText() const;  // all rows, joined by newlines, for failure messages
+  int cursorRow() const;
+  int cursorColumn() const;
+  bool cursorVisible() const { return cursorVisible_; }
+
+  // The modes of the terminal before the program started, and now.
+  const termios& modesBefore() const { return modesBefore_; }
+  termios modesNow() const;
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  void signal(int sig);
+  void resize(int rows, int columns);
+  // Closes the terminal's master side: for the program the terminal has gone away.
+  void hangUp();
+  const std::string& output() const { return output_; }
+
+ private:
+  bool readOutput(int timeoutMs);
+
+  int master_ = -1;
+  int slave_ = -1;  // kept open so the modes can be read after the program ends
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int waitStatus_ = 0;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursorVisible_ = true;
+  termios modesBefore_{};
+  std::string output_;
+};
+
+// Equal modes: the fields a program changes when it goes raw and back.
+bool sameModes(const termios& a, const termios& b);
+
+// A fresh temporary directory, removed with everything in it at the end of the scope.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The bytes of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+bool exists(const std::string& path);
+// Names in a directory, sorted, without "." and "..".
+std::vector<std::string> listDirectory(const std::string& path);
+
+}  // namespace tav49::testing
