@@ -134,12 +134,14 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
   const int rows = std::min(view.rows, kRows);
   const int columns = std::min(view.columns, kColumns);
 
-  if (!view.cellsKnown) {
-    // Repaint: clear in black, then draw whatever is not a black blank.
+  if (!view.cellsKnown || console.clears() != view.clears) {
+    // Repaint, or the model was cleared: clear in black, then draw whatever is not a
+    // black blank.
     setAttribute(view, TextConsole::kInitialAttribute, out);
     out += "\x1b[2J";
     for (auto& line : view.cells) line.fill(Cell{' ', TextConsole::kInitialAttribute});
     view.cellsKnown = true;
+    view.clears = console.clears();
   }
   if (view.cursorVisible != 0 && console.cursorHidden()) {
     out += "\x1b[?25l";  // hidden before drawing, so no cursor flickers across the screen

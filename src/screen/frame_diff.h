@@ -21,6 +21,7 @@ struct TerminalView {
   int attr = -1;
   int cursorVisible = -1;  // 1 shown, 0 hidden, -1 unknown
   std::uint64_t beeps = 0;
+  std::uint64_t clears = 0;  // the console's clears already sent
   int rows = kRows;  // the terminal's size: what lies beyond it is not drawn
   int columns = kColumns;
 

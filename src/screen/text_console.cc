@@ -9,6 +9,7 @@ void TextConsole::clearScreen() {
   for (auto& line : frame_) line.fill(Cell{' ', attr_});
   row_ = 1;
   column_ = 1;
+  ++clears_;
   ++revision_;
 }
 

@@ -41,6 +41,8 @@ class TextConsole {
   bool cursorHidden() const { return hidden_; }
   // Beeps asked for by byte 07 since the start; the renderer sounds the new ones.
   std::uint64_t beeps() const { return beeps_; }
+  // How many times the screen has been cleared: a renderer clears the terminal too.
+  std::uint64_t clears() const { return clears_; }
   // Goes up on every change of the screen, cursor or attribute, so a renderer can skip an
   // unchanged model without comparing it.
   std::uint64_t revision() const { return revision_; }
@@ -58,6 +60,7 @@ class TextConsole {
   int handedRow_ = 1;
   int handedColumn_ = 1;
   std::uint64_t beeps_ = 0;
+  std::uint64_t clears_ = 0;
   std::uint64_t revision_ = 0;
 };
 
