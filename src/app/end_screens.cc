@@ -1,15 +1,6 @@
 #include "app/end_screens.h"
 
 namespace tav49 {
-namespace {
-
-void printLine(TextConsole& console, std::string_view text) {
-  console.printText(text);
-  console.lineEnd();
-}
-
-}  // namespace
-
 void showSyntaxScreen(TextConsole& console) {
   console.clearScreen();
   console.moveTo(2, 8);

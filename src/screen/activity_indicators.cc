@@ -7,11 +7,6 @@ namespace {
 
 constexpr const char* kMark = "\xB0";
 
-void printLine(TextConsole& console, const char* text) {
-  console.printText(text);
-  console.lineEnd();
-}
-
 }  // namespace
 
 void ActivityIndicators::stepOpening(TextConsole& console) {

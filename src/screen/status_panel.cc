@@ -21,11 +21,6 @@ constexpr std::string_view kLightHorizontal = "\xC4";
 constexpr std::string_view kDoubleVertical = "\xBA";
 constexpr std::string_view kDoubleHorizontal = "\xCD";
 
-void printLine(TextConsole& console, std::string_view text) {
-  console.printText(text);
-  console.lineEnd();
-}
-
 }  // namespace
 
 void drawStatusPanel(TextConsole& console, std::string_view versionText,

@@ -64,4 +64,10 @@ class TextConsole {
   std::uint64_t revision_ = 0;
 };
 
+// A print step that ends with a line end: one text item, then the new-line step.
+inline void printLine(TextConsole& console, std::string_view text) {
+  console.printText(text);
+  console.lineEnd();
+}
+
 }  // namespace tav49
