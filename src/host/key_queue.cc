@@ -24,6 +24,20 @@ std::size_t KeyQueue::keyLength() const {
   return i;
 }
 
+bool KeyQueue::onlyPartialEscape() const {
+  if (empty() || bytes_[next_] != '\x1b') return false;
+  const std::size_t left = bytes_.size() - next_;
+  if (left == 1) return true;
+  const char second = bytes_[next_ + 1];
+  if (second == 'O') return left == 2;
+  if (second != '[') return false;
+  for (std::size_t i = next_ + 2; i < bytes_.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(bytes_[i]);
+    if (ch < 0x20 || ch > 0x3F) return false;  // the final byte is there
+  }
+  return true;
+}
+
 std::string KeyQueue::take() {
   if (empty()) return {};
   const std::size_t length = keyLength();

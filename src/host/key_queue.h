@@ -16,6 +16,9 @@ class KeyQueue {
   // The oldest key; empty when none is queued. A sequence cut off by the end of what was
   // read counts as one whole key.
   std::string take();
+  // All that is queued is the start of an escape sequence (a lone ESC, ESC [ without its
+  // final byte, ESC O without its letter): the rest may still be on its way.
+  bool onlyPartialEscape() const;
 
  private:
   std::size_t keyLength() const;

@@ -21,20 +21,26 @@ Keyboard::Keyboard(int fd) : fd_(fd) {
 }
 
 std::string Keyboard::poll() {
-  if (queue_.empty() && !ended_) readWaiting();
+  if ((queue_.empty() || queue_.onlyPartialEscape()) && !ended_) {
+    if (readWaiting() && queue_.onlyPartialEscape()) return {};
+  }
   return queue_.take();
 }
 
-void Keyboard::readWaiting() {
+bool Keyboard::readWaiting() {
   if (mayBlock_) {
     pollfd ready{fd_, POLLIN, 0};
-    if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & (POLLIN | POLLHUP | POLLERR))) return;
+    if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & (POLLIN | POLLHUP | POLLERR))) {
+      return false;
+    }
   }
   char bytes[4096];
   const ssize_t count = read(fd_, bytes, sizeof bytes);
   if (count > 0) {
     queue_.append(bytes, static_cast<std::size_t>(count));
-  } else if (count == 0) {
+    return true;
+  }
+  if (count == 0) {
     // A raw terminal answers 0 when no key waits; anything else has reached its end.
     if (!terminal_) ended_ = true;
   } else if (terminal_ && errno == EIO) {
@@ -42,6 +48,7 @@ void Keyboard::readWaiting() {
   } else if (errno != EAGAIN && errno != EINTR) {
     ended_ = true;
   }
+  return false;
 }
 
 }  // namespace tav49

@@ -12,10 +12,12 @@ class Keyboard {
  public:
   explicit Keyboard(int fd);
   // The oldest waiting key, or empty. Reads only when the queue is empty, at most one read.
+  // An escape sequence cut off by the end of a read waits one poll for its rest, so that
+  // a function key split in transit is never taken for the letters it ends with.
   std::string poll();
 
  private:
-  void readWaiting();
+  bool readWaiting();  // true when bytes arrived
 
   int fd_;
   bool terminal_ = false;

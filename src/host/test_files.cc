@@ -79,8 +79,13 @@ void deleteExtensionlessFiles() {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
   if (!dir) fail("read the current directory");
   int deleted = 0;
-  errno = 0;
-  while (const dirent* entry = readdir(dir.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) fail("read the current directory");
+      break;
+    }
     const char* name = entry->d_name;
     if (strchr(name, '.') != nullptr) continue;  // also skips "." and ".."
     bool regular = entry->d_type == DT_REG;
@@ -92,9 +97,7 @@ void deleteExtensionlessFiles() {
     if (!regular) continue;
     if (unlinkat(dirfd(dir.get()), name, 0) != 0) fail(std::string("delete ") + name);
     ++deleted;
-    errno = 0;
   }
-  if (errno != 0) fail("read the current directory");
   if (deleted == 0) {
     errno = ENOENT;
     fail("delete *.: no file matches");

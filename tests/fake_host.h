@@ -1,0 +1,103 @@
+// A Host for the start-up and cycle tests: it records every call in order as a line of
+// text, answers from scripts, and can fail one chosen call.
+//
+// Records: "clock", "date", "poll", "mkdir NAME", "chdir PATH", "open K NAME",
+// "write K BYTES" (a quoted item is recorded as its three writes), "close K", "delete",
+// "shell".
+#pragma once
+
+#include <errno.h>
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "screen/failure.h"
+
+namespace tav49_test {
+
+class FakeHost : public tav49::Host {
+ public:
+  std::vector<std::string> calls;
+  std::deque<std::string> clocks{"10:00:00"};  // taken one per read; the last one repeats
+  std::string date = "03-01-1991";
+  std::deque<std::string> keys;  // one per poll; no key once they are used up
+  int shellRuns = 0;
+  // Called with each record as it is made, before the call fails or answers.
+  std::function<void(const std::string&)> onCall;
+  // A cycle that never quits would poll for ever; the fake stops it with a logic_error.
+  int pollLimit = 1000;
+
+  // Throws Failure(number) from the nth call (from 1) whose record begins with prefix.
+  void failOn(std::string prefix, int nth = 1, int number = EIO) {
+    failPrefix_ = std::move(prefix);
+    failNth_ = nth;
+    failNumber_ = number;
+  }
+
+  int count(std::string_view prefix) const {
+    int n = 0;
+    for (const std::string& call : calls) n += call.starts_with(prefix) ? 1 : 0;
+    return n;
+  }
+
+  std::string clockText() override {
+    record("clock");
+    std::string text = clocks.front();
+    if (clocks.size() > 1) clocks.pop_front();
+    return text;
+  }
+  std::string dateText() override {
+    record("date");
+    return date;
+  }
+  std::string pollKey() override {
+    record("poll");
+    if (count("poll") > pollLimit) throw std::logic_error("the cycle does not stop");
+    if (keys.empty()) return {};
+    std::string key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  void makeDirectory(const std::string& name) override { record("mkdir " + name); }
+  void changeDirectory(const std::string& path) override { record("chdir " + path); }
+  void openForOutput(int fileNumber, const std::string& name) override {
+    record("open " + std::to_string(fileNumber) + " " + name);
+  }
+  void writeQuoted(int fileNumber, std::string_view text) override {
+    write(fileNumber, "\"");
+    write(fileNumber, text);
+    write(fileNumber, "\"");
+  }
+  void writeLineEnd(int fileNumber) override { write(fileNumber, "\r\n"); }
+  void close(int fileNumber) override { record("close " + std::to_string(fileNumber)); }
+  void deleteExtensionless() override { record("delete"); }
+  void runShell() override {
+    record("shell");
+    ++shellRuns;
+  }
+
+ private:
+  void write(int fileNumber, std::string_view bytes) {
+    record("write " + std::to_string(fileNumber) + " " + std::string(bytes));
+  }
+
+  void record(std::string call) {
+    calls.push_back(call);
+    if (onCall) onCall(call);
+    if (!failPrefix_.empty() && call.starts_with(failPrefix_) && ++failSeen_ == failNth_) {
+      throw tav49::Failure(failNumber_, "fake failure of " + call);
+    }
+  }
+
+  std::string failPrefix_;
+  int failNth_ = 0;
+  int failSeen_ = 0;
+  int failNumber_ = 0;
+};
+
+}  // namespace tav49_test
