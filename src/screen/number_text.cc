@@ -1,6 +1,7 @@
 #include "screen/number_text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,14 +9,19 @@
 
 namespace tav49 {
 
-std::string numberText(float value) {
+std::string numberText(double value) {
   if (!std::isfinite(value)) throw Failure(kNumericOverflow, "number has no display text");
   std::string text(1, value < 0 ? '-' : ' ');
   if (value == 0) return text + "0";
+  // A whole number below 1E16 is exactly its own digits: no rounding, no point.
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (magnitude < 1e16 && magnitude == std::floor(magnitude)) {
+    return text + std::to_string(static_cast<std::uint64_t>(magnitude));
+  }
 
   // "%.15e" gives the exact binary value rounded to 16 significant digits: d.ddd...e+XX.
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.15e", std::fabs(static_cast<double>(value)));
+  std::snprintf(buffer, sizeof buffer, "%.15e", magnitude);
   std::string digits(1, buffer[0]);
   digits.append(buffer + 2, 15);
   int exponent = std::atoi(buffer + 18);
