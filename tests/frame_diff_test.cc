@@ -206,31 +206,16 @@ class Vt {
   bool blink_ = false;
 };
 
-// What the ASCII fallback shows for a byte.
+// What the ASCII fallback shows for a byte: box and shade glyphs as plain characters.
 char32_t asciiGlyph(std::uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F) return byte;
-  switch (byte) {
-    case 0xB3:
-    case 0xBA:
-      return U'|';
-    case 0xC4:
-      return U'-';
-    case 0xCD:
-      return U'=';
-    case 0xB0:
-      return U'#';
-    case 0xBB:
-    case 0xBC:
-    case 0xBF:
-    case 0xC0:
-    case 0xC8:
-    case 0xC9:
-    case 0xD9:
-    case 0xDA:
-      return U'+';
-    default:
-      return U'?';
-  }
+  if (byte == 0x00 || byte == 0xFF) return U' ';
+  if ((byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF)) return U'#';
+  if (byte == 0xB3 || byte == 0xBA) return U'|';
+  if (byte == 0xC4) return U'-';
+  if (byte == 0xCD) return U'=';
+  if (byte >= 0xB4 && byte <= 0xDA) return U'+';
+  return U'?';
 }
 
 bool blankByte(std::uint8_t ch) {
@@ -523,9 +508,32 @@ TEST(FrameDiff, CursorFollowsHandOverAndTakeBack) {
 
 TEST(FrameDiff, AsciiFallbackDrawsTheFrameWithPlainCharacters) {
   const std::vector<std::pair<std::uint8_t, char>> cases = {
-      {0xB0, '#'}, {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '='}, {0xBB, '+'}, {0xBC, '+'},
-      {0xBF, '+'}, {0xC0, '+'}, {0xC8, '+'}, {0xC9, '+'}, {0xD9, '+'}, {0xDA, '+'}, {0xE1, '?'},
-      {0x80, '?'}, {0x1B, '?'}, {0x01, '?'}, {0x7F, '?'}, {'A', 'A'},  {'~', '~'},
+      {0xB0, '#'},
+      {0xB3, '|'},
+      {0xBA, '|'},
+      {0xC4, '-'},
+      {0xCD, '='},
+      {0xBB, '+'},
+      {0xBC, '+'},
+      {0xBF, '+'},
+      {0xC0, '+'},
+      {0xC8, '+'},
+      {0xC9, '+'},
+      {0xD9, '+'},
+      {0xDA, '+'},
+      {0xE1, '?'},
+      {0x80, '?'},
+      {0x1B, '?'},
+      {0x01, '?'},
+      {0x7F, '?'},
+      {'A', 'A'},
+      {'~', '~'},
+      // Box and shade glyphs the panel does not use fall back the same way.
+      {0xB1, '#'},
+      {0xDB, '#'},
+      {0xC5, '+'},
+      {0xCE, '+'},
+      {0xB4, '+'},
   };
   for (const auto& [byte, ascii] : cases) {
     SCOPED_TRACE(int{byte});

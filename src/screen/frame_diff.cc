@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "screen/cp437.h"
 
@@ -32,34 +33,18 @@ void encodeUtf8(char32_t cp, Glyph& glyph) {
   }
 }
 
-// Without UTF-8 the frame glyphs fall back to ASCII and the rest of the non-ASCII to "?".
+// Without UTF-8 the box and shade glyphs fall back to ASCII, the rest of the non-ASCII to
+// "?": shades and blocks "#", vertical lines "|", horizontal "-" and "=", corners and
+// junctions "+".
 char asciiFallback(std::uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
-  switch (byte) {
-    case 0x00:
-    case 0xFF:
-      return ' ';
-    case 0xB3:
-    case 0xBA:
-      return '|';
-    case 0xC4:
-      return '-';
-    case 0xCD:
-      return '=';
-    case 0xB0:
-      return '#';
-    case 0xBB:
-    case 0xBC:
-    case 0xBF:
-    case 0xC0:
-    case 0xC8:
-    case 0xC9:
-    case 0xD9:
-    case 0xDA:
-      return '+';
-    default:
-      return '?';
-  }
+  if (byte == 0x00 || byte == 0xFF) return ' ';
+  if ((byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF)) return '#';
+  if (byte == 0xB3 || byte == 0xBA) return '|';
+  if (byte == 0xC4) return '-';
+  if (byte == 0xCD) return '=';
+  if (byte >= 0xB4 && byte <= 0xDA) return '+';
+  return '?';
 }
 
 struct GlyphTables {
@@ -148,12 +133,19 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
     view.cursorVisible = 0;
   }
 
+  static_assert(sizeof(Cell) == 2, "cells compare as bytes");
   for (int r = 1; r <= rows; ++r) {
     const auto& want = next[r - 1];
     auto& shown = view.cells[r - 1];
+    // Most rows are as the terminal shows them: a pass changes only a few cells.
+    if (std::memcmp(shown.data(), want.data(), sizeof want) == 0) continue;
     for (int c = 1; c <= columns; ++c) {
       const Cell& cell = want[c - 1];
-      if (sameOnScreen(shown[c - 1], cell)) continue;
+      if (shown[c - 1] == cell) continue;
+      if (sameOnScreen(shown[c - 1], cell)) {
+        shown[c - 1] = cell;  // a blank of another foreground: noted, so the row compares
+        continue;
+      }
       moveCursor(view, r, c, out);
       setAttribute(view, cell.attr, out);
       const Glyph& glyph = glyphs[cell.ch];
