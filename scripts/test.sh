@@ -18,4 +18,6 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DBUILD_TESTING=OFF -DTAV49_FUZZ=ON >/dev/null
 cmake --build build/fuzz --target console_fuzzer
 mkdir -p build/fuzz/corpus
-build/fuzz/console_fuzzer -max_total_time=30 -timeout=10 build/fuzz/corpus tests/fuzz_corpus
+# New inputs go to build/fuzz/corpus, a crashing input to build/fuzz/ (not the source tree).
+build/fuzz/console_fuzzer -max_total_time=30 -timeout=10 -artifact_prefix=build/fuzz/ \
+  build/fuzz/corpus tests/fuzz_corpus
