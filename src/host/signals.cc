@@ -50,6 +50,10 @@ void onStop(int) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGTSTP);  // stops here until SIGCONT
   handle(SIGTSTP, onStop);
+  // The kernel discards the stop of an orphaned process group (a session leader under
+  // ssh or setsid): then no SIGCONT comes, and the run must take the terminal back itself.
+  terminal_modes::resume();
+  repaint = 1;
   errno = savedErrno;
 }
 

@@ -1,0 +1,265 @@
+// Odd and hostile workstation names, end to end: each gives the screen it should, makes at
+// most the one directory in the current directory, and no byte of the name reaches the
+// terminal as a control byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace tav49::testing {
+namespace {
+
+std::string blanks(std::size_t count) {
+  return std::string(count, ' ');
+}
+
+std::string trimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string printable(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char ch : bytes) {
+    if (ch >= 0x20 && ch < 0x7F) {
+      shown += static_cast<char>(ch);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", ch);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+// The first byte of the program's output that is a raw control byte and not part of the
+// program's own sequences (ESC [ parameters final, ESC [ ? 25 h/l, a beep when allowed),
+// or a C1 control written as UTF-8; empty when there is none.
+std::string strayControl(const std::string& out, bool beepAllowed) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(out[i]);
+    if (ch == 0x1B) {
+      if (out.compare(i, 6, "\x1b[?25h") == 0 || out.compare(i, 6, "\x1b[?25l") == 0) {
+        i += 5;
+        continue;
+      }
+      std::size_t end = i + 1;
+      if (end < out.size() && out[end] == '[') {
+        ++end;
+        while (end < out.size() &&
+               (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';')) {
+          ++end;
+        }
+        if (end < out.size() && out[end] != 0 && std::strchr("HmJKX", out[end]) != nullptr) {
+          i = end;
+          continue;
+        }
+      }
+      return "ESC at byte " + std::to_string(i) + ": " + printable(out.substr(i, 12));
+    }
+    if (ch == 0x07 && beepAllowed) continue;
+    if (ch < 0x20 || ch == 0x7F) {
+      return "byte " + printable(std::string(1, static_cast<char>(ch))) + " at " +
+             std::to_string(i) + " after " + printable(out.substr(i < 12 ? 0 : i - 12, 12));
+    }
+    if (ch == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) < 0xA0) {
+      return "C1 control " + printable(out.substr(i, 2)) + " at " + std::to_string(i);
+    }
+  }
+  return "";
+}
+
+std::string completeTestFile() {
+  const std::string line =
+      "\"1234567890"
+      "09876543211234567"
+      "6789098765433456789"
+      "123456\"\r\n";
+  return line + line + line;
+}
+
+// How a case ends.
+enum class Ending {
+  kSyntax,      // syntax screen, status 2
+  kTooLong,     // name-too-long screen, status 2
+  kRefused,     // make-directory refuses the name: trap screen, status 1
+  kFarewell,    // the panel, then q: farewell, status 0
+  kTrapAtQuit,  // the panel, then q finds no file to delete: trap screen, status 1
+};
+
+struct NameCase {
+  const char* label;
+  std::vector<std::string> args;
+  Ending ending;
+  std::string shown;      // the name as its glyphs show on the screen (UTF-8)
+  std::string directory;  // the directory made, as the file system has it
+  std::string fileStem;   // the test files' names without the number (a-z uppercased)
+  bool beeps = false;     // the name holds BEL, which may sound
+  bool clears = false;    // the name holds FF, which clears the screen while the panel draws
+  std::vector<std::string> present = {};  // directories made before the start
+};
+
+int exitStatus(Ending ending) {
+  switch (ending) {
+    case Ending::kSyntax:
+    case Ending::kTooLong:
+      return 2;
+    case Ending::kRefused:
+    case Ending::kTrapAtQuit:
+      return 1;
+    case Ending::kFarewell:
+      return 0;
+  }
+  return -1;
+}
+
+void expectPanelRow16(const TerminalSession& session, const NameCase& name) {
+  if (name.clears) {
+    // FF clears the screen in the middle of the panel; what the panel draws after it stays.
+    EXPECT_EQ(trimRight(session.text(1)), "");
+    EXPECT_EQ(trimRight(session.text(16)), "");
+    EXPECT_EQ(trimRight(session.text(17)), blanks(23) + "Type S to SHELL to dos");
+    return;
+  }
+  EXPECT_EQ(trimRight(session.text(16)),
+            trimRight(blanks(9) + "Output Directory for this workstation is : " + name.shown));
+}
+
+void expectTrapScreen(const TerminalSession& session, const std::string& shown) {
+  EXPECT_EQ(trimRight(session.text(1)), blanks(23) + "I have a problem !!");
+  EXPECT_EQ(trimRight(session.text(4)),
+            trimRight("Tav49 is trying to create a subdirectory called " + shown));
+  EXPECT_EQ(trimRight(session.text(5)),
+            "The error could also be that " + shown + " already exists, if so please remove it");
+}
+
+void PrintTo(const NameCase& name, std::ostream* out) {
+  *out << name.label;
+}
+
+class HostileNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(HostileNameTest, ShowsItsScreenAndStaysInTheCurrentDirectory) {
+  const NameCase& name = GetParam();
+  // The program runs in parent/run: nothing may appear or change in parent.
+  TemporaryDirectory parent;
+  const std::string run = parent.path() + "/run";
+  ASSERT_EQ(mkdir(run.c_str(), 0777), 0);
+  for (const std::string& made : name.present) mkdir((run + "/" + made).c_str(), 0777);
+  const std::vector<std::string> parentBefore = listDirectory(parent.path());
+
+  TerminalSession session({.args = name.args, .directory = run});
+  const bool panel = name.ending == Ending::kFarewell || name.ending == Ending::kTrapAtQuit;
+  if (panel) {
+    ASSERT_TRUE(session.waitForText(13, 21, "This test has been run")) << session.screenText();
+    expectPanelRow16(session, name);
+    session.type("q");
+  }
+  const ExitStatus exit = session.waitForExit();
+  ASSERT_TRUE(exit.exited) << session.screenText();
+  EXPECT_EQ(exit.code, exitStatus(name.ending)) << session.screenText();
+
+  switch (name.ending) {
+    case Ending::kSyntax:
+      EXPECT_EQ(session.text(2, 8, 50), " Syntax is : Tav49 filename Eg : Tav49 Test");
+      break;
+    case Ending::kTooLong:
+      EXPECT_EQ(session.text(1, 22, 46), "Sorry I have a problem !!");
+      break;
+    case Ending::kRefused:
+    case Ending::kTrapAtQuit:
+      expectTrapScreen(session, name.shown);
+      break;
+    case Ending::kFarewell:
+      EXPECT_EQ(session.text(2, 17, 41), "Thank you for using Tav49");
+      break;
+  }
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
+  EXPECT_EQ(strayControl(session.output(), name.beeps), "");
+
+  // Nothing outside the current directory; in it, at most the test directory.
+  EXPECT_EQ(listDirectory(parent.path()), parentBefore);
+  std::vector<std::string> made = name.present;
+  if (!name.directory.empty()) made.push_back(name.directory);
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(listDirectory(run), made);
+  for (const std::string& present : name.present) {
+    EXPECT_TRUE(listDirectory(run + "/" + present).empty()) << present;
+  }
+  if (name.ending == Ending::kFarewell) {
+    EXPECT_TRUE(listDirectory(run + "/" + name.directory).empty()) << "test files left";
+  }
+  if (name.ending == Ending::kTrapAtQuit) {
+    const std::string testDirectory = run + "/" + name.directory;
+    EXPECT_EQ(listDirectory(testDirectory).size(), 15u);
+    for (int k = 1; k <= 15; ++k) {
+      const std::string file = testDirectory + "/" + name.fileStem + std::to_string(k);
+      EXPECT_EQ(readFile(file), completeTestFile()) << file;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileNamesE2e, HostileNameTest,
+    ::testing::Values(
+        NameCase{"Empty", {""}, Ending::kSyntax, "", "", ""},
+        NameCase{"BlanksOnly", {"   "}, Ending::kSyntax, "", "", ""},
+        NameCase{"TwoBlankArguments", {" ", " "}, Ending::kSyntax, "", "", ""},
+        NameCase{"SixCharacters", {"ABCDEF"}, Ending::kFarewell, "ABCDEF", "ABCDEF", "ABCDEF"},
+        NameCase{"SevenCharacters", {"ABCDEFG"}, Ending::kTooLong, "", "", ""},
+        NameCase{"LeadingBlanksDropped", {"  AB"}, Ending::kFarewell, "AB", "AB", "AB"},
+        NameCase{"TrailingBlanksKept", {"AB  "}, Ending::kFarewell, "AB  ", "AB  ", "AB  "},
+        NameCase{"TrailingBlanksCount", {"ABCDE  "}, Ending::kTooLong, "", "", ""},
+        NameCase{"InnerBlank", {"A B"}, Ending::kFarewell, "A B", "A B", "A B"},
+        NameCase{"TwoArgumentsJoined", {"A", "B"}, Ending::kFarewell, "A B", "A B", "A B"},
+        NameCase{"LowerCase", {"ws"}, Ending::kFarewell, "ws", "ws", "WS"},
+        NameCase{"Slash", {"/"}, Ending::kRefused, "/", "", ""},
+        NameCase{"SlashInside", {"a/b"}, Ending::kRefused, "a/b", "", "", false, false, {"a"}},
+        NameCase{"IntoTheParent", {"../x"}, Ending::kRefused, "../x", "", ""},
+        NameCase{"DotDot", {".."}, Ending::kRefused, "..", "", ""},
+        NameCase{"Dot", {"."}, Ending::kRefused, ".", "", ""},
+        NameCase{"Dash", {"-"}, Ending::kFarewell, "-", "-", "-"},
+        NameCase{"WithADot", {"A.B"}, Ending::kTrapAtQuit, "A.B", "A.B", "A.B"},
+        NameCase{"Escape", {"\x1b"}, Ending::kFarewell, "←", "\x1b", "\x1b"},
+        NameCase{"EscapeSequence", {"\x1b[2J"}, Ending::kFarewell, "←[2J", "\x1b[2J", "\x1b[2J"},
+        NameCase{"TitleSequence",
+                 {"\x1b]0;x\x07"},
+                 Ending::kFarewell,
+                 "←]0;x",
+                 "\x1b]0;x\x07",
+                 "\x1b]0;X\x07",
+                 true},
+        NameCase{"Bell", {"\x07"}, Ending::kFarewell, "", "\x07", "\x07", true},
+        NameCase{"FormFeed", {"\x0c"}, Ending::kFarewell, "", "\x0c", "\x0c", false, true},
+        NameCase{"Tab", {"A\tB"}, Ending::kFarewell, "A   B", "A\tB", "A\tB"},
+        NameCase{"OtherControls",
+                 {"\x01\x02\x7f"},
+                 Ending::kFarewell,
+                 "☺☻⌂",
+                 "\x01\x02\x7f",
+                 "\x01\x02\x7f"},
+        NameCase{"InvalidUtf8", {"\xff\xfe"}, Ending::kRefused, "??", "", ""},
+        NameCase{"C1ControlAsUtf8",
+                 {"\xc2\x9b"
+                  "2J"},
+                 Ending::kRefused,
+                 "?2J",
+                 "",
+                 ""},
+        NameCase{"Cp437Letter", {"é"}, Ending::kFarewell, "é", "é", "é"},
+        NameCase{"SixCp437Letters", {"éèàçüß"}, Ending::kFarewell, "éèàçüß", "éèàçüß", "éèàçüß"},
+        NameCase{"SevenCp437Letters", {"ééééééé"}, Ending::kTooLong, "", "", ""},
+        NameCase{"NotInCp437", {"€"}, Ending::kRefused, "?", "", ""},
+        NameCase{"NotInCp437AmongLetters", {"A€B"}, Ending::kRefused, "A?B", "", ""}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace tav49::testing

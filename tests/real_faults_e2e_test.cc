@@ -1,0 +1,350 @@
+// Faults set up for real, end to end: a full disk, too many open files, read-only and
+// vanished directories, a test file that cannot be written. Each ends in the trap screen
+// with status 1, and the test files hold only what the program had written by then.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace tav49::testing {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Built with the sanitizers, the program under test is too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::string completeTestFile() {
+  const std::string line =
+      "\"1234567890"
+      "09876543211234567"
+      "6789098765433456789"
+      "123456\"\r\n";
+  return line + line + line;
+}
+
+bool isPrefixOfComplete(const std::string& bytes) {
+  return completeTestFile().compare(0, bytes.size(), bytes) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string fileName(int k) {
+  return "WS" + std::to_string(k);
+}
+
+void expectTrapScreen(const TerminalSession& session, int colour) {
+  EXPECT_EQ(session.text(1, 24, 42), "I have a problem !!") << session.screenText();
+  EXPECT_EQ(session.cell(1, 24).foreground, colour);
+  EXPECT_EQ(session.text(4, 1, 50), "Tav49 is trying to create a subdirectory called WS");
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
+}
+
+// A mount that is undone at the end of the scope, whatever the test did.
+class ScopedMount {
+ public:
+  // A tmpfs of the given size on target.
+  static ScopedMount tmpfs(const std::string& target, const std::string& size) {
+    ScopedMount mount(target);
+    const std::string options = "size=" + size + ",mode=0755";
+    mount.attach(::mount("tav49-test", target.c_str(), "tmpfs", 0, options.c_str()) == 0);
+    return mount;
+  }
+  // target made read-only: a bind mount of itself, remounted without write.
+  static ScopedMount readOnly(const std::string& target) {
+    ScopedMount mount(target);
+    mount.attach(::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0);
+    if (mount.mounted_ &&
+        ::mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      mount.reason_ = std::string("remount read-only: ") + strerror(errno);
+    }
+    return mount;
+  }
+
+  ScopedMount(ScopedMount&& other) noexcept
+      : target_(other.target_), mounted_(other.mounted_), reason_(other.reason_) {
+    other.mounted_ = false;
+  }
+  ~ScopedMount() {
+    if (mounted_) umount2(target_.c_str(), MNT_DETACH);
+  }
+
+  // Why the mount could not be made; empty when it is in place.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  explicit ScopedMount(std::string target) : target_(std::move(target)) {
+    if (geteuid() != 0) reason_ = "mounting needs root";
+  }
+  void attach(bool done) {
+    if (!reason_.empty()) return;
+    mounted_ = done;
+    if (!done) reason_ = std::string("mount: ") + strerror(errno);
+  }
+
+  std::string target_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+// ---------------------------------------------------------------------------------------
+
+// The disk fills up in the first pass: each test file takes one page of the tmpfs at its
+// first write, so with 8 pages file 9's first write fails.
+TEST(RealFaultsE2e, DiskFull) {
+  TemporaryDirectory dir;
+  const std::string run = dir.path() + "/run";
+  ASSERT_EQ(mkdir(run.c_str(), 0777), 0);
+  const ScopedMount mount = ScopedMount::tmpfs(run, "32k");
+  if (!mount.reason().empty()) GTEST_SKIP() << "no small tmpfs: " << mount.reason();
+
+  TerminalSession session({.args = {"WS"}, .directory = run});
+  const ExitStatus status = session.waitForExit();
+  ASSERT_TRUE(status.exited) << session.screenText();
+  EXPECT_EQ(status.code, 1);
+  expectTrapScreen(session, 14);  // during the run: yellow
+
+  const std::string testDirectory = run + "/WS";
+  ASSERT_EQ(listDirectory(testDirectory).size(), 15u);
+  int shortFiles = 0;
+  for (int k = 1; k <= 15; ++k) {
+    const std::string bytes = readFile(testDirectory + "/" + fileName(k));
+    EXPECT_TRUE(isPrefixOfComplete(bytes)) << fileName(k) << " holds " << bytes.size() << " bytes";
+    if (bytes.size() < completeTestFile().size()) ++shortFiles;
+  }
+  EXPECT_GT(shortFiles, 0) << "the disk never filled up";
+}
+
+// With RLIMIT_NOFILE at 10 only 7 test files can be open besides standard input, output
+// and error: the first pass fails while opening them, before any write. 18 is exactly
+// enough for the 15.
+struct FileLimit {
+  rlim_t limit;
+  bool enough;
+};
+
+void PrintTo(const FileLimit& limit, std::ostream* out) {
+  *out << "RLIMIT_NOFILE " << limit.limit;
+}
+
+class FileLimitTest : public ::testing::TestWithParam<FileLimit> {};
+
+TEST_P(FileLimitTest, TooFewFilesTrapInTheFirstPass) {
+  const FileLimit limit = GetParam();
+  if (kSanitized && !limit.enough) {
+    // UBSan checks a type through a pipe(2) it makes; with every descriptor taken it
+    // reports a false "invalid vptr" the moment the failure is thrown.
+    GTEST_SKIP() << "the sanitizer runtime needs a free file descriptor";
+  }
+  TemporaryDirectory dir;
+  TerminalSession session(
+      {.args = {"WS"}, .directory = dir.path(), .typedAhead = "xq", .beforeExec = [limit] {
+         close_range(3, ~0U, 0);  // only standard input, output and error stay open
+         const rlimit files{limit.limit, limit.limit};
+         setrlimit(RLIMIT_NOFILE, &files);
+       }});
+  const ExitStatus status = session.waitForExit();
+  ASSERT_TRUE(status.exited) << session.screenText();
+  const std::vector<std::string> left = listDirectory(dir.path() + "/WS");
+  if (limit.enough) {
+    EXPECT_EQ(status.code, 0) << session.screenText();
+    EXPECT_TRUE(left.empty());
+    return;
+  }
+  EXPECT_EQ(status.code, 1);
+  expectTrapScreen(session, 14);
+  // Files 1 to k were made and nothing was written to any of them.
+  ASSERT_FALSE(left.empty());
+  ASSERT_LT(left.size(), 15u);
+  for (std::size_t k = 1; k <= left.size(); ++k) {
+    const std::string path = dir.path() + "/WS/" + fileName(static_cast<int>(k));
+    EXPECT_TRUE(exists(path)) << path;
+    EXPECT_EQ(readFile(path), "") << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFaultsE2e, FileLimitTest,
+                         ::testing::Values(FileLimit{10, false}, FileLimit{18, true}),
+                         [](const ::testing::TestParamInfo<FileLimit>& info) {
+                           return "Limit" + std::to_string(info.param.limit);
+                         });
+
+// The current directory is on a write-protected file system: making the test directory
+// fails, the trap screen follows at start-up in the start-up colours.
+TEST(RealFaultsE2e, ReadOnlyCurrentDirectory) {
+  TemporaryDirectory dir;
+  const std::string run = dir.path() + "/run";
+  ASSERT_EQ(mkdir(run.c_str(), 0777), 0);
+  const ScopedMount mount = ScopedMount::readOnly(run);
+  if (!mount.reason().empty()) GTEST_SKIP() << "no read-only bind mount: " << mount.reason();
+
+  TerminalSession session({.args = {"WS"}, .directory = run});
+  const ExitStatus status = session.waitForExit();
+  ASSERT_TRUE(status.exited) << session.screenText();
+  EXPECT_EQ(status.code, 1);
+  expectTrapScreen(session, 7);  // at start-up: light grey
+  EXPECT_TRUE(listDirectory(run).empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Faults made from the command shell, between one pass and the next. The shell is a
+// script named by COMSPEC; it runs in the test directory and marks that it got through.
+
+struct ShellFault {
+  const char* label;
+  std::string script;  // $T stands for the test directory's full path
+  bool unprivileged;   // permissions must count: not as root
+  std::string keys;
+  // What each test file WS1..WS15 is afterwards: c complete, e empty, - missing,
+  // d a directory. Empty: the test directory itself is gone.
+  std::string files;
+};
+
+// The program file as an unprivileged user can run it: the build's own when it can reach
+// it, else a copy in dir.
+std::string programFor(uid_t uid, const std::string& dir) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(uid) != 0 || setuid(uid) != 0) _exit(2);
+    _exit(access(TAV49_BINARY, X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return TAV49_BINARY;
+  const std::string copy = dir + "/tav49";
+  std::filesystem::copy_file(TAV49_BINARY, copy);
+  chmod(copy.c_str(), 0755);
+  return copy;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+void PrintTo(const ShellFault& fault, std::ostream* out) {
+  *out << fault.label;
+}
+
+class ShellFaultTest : public ::testing::TestWithParam<ShellFault> {};
+
+TEST_P(ShellFaultTest, TrapsAtTheNextStep) {
+  const ShellFault& fault = GetParam();
+  TemporaryDirectory dir;
+  const std::string run = dir.path() + "/run";
+  const std::string log = dir.path() + "/log";
+  const std::string testDirectory = run + "/WS";
+  ASSERT_EQ(mkdir(run.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(log.c_str(), 0777), 0);
+  chmod(log.c_str(), 0777);
+
+  const bool dropPrivileges = fault.unprivileged && geteuid() == 0;
+  std::string program = TAV49_BINARY;
+  if (dropPrivileges) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(run.c_str(), kNobody, kNobody), 0);
+    program = programFor(kNobody, dir.path());
+  }
+
+  const std::string script = dir.path() + "/shell.sh";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nset -e\n"
+        << replaceAll(fault.script, "$T", "'" + testDirectory + "'") << "\n: > '" << log
+        << "/ran'\n";
+  }
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+
+  TerminalSession session({.args = {"WS"},
+                           .directory = run,
+                           .environment = {"COMSPEC=" + script},
+                           .typedAhead = fault.keys,
+                           .program = program,
+                           .beforeExec = [dropPrivileges] {
+                             if (!dropPrivileges) return;
+                             if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+                                 setuid(kNobody) != 0) {
+                               _exit(125);
+                             }
+                           }});
+  const ExitStatus status = session.waitForExit();
+  ASSERT_TRUE(status.exited) << session.screenText();
+  ASSERT_TRUE(exists(log + "/ran")) << "the shell script did not get through";
+  EXPECT_EQ(status.code, 1) << session.screenText();
+  expectTrapScreen(session, 14);
+
+  if (fault.files.empty()) {
+    EXPECT_FALSE(exists(testDirectory));
+    EXPECT_TRUE(listDirectory(run).empty());
+    return;
+  }
+  for (int k = 1; k <= 15; ++k) {
+    const std::string path = testDirectory + "/" + fileName(k);
+    switch (fault.files[static_cast<std::size_t>(k - 1)]) {
+      case 'c':
+        EXPECT_EQ(readFile(path), completeTestFile()) << path;
+        break;
+      case 'e':
+        EXPECT_TRUE(exists(path)) << path;
+        EXPECT_EQ(readFile(path), "") << path;
+        break;
+      case '-':
+        EXPECT_FALSE(exists(path)) << path;
+        break;
+      case 'd':
+        EXPECT_TRUE(isDirectory(path)) << path;
+        EXPECT_TRUE(listDirectory(path).empty()) << path;
+        break;
+    }
+  }
+  EXPECT_EQ(listDirectory(run), std::vector<std::string>{"WS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFaultsE2e, ShellFaultTest,
+    ::testing::Values(
+        // The next pass cannot create its first file in a directory that is gone.
+        ShellFault{"TestDirectoryRemoved", "rm -rf $T", false, "s", ""},
+        // Pass 2 empties files 1 to 6, then cannot open a directory for writing.
+        ShellFault{"TestFileIsADirectory", "rm $T/WS7\nmkdir $T/WS7", false, "s",
+                   "eeeeeedcccccccc"},
+        ShellFault{"TestFileReadOnly", "chmod a-w $T/WS7", true, "s", "eeeeeeccccccccc"},
+        // A read-only directory still lets existing files be emptied and rewritten; a
+        // missing one cannot be made again ...
+        ShellFault{"ReadOnlyTestDirectoryFileMissing", "rm $T/WS15\nchmod a-w $T", true, "s",
+                   "eeeeeeeeeeeeee-"},
+        // ... and the quit command cannot delete the files: the trap replaces the farewell.
+        ShellFault{"ReadOnlyTestDirectoryAtQuit", "chmod a-w $T", true, "sq", "ccccccccccccccc"}),
+    [](const ::testing::TestParamInfo<ShellFault>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace tav49::testing
