@@ -1,23 +1,242 @@
 // Start-up seen on a real terminal: the argument screens, the test directory, the trap.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "terminal_session.h"
 
 namespace tav49::testing {
 namespace {
 
-TEST(StartupE2e, NoArgumentShowsTheSyntaxScreen) {
-  TemporaryDirectory dir;
-  TerminalSession session({.args = {}, .directory = dir.path()});
+constexpr int kGrey = 7;
+
+// The number of screen cells of UTF-8 text: one per character.
+int cells(const std::string& text) {
+  int count = 0;
+  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
+  return count;
+}
+
+// A row of 80 cells: the text from a column on, blanks around it.
+std::string row(int column, const std::string& text) {
+  return std::string(column - 1, ' ') + text + std::string(80 - (column - 1) - cells(text), ' ');
+}
+
+// Every row as given (the others blank), every character in one colour on black.
+void expectScreen(const TerminalSession& session, const std::map<int, std::string>& rows,
+                  int foreground) {
+  for (int r = 1; r <= 25; ++r) {
+    const auto given = rows.find(r);
+    EXPECT_EQ(session.text(r), given == rows.end() ? std::string(80, ' ') : given->second)
+        << "row " << r;
+    for (int column = 1; column <= 80; ++column) {
+      const ScreenCell cell = session.cell(r, column);
+      EXPECT_EQ(cell.background, 0) << "row " << r << " column " << column;
+      EXPECT_FALSE(cell.blink) << "row " << r << " column " << column;
+      if (cell.text != " ") {
+        EXPECT_EQ(cell.foreground, foreground) << "row " << r << " column " << column;
+      }
+    }
+  }
+}
+
+// Every ending gives the terminal back as it was, with the cursor shown.
+void expectEnding(TerminalSession& session, int code) {
   const ExitStatus status = session.waitForExit();
   ASSERT_TRUE(status.exited) << session.screenText();
-  EXPECT_EQ(status.code, 2);
-  EXPECT_EQ(session.text(2, 8, 50), " Syntax is : Tav49 filename Eg : Tav49 Test");
-  EXPECT_EQ(session.cursorRow(), 23);
-  EXPECT_EQ(session.cursorColumn(), 1);
-  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_EQ(status.code, code) << session.screenText();
   EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
-  EXPECT_TRUE(listDirectory(dir.path()).empty());
+  EXPECT_TRUE(session.cursorVisible());
+}
+
+std::map<int, std::string> trapScreen(const std::string& name) {
+  return {
+      {1, row(24, "I have a problem !!")},
+      {3, row(1, "Please make sure that your output file name is a VALID dos non reserved word.")},
+      {4, row(1, "Tav49 is trying to create a subdirectory called " + name)},
+      {5,
+       row(1, "The error could also be that " + name + " already exists, if so please remove it")},
+  };
+}
+
+void expectTrapScreen(TerminalSession& session, const std::string& shownName) {
+  expectEnding(session, 1);
+  expectScreen(session, trapScreen(shownName), kGrey);  // start-up colours: light grey
+  EXPECT_EQ(session.cursorRow(), 5);
+  EXPECT_EQ(session.cursorColumn(), 69 + cells(shownName));
+}
+
+std::string print(const std::vector<std::string>& args) {
+  return ::testing::PrintToString(args);
+}
+
+TEST(StartupE2e, NoNameShowsTheSyntaxScreen) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"   "}, {" ", " "}, {""}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE("arguments " + print(args));
+    TemporaryDirectory dir;
+    TerminalSession session({.args = args, .directory = dir.path()});
+    expectEnding(session, 2);
+    expectScreen(session, {{2, row(8, " Syntax is : Tav49 filename Eg : Tav49 Test")}}, kGrey);
+    EXPECT_EQ(session.cursorRow(), 23);
+    EXPECT_EQ(session.cursorColumn(), 1);
+    EXPECT_TRUE(listDirectory(dir.path()).empty());
+  }
+}
+
+TEST(StartupE2e, ANameOfMoreThanSixCharactersShowsTheNameTooLongScreen) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"ABCDEFG"},      // seven letters
+      {"ABCDE  "},      // trailing blanks count
+      {"ABCDE", " "},   // the arguments joined by a blank: "ABCDE" and two blanks
+      {"  ABCDEFG"},    // leading blanks do not count, the rest does
+      {"--help", "x"},  // only --help alone asks for the usage
+      {"äöüäöüä"},      // seven characters, fourteen bytes
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE("arguments " + print(args));
+    TemporaryDirectory dir;
+    TerminalSession session({.args = args, .directory = dir.path()});
+    expectEnding(session, 2);
+    expectScreen(session,
+                 {
+                     {1, row(22, "Sorry I have a problem !!")},
+                     {3, row(5, " Your output file must be a maximum of 6 characters long")},
+                     {4, row(21, " DO NOT INCLUDE EXTENTIONS")},
+                 },
+                 kGrey);
+    EXPECT_EQ(session.cursorRow(), 5);
+    EXPECT_EQ(session.cursorColumn(), 1);
+    EXPECT_TRUE(listDirectory(dir.path()).empty());
+  }
+}
+
+// An accepted name is made into the test directory as typed; a q ends the run in its
+// first pass, which leaves the directory empty.
+TEST(StartupE2e, ANameOfOneToSixCharactersIsMadeIntoTheTestDirectory) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string directory;
+  };
+  const std::vector<Case> cases = {
+      {{"ABCDEF"}, "ABCDEF"},
+      {{"abcdef"}, "abcdef"},
+      {{"AB", "CD"}, "AB CD"},  // two words form one name, the blank in it
+      {{"  WS"}, "WS"},
+      {{"WS  "}, "WS  "},
+      {{"X"}, "X"},
+      {{"äöüäöü"}, "äöüäöü"},  // six characters of code page 437, twelve bytes of UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("arguments " + print(c.args));
+    TemporaryDirectory dir;
+    TerminalSession session({.args = c.args, .directory = dir.path(), .typedAhead = "q"});
+    expectEnding(session, 0);
+    EXPECT_EQ(session.text(2, 17, 41), "Thank you for using Tav49");
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{c.directory});
+    EXPECT_TRUE(listDirectory(dir.path() + "/" + c.directory).empty());
+  }
+}
+
+TEST(StartupE2e, AnExistingDirectoryShowsTheTrapScreenAndStaysAsItWas) {
+  TemporaryDirectory dir;
+  const std::string existing = dir.path() + "/WS";
+  ASSERT_EQ(mkdir(existing.c_str(), 0755), 0);
+  std::ofstream(existing + "/KEEP") << "left by an earlier run\n";
+  // Times far in the past, so that any change to the directory or the file shows.
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (existing + "/KEEP").c_str(), past, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, existing.c_str(), past, 0), 0);
+
+  TerminalSession session({.args = {"WS"}, .directory = dir.path(), .typedAhead = "q"});
+  expectTrapScreen(session, "WS");
+
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"WS"});
+  EXPECT_EQ(listDirectory(existing), std::vector<std::string>{"KEEP"});
+  EXPECT_EQ(readFile(existing + "/KEEP"), "left by an earlier run\n");
+  for (const std::string& path : {existing, existing + "/KEEP"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, past[1].tv_sec) << path;
+  }
+}
+
+// No name reaches outside the current directory, and a name the file system would be given
+// in another form than typed is refused: the trap screen, and nothing made anywhere. The
+// program runs in a directory inside another, with a directory "a" beside it, so that
+// "a/b" and "../x" could be made if they were not refused.
+TEST(StartupE2e, ANameThatWouldLeaveTheDirectoryShowsTheTrapScreenAndMakesNothing) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a/b", "a/b"},     // into the directory beside it
+      {"../x", "../x"},   // into the parent
+      {"..", ".."},       // the parent itself
+      {".", "."},         // the current directory itself
+      {"a/", "a/"},       // the directory beside it
+      {"a\377b", "a?b"},  // not UTF-8
+      {"a€b", "a?b"},     // no code page 437 form
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("name " + ::testing::PrintToString(c.name));
+    TemporaryDirectory outer;
+    const std::string inner = outer.path() + "/in";
+    ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((inner + "/a").c_str(), 0755), 0);
+    TerminalSession session({.args = {c.name}, .directory = inner, .typedAhead = "q"});
+    expectTrapScreen(session, c.shown);
+    EXPECT_EQ(listDirectory(outer.path()), std::vector<std::string>{"in"});
+    EXPECT_EQ(listDirectory(inner), std::vector<std::string>{"a"});
+    EXPECT_TRUE(listDirectory(inner + "/a").empty());
+  }
+}
+
+// An escape byte in the name is drawn as its code page 437 glyph, never sent to the
+// terminal: nothing is cleared and the cursor does not jump. The directory exists, so the
+// trap screen shows the name twice.
+TEST(StartupE2e, AnEscapeInTheNameIsDrawnAsItsGlyph) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a\x1b[2Jb", "a←[2Jb"},  // would clear the screen
+      {"a\x1b[Hb", "a←[Hb"},    // would move the cursor home
+      {"\033c", "←c"},          // would reset the terminal
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("name " + ::testing::PrintToString(c.name));
+    TemporaryDirectory dir;
+    ASSERT_EQ(mkdir((dir.path() + "/" + c.name).c_str(), 0755), 0);
+    TerminalSession session({.args = {c.name}, .directory = dir.path(), .typedAhead = "q"});
+    expectTrapScreen(session, c.shown);
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{c.name});
+  }
+}
+
+TEST(StartupE2e, HelpAndVersionPrintToStandardOutputAndMakeNothing) {
+  struct Case {
+    std::string option;
+    std::string firstLine;
+  };
+  const std::vector<Case> cases = {{"--help", "Usage: tav49 NAME"}, {"--version", "tav49 4.9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    TemporaryDirectory dir;
+    TerminalSession session({.args = {c.option}, .directory = dir.path()});
+    expectEnding(session, 0);
+    const std::string& output = session.output();
+    EXPECT_EQ(output.substr(0, c.firstLine.size() + 2), c.firstLine + "\r\n") << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << "nothing is drawn";
+    EXPECT_TRUE(listDirectory(dir.path()).empty());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,368 @@
+// The test cycle on a real terminal: the passes driven by keys typed ahead, the activity
+// indicators pass by pass, the quit and shell keys, the test files on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace tav49::testing {
+namespace {
+
+constexpr int kYellow = 14;
+
+// The test line: a quote, the 52 test digits, a quote, CR LF.
+const std::string kTestLine =
+    "\"1234567890"
+    "09876543211234567"
+    "6789098765433456789"
+    "123456\"\r\n";
+const std::string kTestFile = kTestLine + kTestLine + kTestLine;
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A second terminal emulator that the recorded output of a finished run is played into,
+// one byte at a time; it notes which rows each byte touched.
+class Emulator {
+ public:
+  Emulator() : vterm_(vterm_new(25, 80)) {
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    callbacks_.damage = [](VTermRect rect, void* user) {
+      auto& rows = *static_cast<std::uint32_t*>(user);
+      for (int row = rect.start_row; row < rect.end_row; ++row) rows |= 1u << row;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, &touchedRows_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vterm_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(char byte) {
+    touchedRows_ = 0;
+    vterm_input_write(vterm_, &byte, 1);
+  }
+  bool touched(int row) const { return (touchedRows_ >> (row - 1)) & 1u; }
+  std::string text(int row, int first = 1, int last = 80) const {
+    std::string line;
+    for (int column = first; column <= last; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+      if (cell.chars[0] == 0) line += ' ';
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+        appendUtf8(line, cell.chars[i]);
+      }
+    }
+    return line;
+  }
+
+ private:
+  VTerm* vterm_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+  std::uint32_t touchedRows_ = 0;
+};
+
+// The run counter that row 13 shows, or -1 when it shows none.
+int runCounterShown(const Emulator& screen) {
+  const std::string row = screen.text(13, 21);
+  const std::string before = "This test has been run ";
+  if (row.compare(0, before.size(), before) != 0) return -1;
+  std::size_t at = before.size();
+  int count = 0;
+  bool digits = false;
+  while (at < row.size() && row[at] >= '0' && row[at] <= '9') {
+    count = count * 10 + (row[at++] - '0');
+    digits = true;
+  }
+  return digits && row.compare(at, 6, " times") == 0 ? count : -1;
+}
+
+using Screen = std::vector<std::string>;  // rows 1 to 25; [0] unused
+
+// The screen after each pass of a finished run, by pass number.
+//
+// What a pass leaves stays on the terminal only until the next pass draws over it, so it
+// is read from the recorded output instead: two emulators are fed the output in lockstep,
+// one byte apart. A pass's last changes (its run counter, times and marks) reach the
+// terminal in the same write as the next pass's date and clock, and the renderer sends
+// the changes of a write from the top down. So the next pass's run counter on row 13, or
+// the clear of the farewell screen, which changes row 1, is the first change after the
+// screen a pass left: when a byte changes row 1 or row 13 in the emulator ahead, the one
+// behind shows the screen of the pass whose counter it shows (row 2 may already hold the
+// next pass's date and clock). Each pass is taken once, in order, so a half-written
+// counter (19 becoming 29 on its way to 20) is never taken for a pass of its own.
+std::map<int, Screen> screensAfterPasses(const std::string& output) {
+  std::map<int, Screen> screens;
+  Emulator ahead;
+  Emulator behind;
+  for (char byte : output) {
+    ahead.feed(byte);
+    const bool changed = (ahead.touched(1) && ahead.text(1) != behind.text(1)) ||
+                         (ahead.touched(13) && ahead.text(13) != behind.text(13));
+    if (changed) {
+      const int pass = runCounterShown(behind);
+      if (pass == static_cast<int>(screens.size()) + 1) {
+        Screen& screen = screens[pass];
+        screen.push_back("");
+        for (int row = 1; row <= 25; ++row) screen.push_back(behind.text(row));
+      }
+    }
+    behind.feed(byte);
+  }
+  return screens;
+}
+
+std::string describe(const std::map<int, Screen>& screens) {
+  std::string text = std::to_string(screens.size()) + " passes shown";
+  if (!screens.empty()) text += ", the last of them " + std::to_string(screens.rbegin()->first);
+  return text;
+}
+
+// The cells 23 to 46 inside a speed box with the mark at one column; 0: no mark.
+std::string boxInside(int mark) {
+  std::string inside;
+  for (int column = 23; column <= 46; ++column) inside += column == mark ? "░" : " ";
+  return inside;
+}
+
+std::string repeat(int count, std::string_view glyph) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += glyph;
+  return text;
+}
+
+void writeScript(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  chmod(path.c_str(), 0755);
+}
+
+void expectCleanEnd(TerminalSession& session, const ExitStatus& status, int code) {
+  EXPECT_TRUE(status.exited) << session.screenText();
+  EXPECT_EQ(status.code, code) << session.screenText();
+  EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
+  EXPECT_TRUE(session.cursorVisible());
+}
+
+// Every non-blank cell of the screen is yellow: what is drawn during the cycle.
+void expectYellow(const TerminalSession& session) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const ScreenCell cell = session.cell(row, column);
+      if (cell.text != " ") {
+        EXPECT_EQ(cell.foreground, kYellow) << "row " << row << " column " << column;
+      }
+    }
+  }
+}
+
+class TestCycleE2e : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+
+  TemporaryDirectory dir_;
+};
+
+// One run of 506 passes and a quit in pass 507 gives every pass up to where both
+// indicator cycles end together.
+TEST_F(TestCycleE2e, IndicatorsStepOneColumnPerPassOnTheirOwnCycles) {
+  TerminalSession session(
+      {.args = {"WS"}, .directory = dir_.path(), .typedAhead = std::string(506, 'x') + "q"});
+  const ExitStatus status = session.waitForExit(60);
+  expectCleanEnd(session, status, 0);
+  const std::map<int, Screen> screens = screensAfterPasses(session.output());
+  ASSERT_EQ(screens.size(), 506u) << describe(screens);
+  ASSERT_EQ(screens.rbegin()->first, 506);
+
+  struct Case {
+    int pass;
+    int opening;  // column of the opening mark, 0: its box is empty
+    int closing;
+  };
+  const std::vector<Case> cases = {
+      {1, 45, 24}, {2, 44, 25},  {21, 25, 44}, {22, 24, 0},   {23, 0, 24}, {24, 45, 25},
+      {44, 25, 0}, {45, 24, 24}, {46, 0, 25},  {505, 24, 44}, {506, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Screen& screen = screens.at(c.pass);
+    EXPECT_EQ(screen[20],
+              "  Opening file speed ║" + boxInside(c.opening) + "║" + std::string(33, ' '))
+        << "after pass " << c.pass;
+    EXPECT_EQ(screen[23],
+              "  Closing file speed ║" + boxInside(c.closing) + "║" + std::string(33, ' '))
+        << "after pass " << c.pass;
+  }
+
+  // The marks never touch the borders or any other row of the boxes, and both boxes are
+  // empty together only after pass 23 x 22 = 506.
+  const std::string top = std::string(21, ' ') + "╔" + repeat(24, "═") + "╗" + std::string(33, ' ');
+  const std::string bottom =
+      std::string(21, ' ') + "╚" + repeat(24, "═") + "╝" + std::string(33, ' ');
+  for (const auto& [pass, screen] : screens) {
+    EXPECT_EQ(screen[19], top) << "after pass " << pass;
+    EXPECT_EQ(screen[21], bottom) << "after pass " << pass;
+    EXPECT_EQ(screen[22], top) << "after pass " << pass;
+    EXPECT_EQ(screen[24], bottom) << "after pass " << pass;
+    const bool openingEmpty = screen[20].find("░") == std::string::npos;
+    const bool closingEmpty = screen[23].find("░") == std::string::npos;
+    EXPECT_EQ(openingEmpty && closingEmpty, pass == 506) << "after pass " << pass;
+  }
+}
+
+// Every key is taken by one pass: q alone quits in the first pass, before it shows any
+// count; each other key before it adds one pass.
+TEST_F(TestCycleE2e, KeysTypedAheadAreTakenOnePerPass) {
+  struct Case {
+    std::string keys;
+    int passesShown;
+  };
+  const std::vector<Case> cases = {
+      {"q", 0},        // quits in the first pass
+      {"xq", 1},       // one pass later
+      {"xxxq", 3},     // three passes later
+      {"\x1bOSq", 1},  // F4 is one key, and never the S of its last byte
+      {"\x1b[Aq", 1},  // cursor up: one key
+      {"éq", 1},       // one character of two bytes: one key
+  };
+  for (const Case& c : cases) {
+    TemporaryDirectory dir;
+    TerminalSession session({.args = {"WS"}, .directory = dir.path(), .typedAhead = c.keys});
+    const ExitStatus status = session.waitForExit();
+    SCOPED_TRACE("keys " + ::testing::PrintToString(c.keys));
+    expectCleanEnd(session, status, 0);
+    const std::map<int, Screen> screens = screensAfterPasses(session.output());
+    EXPECT_EQ(static_cast<int>(screens.size()), c.passesShown) << describe(screens);
+  }
+}
+
+TEST_F(TestCycleE2e, QuitShowsTheFarewellAndDeletesTheTestFiles) {
+  for (const std::string keys : {"q", "Q", "xxQ"}) {
+    TemporaryDirectory dir;
+    TerminalSession session({.args = {"WS"}, .directory = dir.path(), .typedAhead = keys});
+    const ExitStatus status = session.waitForExit();
+    SCOPED_TRACE("keys " + keys);
+    expectCleanEnd(session, status, 0);
+    for (int row = 1; row <= 25; ++row) {
+      const std::string want =
+          row == 2 ? std::string(16, ' ') + "Thank you for using Tav49" + std::string(39, ' ')
+                   : std::string(80, ' ');
+      EXPECT_EQ(session.text(row), want) << "row " << row;
+    }
+    expectYellow(session);
+    EXPECT_EQ(session.cursorRow(), 3);
+    EXPECT_EQ(session.cursorColumn(), 1);
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"WS"});
+    EXPECT_TRUE(listDirectory(dir.path() + "/WS").empty());
+  }
+}
+
+TEST_F(TestCycleE2e, SmallAndCapitalSOpenTheShell) {
+  struct Case {
+    std::string keys;
+    int shells;
+  };
+  const std::vector<Case> cases = {{"sq", 1}, {"Sq", 1}, {"sxSq", 2}, {"xq", 0}};
+  for (const Case& c : cases) {
+    TemporaryDirectory dir;
+    const std::string log = dir.path() + "/shells.log";
+    writeScript(dir.path() + "/shell.sh", "echo ran >> \"$LOG\"\n");
+    TerminalSession session({.args = {"WS"},
+                             .directory = dir.path(),
+                             .environment = {"COMSPEC=" + dir.path() + "/shell.sh", "LOG=" + log},
+                             .typedAhead = c.keys});
+    const ExitStatus status = session.waitForExit();
+    SCOPED_TRACE("keys " + c.keys);
+    expectCleanEnd(session, status, 0);
+    std::string expected;
+    for (int i = 0; i < c.shells; ++i) expected += "ran\n";
+    EXPECT_EQ(readFile(log), expected);
+    EXPECT_EQ(session.text(2, 17, 41), "Thank you for using Tav49");
+  }
+}
+
+// The quit deletes only names without a dot: the test files of a name with a dot stay,
+// and the trap screen replaces the farewell.
+TEST_F(TestCycleE2e, ANameWithADotEndsInTheTrapScreenAtQuit) {
+  TerminalSession session({.args = {"a.b"}, .directory = dir_.path(), .typedAhead = "q"});
+  const ExitStatus status = session.waitForExit();
+  expectCleanEnd(session, status, 1);
+  const std::vector<std::string> rows = {
+      std::string(23, ' ') + "I have a problem !!" + std::string(38, ' '),
+      std::string(80, ' '),
+      "Please make sure that your output file name is a VALID dos non reserved word.   ",
+      "Tav49 is trying to create a subdirectory called a.b" + std::string(29, ' '),
+      "The error could also be that a.b already exists, if so please remove it" +
+          std::string(9, ' '),
+  };
+  for (int row = 1; row <= 25; ++row) {
+    const std::string want = row <= 5 ? rows[row - 1] : std::string(80, ' ');
+    EXPECT_EQ(session.text(row), want) << "row " << row;
+  }
+  expectYellow(session);  // drawn during the cycle, in the colour the panel left
+  std::vector<std::string> files;
+  for (int k = 1; k <= 15; ++k) files.push_back("A.B" + std::to_string(k));
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(listDirectory(path("a.b")), files);
+  for (const std::string& file : files) {
+    EXPECT_EQ(readFile(path("a.b/" + file)), kTestFile) << file;
+  }
+}
+
+// After any complete pass each test file holds the test line three times and nothing
+// else, under the name in capitals. The files are read while the program waits for the
+// shell, when no pass is writing: after the first pass and after the fifth.
+TEST_F(TestCycleE2e, EveryCompletePassLeavesFifteenFilesOfTheTestLineThreeTimes) {
+  const std::string state = path("state");
+  ASSERT_EQ(mkdir(state.c_str(), 0755), 0);
+  // Each run of the shell tells that it has started and waits until it may end.
+  writeScript(path("shell.sh"), R"(n=$(( $(cat "$STATE/count" 2>/dev/null || echo 0) + 1 ))
+echo $n > "$STATE/count"
+touch "$STATE/ready$n"
+i=0
+while [ ! -e "$STATE/go$n" ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i + 1)); done
+)");
+  TerminalSession session({.args = {"ws"},
+                           .directory = dir_.path(),
+                           .environment = {"COMSPEC=" + path("shell.sh"), "STATE=" + state},
+                           .typedAhead = "sxxxsq"});
+  std::vector<std::string> files;
+  for (int k = 1; k <= 15; ++k) files.push_back("WS" + std::to_string(k));
+  std::sort(files.begin(), files.end());
+  for (int shell : {1, 2}) {
+    SCOPED_TRACE("in shell " + std::to_string(shell));
+    const std::string ready = state + "/ready" + std::to_string(shell);
+    ASSERT_TRUE(session.waitUntil([&] { return exists(ready); })) << session.screenText();
+    EXPECT_EQ(listDirectory(path("ws")), files);
+    for (const std::string& file : files) {
+      EXPECT_EQ(readFile(path("ws/" + file)), kTestFile) << file;
+    }
+    std::ofstream(state + "/go" + std::to_string(shell)).close();
+  }
+  const ExitStatus status = session.waitForExit();
+  expectCleanEnd(session, status, 0);
+  EXPECT_EQ(listDirectory(dir_.path()), (std::vector<std::string>{"shell.sh", "state", "ws"}));
+  EXPECT_TRUE(listDirectory(path("ws")).empty());
+}
+
+}  // namespace
+}  // namespace tav49::testing
