@@ -275,37 +275,6 @@ bool blankGlyph(char32_t ch) {
   return ch == U' ' || ch == U'\u00A0';
 }
 
-// The glyph a terminal without UTF-8 shows: printable ASCII as itself, the frame and shade
-// glyphs as ASCII look-alikes, the blanks as blanks, everything else as "?".
-char32_t asciiGlyph(std::uint8_t ch) {
-  if (ch >= 0x20 && ch < 0x7F) return ch;
-  switch (ch) {
-    case 0x00:
-    case 0xFF:
-      return U' ';
-    case 0xB3:
-    case 0xBA:
-      return U'|';
-    case 0xC4:
-      return U'-';
-    case 0xCD:
-      return U'=';
-    case 0xB0:
-      return U'#';
-    case 0xBB:
-    case 0xBC:
-    case 0xBF:
-    case 0xC0:
-    case 0xC8:
-    case 0xC9:
-    case 0xD9:
-    case 0xDA:
-      return U'+';
-    default:
-      return U'?';
-  }
-}
-
 // What the terminal shows must be the model: glyph, colours and blink; blanks look alike
 // whatever their foreground, so only their background counts. Beyond the model's 25x80 a
 // larger terminal keeps the blanks of the last erase.
@@ -323,7 +292,7 @@ void checkShown(const ShownTerminal& shown, const TextConsole& console, Charset 
         check(got.bg == bg, "blank cell shown with the wrong background");
         continue;
       }
-      const char32_t glyph = charset == Charset::kUtf8 ? cp437Glyph(want.ch) : asciiGlyph(want.ch);
+      const char32_t glyph = terminalGlyph(want.ch, charset);
       check(got.ch == glyph, "cell shown with the wrong glyph");
       check(got.fg == (want.attr & 0x0F) && got.bg == bg && got.blink == ((want.attr & 0x80) != 0),
             "cell shown with the wrong colours");

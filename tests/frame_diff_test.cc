@@ -206,18 +206,6 @@ class Vt {
   bool blink_ = false;
 };
 
-// What the ASCII fallback shows for a byte: box and shade glyphs as plain characters.
-char32_t asciiGlyph(std::uint8_t byte) {
-  if (byte >= 0x20 && byte < 0x7F) return byte;
-  if (byte == 0x00 || byte == 0xFF) return U' ';
-  if ((byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF)) return U'#';
-  if (byte == 0xB3 || byte == 0xBA) return U'|';
-  if (byte == 0xC4) return U'-';
-  if (byte == 0xCD) return U'=';
-  if (byte >= 0xB4 && byte <= 0xDA) return U'+';
-  return U'?';
-}
-
 bool blankByte(std::uint8_t ch) {
   return ch == 0x20 || ch == 0x00 || ch == 0xFF;
 }
@@ -235,8 +223,7 @@ void expectShows(const Vt& vt, const TextConsole& console, Charset charset, int 
       if (blankByte(want.ch)) {
         same = (shown.ch == U' ' || shown.ch == U'\u00A0') && shown.bg == (want.attr >> 4 & 7);
       } else {
-        const char32_t glyph =
-            charset == Charset::kUtf8 ? cp437Glyph(want.ch) : asciiGlyph(want.ch);
+        const char32_t glyph = terminalGlyph(want.ch, charset);
         same = shown.ch == glyph && shown.fg == (want.attr & 15) &&
                shown.bg == (want.attr >> 4 & 7) && shown.blink == ((want.attr & 0x80) != 0);
       }

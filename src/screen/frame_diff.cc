@@ -33,27 +33,14 @@ void encodeUtf8(char32_t cp, Glyph& glyph) {
   }
 }
 
-// Without UTF-8 the box and shade glyphs fall back to ASCII, the rest of the non-ASCII to
-// "?": shades and blocks "#", vertical lines "|", horizontal "-" and "=", corners and
-// junctions "+".
-char asciiFallback(std::uint8_t byte) {
-  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
-  if (byte == 0x00 || byte == 0xFF) return ' ';
-  if ((byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF)) return '#';
-  if (byte == 0xB3 || byte == 0xBA) return '|';
-  if (byte == 0xC4) return '-';
-  if (byte == 0xCD) return '=';
-  if (byte >= 0xB4 && byte <= 0xDA) return '+';
-  return '?';
-}
-
 struct GlyphTables {
   std::array<Glyph, 256> utf8;
   std::array<Glyph, 256> ascii;
   GlyphTables() {
     for (int byte = 0; byte < 256; ++byte) {
       encodeUtf8(cp437Glyph(static_cast<std::uint8_t>(byte)), utf8[byte]);
-      ascii[byte] = Glyph{{asciiFallback(static_cast<std::uint8_t>(byte))}, 1};
+      ascii[byte] = Glyph{
+          {static_cast<char>(terminalGlyph(static_cast<std::uint8_t>(byte), Charset::kAscii))}, 1};
     }
   }
 };
@@ -111,6 +98,21 @@ void setAttribute(TerminalView& view, int attr, std::string& out) {
 }
 
 }  // namespace
+
+// Without UTF-8 the box and shade glyphs fall back to ASCII, the rest of the non-ASCII to
+// "?": shades and blocks "#", vertical lines "|", horizontal "-" and "=", corners and
+// junctions "+".
+char32_t terminalGlyph(std::uint8_t byte, Charset charset) {
+  if (charset == Charset::kUtf8) return cp437Glyph(byte);
+  if (byte >= 0x20 && byte < 0x7F) return byte;
+  if (byte == 0x00 || byte == 0xFF) return U' ';
+  if ((byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF)) return U'#';
+  if (byte == 0xB3 || byte == 0xBA) return U'|';
+  if (byte == 0xC4) return U'-';
+  if (byte == 0xCD) return U'=';
+  if (byte >= 0xB4 && byte <= 0xDA) return U'+';
+  return U'?';
+}
 
 void renderFrame(const TextConsole& console, Charset charset, TerminalView& view,
                  std::string& out) {

@@ -22,7 +22,7 @@ struct TerminalView {
   int cursorVisible = -1;  // 1 shown, 0 hidden, -1 unknown
   std::uint64_t beeps = 0;
   std::uint64_t clears = 0;  // the console's clears already sent
-  int rows = kRows;  // the terminal's size: what lies beyond it is not drawn
+  int rows = kRows;          // the terminal's size: what lies beyond it is not drawn
   int columns = kColumns;
 
   void invalidate() {
@@ -32,6 +32,10 @@ struct TerminalView {
     cursorVisible = -1;
   }
 };
+
+// The character the terminal shows for a code page 437 byte: its glyph in UTF-8; in plain
+// ASCII, box and shade glyphs as look-alikes (| - = + #) and other non-ASCII as "?".
+char32_t terminalGlyph(std::uint8_t byte, Charset charset);
 
 // Appends to `out` the bytes that make the terminal show `console` (cells, beeps, cursor
 // visibility and, when the cursor is visible, its position) and updates `view` to match.
