@@ -14,8 +14,9 @@ class TestDigits {
  public:
   TestDigits() {
     char* at = digits_;
+    using namespace std::string_view_literals;  // lengths known when compiled: no strlen
     for (std::string_view piece :
-         {"1234567890", "09876543211234567", "6789098765433456789", "123456"}) {
+         {"1234567890"sv, "09876543211234567"sv, "6789098765433456789"sv, "123456"sv}) {
       std::memcpy(at, piece.data(), piece.size());
       at += piece.size();
     }

@@ -77,20 +77,19 @@ void PosixHost::openForOutput(int fileNumber, const std::string& name) {
   files_.open(fileNumber, hostFileName(fileNumber, name));
 }
 
+// The writes and closes come after the opens, which have shown the console already: the
+// file work itself draws nothing, and a pass must cost no more than its own calls.
 void PosixHost::writeQuoted(int fileNumber, std::string_view text) {
-  terminal_.show(console_);
   files_.write(fileNumber, "\"");
   files_.write(fileNumber, text);
   files_.write(fileNumber, "\"");
 }
 
 void PosixHost::writeLineEnd(int fileNumber) {
-  terminal_.show(console_);
   files_.write(fileNumber, "\r\n");
 }
 
 void PosixHost::close(int fileNumber) {
-  terminal_.show(console_);
   files_.close(fileNumber);
 }
 

@@ -5,11 +5,16 @@
 namespace tav49 {
 namespace {
 
+// The clock is read three times a pass; the local time is worked out once a second.
 tm localNow() {
+  static time_t second = -1;
+  static tm fields{};
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tm fields{};
-  localtime_r(&now.tv_sec, &fields);
+  if (now.tv_sec != second) {
+    localtime_r(&now.tv_sec, &fields);
+    second = now.tv_sec;
+  }
   return fields;
 }
 

@@ -1,0 +1,256 @@
+// The renderer: what a steady-state pass sends to the terminal (bytes and writes) and
+// what a full repaint of the panel costs.
+//
+// The passes are the real TestCycle::pass() over a host that makes no system call but
+// flushes the console exactly as the real host does: before every operation that touches
+// the system, rendered only when the model changed since the last flush. Each flush with
+// output is one write(2) for the real terminal, so "writes" counts the terminal writes a
+// pass makes. The clock is held still (most passes, since many run in one second), ticks
+// one second every pass, or crosses midnight with the run counter gaining a digit (the
+// most a pass ever changes).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/end_screens.h"
+#include "app/run_state.h"
+#include "app/test_cycle.h"
+#include "host/host.h"
+#include "screen/frame_diff.h"
+#include "screen/status_panel.h"
+#include "screen/text_console.h"
+
+namespace {
+
+using tav49::Charset;
+using tav49::TextConsole;
+
+std::string clockOf(int seconds) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600 % 24, seconds / 60 % 60,
+                seconds % 60);
+  return text;
+}
+
+// No I/O; a flush before every operation the real host flushes before.
+class FlushingHost : public tav49::Host {
+ public:
+  FlushingHost(const TextConsole& console, Charset charset)
+      : console_(console), charset_(charset) {}
+
+  int seconds = 12 * 3600;
+  std::string date = "12-22-2026";
+  std::uint64_t writes = 0;
+  std::uint64_t bytes = 0;
+  std::size_t largestWrite = 0;
+
+  std::string clockText() override {
+    if (seconds != clockSeconds_) {  // formatted once a second, as cheap as the real clock
+      clock_ = clockOf(seconds);
+      clockSeconds_ = seconds;
+    }
+    return clock_;
+  }
+  std::string dateText() override { return date; }
+  std::string pollKey() override {
+    flush();
+    return {};
+  }
+  void makeDirectory(const std::string&) override { flush(); }
+  void changeDirectory(const std::string&) override { flush(); }
+  void openForOutput(int, const std::string&) override { flush(); }
+  void writeQuoted(int, std::string_view) override { flush(); }
+  void writeLineEnd(int) override { flush(); }
+  void close(int) override { flush(); }
+  void deleteExtensionless() override { flush(); }
+  void runShell() override { flush(); }
+
+  void flush() {
+    if (view_.cellsKnown && console_.revision() == shown_) return;
+    out_.clear();
+    tav49::renderFrame(console_, charset_, view_, out_);
+    shown_ = console_.revision();
+    if (out_.empty()) return;
+    ++writes;
+    bytes += out_.size();
+    largestWrite = std::max(largestWrite, out_.size());
+  }
+  void resetCounts() {
+    writes = bytes = 0;
+    largestWrite = 0;
+  }
+
+ private:
+  const TextConsole& console_;
+  Charset charset_;
+  tav49::TerminalView view_;
+  std::uint64_t shown_ = 0;
+  std::string out_;
+  int clockSeconds_ = -1;
+  std::string clock_;
+};
+
+// The program after start-up on the flushing host, past its first two passes.
+class Program {
+ public:
+  explicit Program(Charset charset = Charset::kUtf8) : host(console, charset) {
+    console.clearScreen();
+    run.workstationName = "WS";
+    run.timing.emplace(host.clockText());
+    for (int k = 1; k <= tav49::kTestFiles; ++k) {
+      run.testFileNames[k] = run.workstationName + std::to_string(k);
+    }
+    tav49::drawStatusPanel(console, tav49::kVersionText, run.workstationName,
+                           run.timing->previousClockText());
+    pass();
+    pass();
+  }
+  void pass() {
+    if (!cycle.pass()) throw std::logic_error("the pass quit");
+  }
+
+  TextConsole console;
+  FlushingHost host;
+  tav49::RunState run;
+  tav49::TestCycle cycle{host, console, run};
+};
+
+enum class Clock { kStill, kTicking, kMidnight };
+
+// Brings the program to the pass before the one to measure, and sets the clock for it.
+void prepare(Program& program, Clock clock) {
+  if (clock != Clock::kMidnight) return;
+  program.host.seconds = 24 * 3600 - 2;
+  while (program.run.runCounter < 998) program.pass();  // the next pass shows 1000
+  program.host.seconds = 24 * 3600 - 1;
+  program.pass();
+  program.host.seconds = 0;
+  program.host.date = "12-23-2026";
+}
+
+void reportPerPass(benchmark::State& state, const FlushingHost& host, double passes) {
+  state.counters["bytes_per_pass"] = static_cast<double>(host.bytes) / passes;
+  state.counters["writes_per_pass"] = static_cast<double>(host.writes) / passes;
+  state.counters["largest_write"] = static_cast<double>(host.largestWrite);
+}
+
+// Whole passes without the file work: the console operations, the flush checks before
+// every host operation and the one render. Reports the terminal bytes and writes.
+void passWithoutFiles(benchmark::State& state, Clock clock) {
+  Program program;
+  program.host.resetCounts();
+  std::int64_t passes = 0;
+  for (auto _ : state) {
+    if (clock == Clock::kTicking) ++program.host.seconds;
+    program.pass();
+    ++passes;
+  }
+  // The flush of a pass's closing steps happens at the next pass's first create.
+  program.host.flush();
+  reportPerPass(state, program.host, static_cast<double>(passes));
+}
+
+// The terminal traffic of single passes: what is written during the pass at the clock
+// change (its first create flushes the previous pass's closing steps and its own date and
+// clock) and during the pass after it. The largest of the two is reported.
+void singlePasses(benchmark::State& state, Clock clock) {
+  for (auto _ : state) {
+    Program program;
+    prepare(program, clock);
+    if (clock == Clock::kTicking) ++program.host.seconds;
+    std::uint64_t writes = 0;
+    std::uint64_t bytes = 0;
+    std::size_t largest = 0;
+    for (int i = 0; i < 2; ++i) {
+      program.host.resetCounts();
+      program.pass();
+      writes = std::max(writes, program.host.writes);
+      bytes = std::max(bytes, program.host.bytes);
+      largest = std::max(largest, program.host.largestWrite);
+    }
+    state.counters["writes_in_pass"] = static_cast<double>(writes);
+    state.counters["bytes_in_pass"] = static_cast<double>(bytes);
+    state.counters["largest_write"] = static_cast<double>(largest);
+  }
+}
+
+// renderFrame alone on the change of one pass: two consecutive pass states, rendered in
+// turn, so every render sends one pass's worth of cells.
+void renderOnePass(benchmark::State& state, Clock clock) {
+  Program program;
+  if (clock == Clock::kTicking) ++program.host.seconds;
+  program.pass();
+  const TextConsole before = program.console;
+  if (clock == Clock::kTicking) ++program.host.seconds;
+  program.pass();
+  const TextConsole after = program.console;
+
+  tav49::TerminalView view;
+  std::string out;
+  out.reserve(16384);
+  tav49::renderFrame(before, Charset::kUtf8, view, out);
+  std::uint64_t bytes = 0;
+  bool toAfter = true;
+  for (auto _ : state) {
+    out.clear();
+    tav49::renderFrame(toAfter ? after : before, Charset::kUtf8, view, out);
+    bytes += out.size();
+    toAfter = !toAfter;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes_per_render"] =
+      static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+// The whole panel onto a terminal whose contents are unknown (start, after the shell,
+// a resize or a resume).
+void fullRepaint(benchmark::State& state, Charset charset) {
+  Program program(charset);
+  tav49::TerminalView view;
+  std::string out;
+  out.reserve(16384);
+  for (auto _ : state) {
+    view.invalidate();
+    out.clear();
+    tav49::renderFrame(program.console, charset, view, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::pair<const char*, Clock> clocks[] = {
+      {"clock_still", Clock::kStill},
+      {"clock_ticking", Clock::kTicking},
+  };
+  for (const auto& [label, clock] : clocks) {
+    benchmark::RegisterBenchmark((std::string("pass_without_files/") + label).c_str(),
+                                 passWithoutFiles, clock);
+  }
+  for (const auto& [label, clock] : clocks) {
+    benchmark::RegisterBenchmark((std::string("render_one_pass/") + label).c_str(), renderOnePass,
+                                 clock);
+  }
+  const std::pair<const char*, Clock> single[] = {
+      {"clock_still", Clock::kStill},
+      {"clock_ticking", Clock::kTicking},
+      {"midnight_and_1000", Clock::kMidnight},
+  };
+  for (const auto& [label, clock] : single) {
+    benchmark::RegisterBenchmark((std::string("single_pass/") + label).c_str(), singlePasses, clock)
+        ->Iterations(1);
+  }
+  benchmark::RegisterBenchmark("full_repaint/utf8", fullRepaint, Charset::kUtf8);
+  benchmark::RegisterBenchmark("full_repaint/ascii", fullRepaint, Charset::kAscii);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
