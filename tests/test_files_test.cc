@@ -138,6 +138,16 @@ TEST_F(TestFilesTest, OpeningADirectoryFails) {
   files.open(1, "WS2");  // the number is still free
 }
 
+// A link planted in the test directory must not make the test overwrite a file elsewhere.
+TEST_F(TestFilesTest, OpeningASymbolicLinkFailsAndLeavesItsTarget) {
+  const fs::path target = fs::path(outside()) / "precious";
+  writeFile(target, "keep me");
+  fs::create_symlink(target, "WS1");
+  TestFiles files;
+  expectFailure([&] { files.open(1, "WS1"); }, ELOOP);
+  EXPECT_EQ(contentOf(target), "keep me");
+}
+
 TEST_F(TestFilesTest, OpeningAMissingDirectoryFails) {
   TestFiles files;
   expectFailure([&] { files.open(1, "none/WS1"); }, ENOENT);

@@ -21,43 +21,25 @@ namespace {
 
 }  // namespace
 
-int TestFiles::fdOf(int fileNumber) const {
-  if (fileNumber < 1 || fileNumber > kMaxFileNumber || fds_[fileNumber] < 0) {
-    throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " is not open");
-  }
-  return fds_[fileNumber];
+void TestFiles::notOpen(int fileNumber) {
+  throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " is not open");
 }
 
-void TestFiles::open(int fileNumber, const std::string& hostName) {
-  if (fileNumber < 1 || fileNumber > kMaxFileNumber || fds_[fileNumber] >= 0) {
-    throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " cannot be opened");
-  }
-  int fd;
-  do {
-    fd = ::open(hostName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail("create " + hostName);
-  fds_[fileNumber] = fd;
+void TestFiles::cannotOpen(int fileNumber) {
+  throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " cannot be opened");
 }
 
-void TestFiles::write(int fileNumber, std::string_view bytes) {
-  const int fd = fdOf(fileNumber);
-  ssize_t written;
-  do {
-    written = ::write(fd, bytes.data(), bytes.size());
-  } while (written < 0 && errno == EINTR);
-  if (written < 0) fail("write file " + std::to_string(fileNumber));
-  if (static_cast<std::size_t>(written) != bytes.size()) {
-    errno = ENOSPC;  // fewer bytes than asked: the disk is full
-    fail("write file " + std::to_string(fileNumber));
-  }
+void TestFiles::openFailed(const std::string& hostName) {
+  fail("create " + hostName);
 }
 
-void TestFiles::close(int fileNumber) {
-  const int fd = fdOf(fileNumber);
-  fds_[fileNumber] = -1;
-  // On Linux the descriptor is released even when close is interrupted.
-  if (::close(fd) != 0 && errno != EINTR) fail("close file " + std::to_string(fileNumber));
+void TestFiles::writeFailed(int fileNumber, ssize_t written) {
+  if (written >= 0) errno = ENOSPC;  // fewer bytes than asked: the disk is full
+  fail("write file " + std::to_string(fileNumber));
+}
+
+void TestFiles::closeFailed(int fileNumber) {
+  fail("close file " + std::to_string(fileNumber));
 }
 
 void TestFiles::closeAll() {
