@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
 namespace {
-
-std::string blanks(std::size_t count) {
-  return std::string(count, ' ');
-}
 
 std::string trimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -76,15 +73,6 @@ std::string strayControl(const std::string& out, bool beepAllowed) {
   return "";
 }
 
-std::string completeTestFile() {
-  const std::string line =
-      "\"1234567890"
-      "09876543211234567"
-      "6789098765433456789"
-      "123456\"\r\n";
-  return line + line + line;
-}
-
 // How a case ends.
 enum class Ending {
   kSyntax,      // syntax screen, status 2
@@ -132,14 +120,6 @@ void expectPanelRow16(const TerminalSession& session, const NameCase& name) {
             trimRight(blanks(9) + "Output Directory for this workstation is : " + name.shown));
 }
 
-void expectTrapScreen(const TerminalSession& session, const std::string& shown) {
-  EXPECT_EQ(trimRight(session.text(1)), blanks(23) + "I have a problem !!");
-  EXPECT_EQ(trimRight(session.text(4)),
-            trimRight("Tav49 is trying to create a subdirectory called " + shown));
-  EXPECT_EQ(trimRight(session.text(5)),
-            "The error could also be that " + shown + " already exists, if so please remove it");
-}
-
 void PrintTo(const NameCase& name, std::ostream* out) {
   *out << name.label;
 }
@@ -168,17 +148,17 @@ TEST_P(HostileNameTest, ShowsItsScreenAndStaysInTheCurrentDirectory) {
 
   switch (name.ending) {
     case Ending::kSyntax:
-      EXPECT_EQ(session.text(2, 8, 50), " Syntax is : Tav49 filename Eg : Tav49 Test");
+      expectScreen(session, syntaxScreen());
       break;
     case Ending::kTooLong:
-      EXPECT_EQ(session.text(1, 22, 46), "Sorry I have a problem !!");
+      expectScreen(session, nameTooLongScreen());
       break;
     case Ending::kRefused:
     case Ending::kTrapAtQuit:
-      expectTrapScreen(session, name.shown);
+      expectScreen(session, trapScreen(name.shown));
       break;
     case Ending::kFarewell:
-      EXPECT_EQ(session.text(2, 17, 41), "Thank you for using Tav49");
+      expectScreen(session, farewellScreen());
       break;
   }
   EXPECT_TRUE(session.cursorVisible());

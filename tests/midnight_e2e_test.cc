@@ -2,12 +2,11 @@
 // libfaketime: the elapsed time shows the real length of the pass.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,7 +21,6 @@ namespace tav49::testing {
 namespace {
 
 constexpr const char kFaketime[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-constexpr int kYellow = 14;
 
 // The program is built with the same options as this test: under AddressSanitizer its
 // runtime must come first among the libraries, and a preloaded libfaketime comes before
@@ -46,11 +44,10 @@ TEST(MidnightE2e, APassAcrossMidnightShowsItsRealLength) {
   if (!exists(kFaketime)) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
   TemporaryDirectory dir;
   const std::string shell = dir.path() + "/shell.sh";
-  std::ofstream(shell) << "#!/bin/sh\n"
-                          "unset LD_PRELOAD FAKETIME\n"
-                          "sleep 3\n"
-                          "rm -f WS1 && mkfifo WS1\n";
-  chmod(shell.c_str(), 0755);
+  writeScript(shell,
+              "unset LD_PRELOAD FAKETIME\n"
+              "sleep 3\n"
+              "rm -f WS1 && mkfifo WS1\n");
   std::vector<std::string> environment = faketimeEnvironment("2026-12-22 23:59:58");
   environment.push_back("COMSPEC=" + shell);
   TerminalSession session(

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
@@ -36,15 +37,6 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-std::string completeTestFile() {
-  const std::string line =
-      "\"1234567890"
-      "09876543211234567"
-      "6789098765433456789"
-      "123456\"\r\n";
-  return line + line + line;
-}
-
 bool isPrefixOfComplete(const std::string& bytes) {
   return completeTestFile().compare(0, bytes.size(), bytes) == 0;
 }
@@ -58,10 +50,10 @@ std::string fileName(int k) {
   return "WS" + std::to_string(k);
 }
 
+// The trap screen in the colour of the moment it came, and the terminal given back.
 void expectTrapScreen(const TerminalSession& session, int colour) {
-  EXPECT_EQ(session.text(1, 24, 42), "I have a problem !!") << session.screenText();
-  EXPECT_EQ(session.cell(1, 24).foreground, colour);
-  EXPECT_EQ(session.text(4, 1, 50), "Tav49 is trying to create a subdirectory called WS");
+  expectScreen(session, trapScreen("WS"));
+  expectColours(session, colour);
   EXPECT_TRUE(session.cursorVisible());
   EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
 }
@@ -128,7 +120,7 @@ TEST(RealFaultsE2e, DiskFull) {
   const ExitStatus status = session.waitForExit();
   ASSERT_TRUE(status.exited) << session.screenText();
   EXPECT_EQ(status.code, 1);
-  expectTrapScreen(session, 14);  // during the run: yellow
+  expectTrapScreen(session, kYellow);  // during the run
 
   const std::string testDirectory = run + "/WS";
   ASSERT_EQ(listDirectory(testDirectory).size(), 15u);
@@ -178,7 +170,7 @@ TEST_P(FileLimitTest, TooFewFilesTrapInTheFirstPass) {
     return;
   }
   EXPECT_EQ(status.code, 1);
-  expectTrapScreen(session, 14);
+  expectTrapScreen(session, kYellow);
   // Files 1 to k were made and nothing was written to any of them.
   ASSERT_FALSE(left.empty());
   ASSERT_LT(left.size(), 15u);
@@ -208,7 +200,7 @@ TEST(RealFaultsE2e, ReadOnlyCurrentDirectory) {
   const ExitStatus status = session.waitForExit();
   ASSERT_TRUE(status.exited) << session.screenText();
   EXPECT_EQ(status.code, 1);
-  expectTrapScreen(session, 7);  // at start-up: light grey
+  expectTrapScreen(session, kGrey);  // at start-up
   EXPECT_TRUE(listDirectory(run).empty());
 }
 
@@ -300,7 +292,7 @@ TEST_P(ShellFaultTest, TrapsAtTheNextStep) {
   ASSERT_TRUE(status.exited) << session.screenText();
   ASSERT_TRUE(exists(log + "/ran")) << "the shell script did not get through";
   EXPECT_EQ(status.code, 1) << session.screenText();
-  expectTrapScreen(session, 14);
+  expectTrapScreen(session, kYellow);
 
   if (fault.files.empty()) {
     EXPECT_FALSE(exists(testDirectory));

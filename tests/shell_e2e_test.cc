@@ -5,30 +5,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
 namespace {
-
-constexpr int kMagenta = 5;
-constexpr int kYellow = 14;
-
-const std::string kTestLine =
-    "\"1234567890"
-    "09876543211234567"
-    "6789098765433456789"
-    "123456\"\r\n";
-
-void writeScript(const std::string& path, const std::string& body, mode_t mode = 0755) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  chmod(path.c_str(), mode);
-}
 
 std::string canonical(const std::string& path) {
   return std::filesystem::canonical(path).string();
@@ -41,13 +27,6 @@ bool isClock(const std::string& text) {
     if (!ok) return false;
   }
   return true;
-}
-
-std::vector<std::string> testFileNames() {
-  std::vector<std::string> names;
-  for (int k = 1; k <= 15; ++k) names.push_back("WS" + std::to_string(k));
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class ShellE2e : public ::testing::Test {
@@ -80,12 +59,11 @@ exit 3
                            .typedAhead = "xs"});
   ASSERT_TRUE(session.waitUntil([&] { return exists(state_ + "/ready"); })) << session.screenText();
   session.pump(0.1);
-  for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(session.text(row), std::string(80, ' ')) << "in the shell, row " << row;
+  {
+    SCOPED_TRACE("in the shell");
+    expectScreen(session, ExpectedScreen{});  // blank, the cursor at the top left
   }
   EXPECT_TRUE(session.cursorVisible());
-  EXPECT_EQ(session.cursorRow(), 1);
-  EXPECT_EQ(session.cursorColumn(), 1);
   EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()))
       << "the shell gets the terminal modes the program started with";
   EXPECT_EQ(readFile(state_ + "/cwd"), canonical(path("WS")) + "\n");
@@ -153,7 +131,7 @@ TEST_F(ShellE2e, ComspecOrElseShellNamesTheShell) {
     const ExitStatus status = session.waitForExit();
     EXPECT_TRUE(status.exited && status.code == 0) << session.screenText();
     EXPECT_EQ(readFile(state_ + "/ran"), canonical(path("WS")) + "\n");
-    EXPECT_EQ(session.text(2, 17, 41), "Thank you for using Tav49");
+    expectScreen(session, farewellScreen());
     EXPECT_TRUE(listDirectory(path("WS")).empty());
     EXPECT_EQ(listDirectory(dir_.path()),
               (std::vector<std::string>{"WS", "other.sh", "shell.sh", "state"}));
@@ -171,34 +149,12 @@ TEST_F(ShellE2e, AShellThatCannotStartEndsInTheTrapScreen) {
                              .directory = dir_.path(),
                              .environment = {"COMSPEC=" + comspec},
                              .typedAhead = "s"});
-    const ExitStatus status = session.waitForExit();
-    EXPECT_TRUE(status.exited) << session.screenText();
-    EXPECT_EQ(status.code, 1) << session.screenText();
-    EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
-    EXPECT_TRUE(session.cursorVisible());
-    const std::vector<std::string> rows = {
-        std::string(23, ' ') + "I have a problem !!" + std::string(38, ' '),
-        std::string(80, ' '),
-        "Please make sure that your output file name is a VALID dos non reserved word.   ",
-        "Tav49 is trying to create a subdirectory called WS" + std::string(30, ' '),
-        "The error could also be that WS already exists, if so please remove it" +
-            std::string(10, ' '),
-    };
-    for (int row = 1; row <= 25; ++row) {
-      EXPECT_EQ(session.text(row), row <= 5 ? rows[row - 1] : std::string(80, ' '))
-          << "row " << row;
-      for (int column = 1; column <= 80; ++column) {
-        const ScreenCell cell = session.cell(row, column);
-        if (cell.text != " ") {
-          EXPECT_EQ(cell.foreground, kYellow) << row << "," << column;
-        }
-      }
-    }
-    EXPECT_EQ(session.cursorRow(), 5);
-    EXPECT_EQ(session.cursorColumn(), 71);
-    EXPECT_EQ(listDirectory(path("WS")), testFileNames());
-    for (const std::string& file : testFileNames()) {
-      EXPECT_EQ(readFile(path("WS/" + file)), kTestLine + kTestLine + kTestLine) << file;
+    expectEnding(session, session.waitForExit(), 1);
+    expectScreen(session, trapScreen("WS"));
+    expectColours(session, kYellow);  // drawn during the cycle, in its colour
+    EXPECT_EQ(listDirectory(path("WS")), testFileNames("WS"));
+    for (const std::string& file : testFileNames("WS")) {
+      EXPECT_EQ(readFile(path("WS/" + file)), completeTestFile()) << file;
     }
   }
 }

@@ -4,71 +4,21 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
 namespace {
 
-constexpr int kGrey = 7;
-
-// The number of screen cells of UTF-8 text: one per character.
-int cells(const std::string& text) {
-  int count = 0;
-  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-  return count;
-}
-
-// A row of 80 cells: the text from a column on, blanks around it.
-std::string row(int column, const std::string& text) {
-  return std::string(column - 1, ' ') + text + std::string(80 - (column - 1) - cells(text), ' ');
-}
-
-// Every row as given (the others blank), every character in one colour on black.
-void expectScreen(const TerminalSession& session, const std::map<int, std::string>& rows,
-                  int foreground) {
-  for (int r = 1; r <= 25; ++r) {
-    const auto given = rows.find(r);
-    EXPECT_EQ(session.text(r), given == rows.end() ? std::string(80, ' ') : given->second)
-        << "row " << r;
-    for (int column = 1; column <= 80; ++column) {
-      const ScreenCell cell = session.cell(r, column);
-      EXPECT_EQ(cell.background, 0) << "row " << r << " column " << column;
-      EXPECT_FALSE(cell.blink) << "row " << r << " column " << column;
-      if (cell.text != " ") {
-        EXPECT_EQ(cell.foreground, foreground) << "row " << r << " column " << column;
-      }
-    }
-  }
-}
-
-// Every ending gives the terminal back as it was, with the cursor shown.
-void expectEnding(TerminalSession& session, int code) {
-  const ExitStatus status = session.waitForExit();
-  ASSERT_TRUE(status.exited) << session.screenText();
-  EXPECT_EQ(status.code, code) << session.screenText();
-  EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
-  EXPECT_TRUE(session.cursorVisible());
-}
-
-std::map<int, std::string> trapScreen(const std::string& name) {
-  return {
-      {1, row(24, "I have a problem !!")},
-      {3, row(1, "Please make sure that your output file name is a VALID dos non reserved word.")},
-      {4, row(1, "Tav49 is trying to create a subdirectory called " + name)},
-      {5,
-       row(1, "The error could also be that " + name + " already exists, if so please remove it")},
-  };
-}
-
-void expectTrapScreen(TerminalSession& session, const std::string& shownName) {
-  expectEnding(session, 1);
-  expectScreen(session, trapScreen(shownName), kGrey);  // start-up colours: light grey
-  EXPECT_EQ(session.cursorRow(), 5);
-  EXPECT_EQ(session.cursorColumn(), 69 + cells(shownName));
+// Every ending at start-up gives the terminal back as it was, with the cursor shown, and
+// draws its screen in the start-up colours: light grey on black.
+void expectStartupScreen(TerminalSession& session, int code, const ExpectedScreen& screen) {
+  expectEnding(session, session.waitForExit(), code);
+  expectScreen(session, screen);
+  expectColours(session, kGrey);
 }
 
 std::string print(const std::vector<std::string>& args) {
@@ -81,10 +31,7 @@ TEST(StartupE2e, NoNameShowsTheSyntaxScreen) {
     SCOPED_TRACE("arguments " + print(args));
     TemporaryDirectory dir;
     TerminalSession session({.args = args, .directory = dir.path()});
-    expectEnding(session, 2);
-    expectScreen(session, {{2, row(8, " Syntax is : Tav49 filename Eg : Tav49 Test")}}, kGrey);
-    EXPECT_EQ(session.cursorRow(), 23);
-    EXPECT_EQ(session.cursorColumn(), 1);
+    expectStartupScreen(session, 2, syntaxScreen());
     EXPECT_TRUE(listDirectory(dir.path()).empty());
   }
 }
@@ -102,16 +49,7 @@ TEST(StartupE2e, ANameOfMoreThanSixCharactersShowsTheNameTooLongScreen) {
     SCOPED_TRACE("arguments " + print(args));
     TemporaryDirectory dir;
     TerminalSession session({.args = args, .directory = dir.path()});
-    expectEnding(session, 2);
-    expectScreen(session,
-                 {
-                     {1, row(22, "Sorry I have a problem !!")},
-                     {3, row(5, " Your output file must be a maximum of 6 characters long")},
-                     {4, row(21, " DO NOT INCLUDE EXTENTIONS")},
-                 },
-                 kGrey);
-    EXPECT_EQ(session.cursorRow(), 5);
-    EXPECT_EQ(session.cursorColumn(), 1);
+    expectStartupScreen(session, 2, nameTooLongScreen());
     EXPECT_TRUE(listDirectory(dir.path()).empty());
   }
 }
@@ -136,8 +74,8 @@ TEST(StartupE2e, ANameOfOneToSixCharactersIsMadeIntoTheTestDirectory) {
     SCOPED_TRACE("arguments " + print(c.args));
     TemporaryDirectory dir;
     TerminalSession session({.args = c.args, .directory = dir.path(), .typedAhead = "q"});
-    expectEnding(session, 0);
-    EXPECT_EQ(session.text(2, 17, 41), "Thank you for using Tav49");
+    expectEnding(session, session.waitForExit(), 0);
+    expectScreen(session, farewellScreen());
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{c.directory});
     EXPECT_TRUE(listDirectory(dir.path() + "/" + c.directory).empty());
   }
@@ -154,7 +92,7 @@ TEST(StartupE2e, AnExistingDirectoryShowsTheTrapScreenAndStaysAsItWas) {
   ASSERT_EQ(utimensat(AT_FDCWD, existing.c_str(), past, 0), 0);
 
   TerminalSession session({.args = {"WS"}, .directory = dir.path(), .typedAhead = "q"});
-  expectTrapScreen(session, "WS");
+  expectStartupScreen(session, 1, trapScreen("WS"));
 
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"WS"});
   EXPECT_EQ(listDirectory(existing), std::vector<std::string>{"KEEP"});
@@ -191,7 +129,7 @@ TEST(StartupE2e, ANameThatWouldLeaveTheDirectoryShowsTheTrapScreenAndMakesNothin
     ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((inner + "/a").c_str(), 0755), 0);
     TerminalSession session({.args = {c.name}, .directory = inner, .typedAhead = "q"});
-    expectTrapScreen(session, c.shown);
+    expectStartupScreen(session, 1, trapScreen(c.shown));
     EXPECT_EQ(listDirectory(outer.path()), std::vector<std::string>{"in"});
     EXPECT_EQ(listDirectory(inner), std::vector<std::string>{"a"});
     EXPECT_TRUE(listDirectory(inner + "/a").empty());
@@ -216,7 +154,7 @@ TEST(StartupE2e, AnEscapeInTheNameIsDrawnAsItsGlyph) {
     TemporaryDirectory dir;
     ASSERT_EQ(mkdir((dir.path() + "/" + c.name).c_str(), 0755), 0);
     TerminalSession session({.args = {c.name}, .directory = dir.path(), .typedAhead = "q"});
-    expectTrapScreen(session, c.shown);
+    expectStartupScreen(session, 1, trapScreen(c.shown));
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{c.name});
   }
 }
@@ -231,7 +169,7 @@ TEST(StartupE2e, HelpAndVersionPrintToStandardOutputAndMakeNothing) {
     SCOPED_TRACE(c.option);
     TemporaryDirectory dir;
     TerminalSession session({.args = {c.option}, .directory = dir.path()});
-    expectEnding(session, 0);
+    expectEnding(session, session.waitForExit(), 0);
     const std::string& output = session.output();
     EXPECT_EQ(output.substr(0, c.firstLine.size() + 2), c.firstLine + "\r\n") << output;
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << "nothing is drawn";

@@ -1,7 +1,6 @@
 // The status panel on a real terminal: the whole screen the first pass leaves, cell by cell
 // and colour by colour.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <functional>
 #include <memory>
@@ -9,90 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
 namespace {
-
-constexpr int kMagenta = 5;
-constexpr int kGrey = 7;
-constexpr int kYellow = 14;
-
-// ANSI palette index to DOS colour number, as the harness reads them.
-constexpr int kDosOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-int dosColour(const VTermColor& colour, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return -1;
-  }
-  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
-  const int index = colour.indexed.idx;
-  return index < 8 ? kDosOfAnsi[index] : index < 16 ? 8 + kDosOfAnsi[index - 8] : -2;
-}
-
-// A second terminal emulator that the recorded output of a finished run is played into.
-class Emulator {
- public:
-  Emulator() : vterm_(vterm_new(25, 80)) {
-    vterm_set_utf8(vterm_, 1);
-    screen_ = vterm_obtain_screen(vterm_);
-    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-      if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean;
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, &cursorVisible_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vterm_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void feed(char byte) { vterm_input_write(vterm_, &byte, 1); }
-
-  ScreenCell cell(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    ScreenCell result;
-    if (cell.chars[0] == 0) result.text = " ";
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      appendUtf8(result.text, cell.chars[i]);
-    }
-    result.foreground = dosColour(cell.fg, true);
-    result.background = dosColour(cell.bg, false);
-    result.blink = cell.attrs.blink;
-    return result;
-  }
-  std::string text(int row, int first = 1, int last = 80) const {
-    std::string line;
-    for (int column = first; column <= last; ++column) line += cell(row, column).text;
-    return line;
-  }
-  std::string screenText() const {
-    std::string all;
-    for (int row = 1; row <= 25; ++row) all += text(row) + "\n";
-    return all;
-  }
-  bool cursorVisible() const { return cursorVisible_; }
-
- private:
-  VTerm* vterm_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
-  bool cursorVisible_ = true;
-};
 
 // The screen a pass leaves stays on the terminal only until the next one draws over it, so
 // it cannot be read while the program runs. The run is made short and deterministic with
@@ -100,34 +20,16 @@ class Emulator {
 // again into a second emulator, byte by byte: two emulators go in lockstep one byte apart,
 // and when a byte makes `reached` hold for the one ahead, the one behind shows the screen
 // as it was just before that byte.
-std::unique_ptr<Emulator> screenBefore(const std::string& output,
-                                       const std::function<bool(const Emulator&)>& reached) {
-  Emulator ahead;
-  auto behind = std::make_unique<Emulator>();
-  for (char byte : output) {
-    ahead.feed(byte);
+std::unique_ptr<EmulatedScreen> screenBefore(
+    const std::string& output, const std::function<bool(const EmulatedScreen&)>& reached) {
+  EmulatedScreen ahead;
+  auto behind = std::make_unique<EmulatedScreen>();
+  for (const char& byte : output) {
+    ahead.feed(std::string_view(&byte, 1));
     if (reached(ahead)) return behind;
-    behind->feed(byte);
+    behind->feed(std::string_view(&byte, 1));
   }
   return nullptr;
-}
-
-// Splits UTF-8 text into its characters.
-std::vector<std::string> characters(std::string_view text) {
-  std::vector<std::string> result;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    result.emplace_back(text.substr(i, length));
-    i += length;
-  }
-  return result;
-}
-
-std::string repeat(int count, std::string_view glyph) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
 }
 
 // Text printed from a column on in one colour; in a field checked by form, '#' is any digit.
@@ -149,7 +51,7 @@ ExpectedScreen layOut(const std::vector<Item>& items) {
   ExpectedScreen screen(26, std::vector<Expected>(81));
   for (const Item& item : items) {
     int column = item.column;
-    for (const std::string& ch : characters(item.text)) {
+    for (const std::string& ch : utf8Cells(item.text)) {
       screen[item.row][column++] = {ch, ch == " " ? -1 : item.foreground};
     }
   }
@@ -158,7 +60,7 @@ ExpectedScreen layOut(const std::vector<Item>& items) {
 
 // Every cell: the character (a digit where the form says '#'), the foreground of every
 // non-blank cell, a black background, no blink. Returns the differences.
-std::vector<std::string> differences(const Emulator& shown, const ExpectedScreen& want) {
+std::vector<std::string> differences(const EmulatedScreen& shown, const ExpectedScreen& want) {
   std::vector<std::string> found;
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -254,7 +156,7 @@ TEST_F(StatusPanelE2e, TheWholeScreenAfterTheFirstPass) {
   // one erase or cell by cell from the top left, the first byte that changes the top left
   // corner begins it; just before that byte the terminal shows what the first pass left,
   // with the second pass's date and clock on row 2.
-  const auto shown = screenBefore(output, [drawn = false](const Emulator& screen) mutable {
+  const auto shown = screenBefore(output, [drawn = false](const EmulatedScreen& screen) mutable {
     const bool corner = screen.cell(1, 1).text == "┌";
     if (corner) drawn = true;
     return drawn && !corner;
@@ -275,8 +177,8 @@ TEST_F(StatusPanelE2e, TheFieldsOfTheFirstPassAreEmptyUntilItsFileWorkIsDone) {
   const std::string output = recordTwoPasses(name);
   // The run counter of row 13 is the first thing the first pass prints after its file
   // work; just before it the first drawing stands with only the date and clock of row 2.
-  const auto shown =
-      screenBefore(output, [](const Emulator& screen) { return screen.cell(13, 21).text != " "; });
+  const auto shown = screenBefore(
+      output, [](const EmulatedScreen& screen) { return screen.cell(13, 21).text != " "; });
   ASSERT_NE(shown, nullptr) << "no run counter was shown";
 
   std::vector<Item> items = firstDrawing(name);

@@ -11,36 +11,16 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
 namespace {
-
-std::string repeat(std::string_view piece, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) all += piece;
-  return all;
-}
-
-std::string blanks(int count) {
-  return std::string(static_cast<std::size_t>(count), ' ');
-}
-
-// One complete pass leaves the test line three times in every test file.
-std::string completeTestFile() {
-  const std::string line =
-      "\"1234567890"
-      "09876543211234567"
-      "6789098765433456789"
-      "123456\"\r\n";
-  return line + line + line;
-}
 
 // The parameters of the last SGR sequence in the stream; "none" when there is no SGR at
 // all. A sequence cut short (by CAN or a new ESC) is not one.
@@ -84,27 +64,13 @@ bool waitForCounter(TerminalSession& session, long atLeast, double seconds = 10)
 
 // Every test file is there and holds a prefix of what a complete pass writes.
 void expectTestFilesLeftAsTheyAre(const std::string& testDirectory) {
-  std::vector<std::string> expected;
-  for (int k = 1; k <= 15; ++k) expected.push_back("WS" + std::to_string(k));
-  std::sort(expected.begin(), expected.end());
+  const std::vector<std::string> expected = testFileNames("WS");
   EXPECT_EQ(listDirectory(testDirectory), expected);
   const std::string complete = completeTestFile();
   for (const std::string& name : expected) {
     const std::string bytes = readFile(testDirectory + "/" + name);
     EXPECT_EQ(complete.compare(0, bytes.size(), bytes), 0) << name << " holds " << bytes;
   }
-}
-
-// Splits a UTF-8 text into its characters, one per screen cell.
-std::vector<std::string> cellsOf(std::string_view utf8) {
-  std::vector<std::string> cells;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    cells.emplace_back(utf8.substr(i, length));
-    i += length;
-  }
-  return cells;
 }
 
 struct FixedText {
@@ -116,21 +82,21 @@ struct FixedText {
 // The cells of the status panel that no pass writes, for the workstation name WS.
 std::vector<FixedText> panelFrame() {
   const std::string shade = "░";
-  const std::string speedTop = blanks(21) + "╔" + repeat("═", 24) + "╗" + blanks(33);
-  const std::string speedBottom = blanks(21) + "╚" + repeat("═", 24) + "╝" + blanks(33);
+  const std::string speedTop = blanks(21) + "╔" + repeat(24, "═") + "╗" + blanks(33);
+  const std::string speedBottom = blanks(21) + "╚" + repeat(24, "═") + "╝" + blanks(33);
   return {
-      {1, 1, "┌" + repeat("─", 74) + "┐" + blanks(4)},
+      {1, 1, "┌" + repeat(74, "─") + "┐" + blanks(4)},
       {2, 1, "│ "},
       {2, 13, blanks(15) + "Tarvolin Version 4.9ß" + blanks(18)},
       {2, 75, " │" + blanks(4)},
       {3, 1, "│" + blanks(74) + "│" + blanks(4)},
-      {4, 1, "└" + repeat("─", 74) + "┘" + blanks(4)},
-      {5, 1, repeat(shade, 76) + blanks(4)},
-      {6, 1, repeat(shade, 76) + blanks(4)},
-      {7, 1, repeat(shade, 22) + "╔" + repeat("═", 25) + "╗" + repeat(shade, 27) + blanks(4)},
-      {8, 1, repeat(shade, 22) + "║  Tarvolin Version 4.9ß  ║" + repeat(shade, 27) + blanks(4)},
-      {9, 1, repeat(shade, 22) + "╚" + repeat("═", 25) + "╝" + repeat(shade, 27) + blanks(4)},
-      {10, 1, repeat(shade, 76) + blanks(4)},
+      {4, 1, "└" + repeat(74, "─") + "┘" + blanks(4)},
+      {5, 1, repeat(76, shade) + blanks(4)},
+      {6, 1, repeat(76, shade) + blanks(4)},
+      {7, 1, repeat(22, shade) + "╔" + repeat(25, "═") + "╗" + repeat(27, shade) + blanks(4)},
+      {8, 1, repeat(22, shade) + "║  Tarvolin Version 4.9ß  ║" + repeat(27, shade) + blanks(4)},
+      {9, 1, repeat(22, shade) + "╚" + repeat(25, "═") + "╝" + repeat(27, shade) + blanks(4)},
+      {10, 1, repeat(76, shade) + blanks(4)},
       {11, 1, blanks(80)},
       {12, 1, blanks(24) + "Time started : "},
       {16, 1, blanks(9) + "Output Directory for this workstation is : WS" + blanks(26)},
@@ -153,7 +119,7 @@ std::vector<FixedText> panelFrame() {
 std::string panelMismatch(const TerminalSession& session, int rows = 25, int columns = 80) {
   for (const FixedText& fixed : panelFrame()) {
     if (fixed.row > rows) continue;
-    const std::vector<std::string> cells = cellsOf(fixed.text);
+    const std::vector<std::string> cells = utf8Cells(fixed.text);
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const int column = fixed.column + static_cast<int>(i);
       if (column > columns) break;
@@ -199,9 +165,7 @@ struct Ending {
   std::string typedAhead;
   bool directoryExists;  // the test directory WS is there before the start
   int status;
-  int row;  // where the ending screen shows `text`
-  int column;
-  std::string text;
+  ExpectedScreen screen;  // what the ending leaves on the terminal
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) {
@@ -219,20 +183,21 @@ TEST_P(EndingTest, GivesTheTerminalBack) {
   const ExitStatus status = session.waitForExit();
   ASSERT_TRUE(status.exited) << session.screenText();
   EXPECT_EQ(status.code, ending.status);
-  EXPECT_TRUE(session.waitForText(ending.row, ending.column, ending.text, 1))
-      << session.screenText();
+  // The last bytes may still be on their way through the terminal: read on for a moment.
+  session.waitUntil([&] { return shows(session, ending.screen); }, 1);
+  expectScreen(session, ending.screen);
   expectTerminalGivenBack(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TerminalLifecycleE2e, EndingTest,
     ::testing::Values(
-        Ending{"Quit", {"WS"}, "q", false, 0, 2, 17, "Thank you for using Tav49"},
-        Ending{"TrapAtStartUp", {"WS"}, "", true, 1, 1, 24, "I have a problem !!"},
+        Ending{"Quit", {"WS"}, "q", false, 0, farewellScreen()},
+        Ending{"TrapAtStartUp", {"WS"}, "", true, 1, trapScreen("WS")},
         // A name with a dot: the quit finds no file to delete and the trap ends the run.
-        Ending{"TrapDuringTheRun", {"W.S"}, "q", false, 1, 1, 24, "I have a problem !!"},
-        Ending{"SyntaxScreen", {}, "", false, 2, 2, 8, " Syntax is : Tav49"},
-        Ending{"NameTooLongScreen", {"ABCDEFG"}, "", false, 2, 1, 22, "Sorry I have a problem !!"}),
+        Ending{"TrapDuringTheRun", {"W.S"}, "q", false, 1, trapScreen("W.S")},
+        Ending{"SyntaxScreen", {}, "", false, 2, syntaxScreen()},
+        Ending{"NameTooLongScreen", {"ABCDEFG"}, "", false, 2, nameTooLongScreen()}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.label); });
 
 // A terminal smaller than the panel: one line on standard error, status 1, nothing drawn

@@ -62,11 +62,6 @@ void appendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-int onTermProp(VTermProp prop, VTermValue* value, void* user) {
-  if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean;
-  return 1;
-}
-
 std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> entries = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"};
   entries.insert(entries.end(), extra.begin(), extra.end());
@@ -85,7 +80,121 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& extra)
 
 }  // namespace
 
-TerminalSession::TerminalSession(const SessionOptions& options) {
+// What libvterm reports back: the cursor shown or hidden, and the rows a write changed.
+class EmulatedScreenCallbacks {
+ public:
+  static const VTermScreenCallbacks* get() {
+    static const VTermScreenCallbacks callbacks = [] {
+      VTermScreenCallbacks all{};
+      all.damage = damage;
+      all.settermprop = setTermProp;
+      return all;
+    }();
+    return &callbacks;
+  }
+
+ private:
+  static int damage(VTermRect rect, void* user) {
+    auto& touched = static_cast<EmulatedScreen*>(user)->touched_;
+    const int end = std::min(rect.end_row, static_cast<int>(touched.size()));
+    for (int row = std::max(rect.start_row, 0); row < end; ++row) touched[row] = true;
+    return 1;
+  }
+  static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) {
+      static_cast<EmulatedScreen*>(user)->cursorVisible_ = value->boolean;
+    }
+    return 1;
+  }
+};
+
+EmulatedScreen::EmulatedScreen(int rows, int columns)
+    : vterm_(vterm_new(rows, columns)), touched_(static_cast<std::size_t>(rows)) {
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_set_callbacks(screen_, EmulatedScreenCallbacks::get(), this);
+  vterm_screen_reset(screen_, 1);
+}
+
+EmulatedScreen::~EmulatedScreen() {
+  vterm_free(vterm_);
+}
+
+void EmulatedScreen::feed(std::string_view bytes) {
+  std::fill(touched_.begin(), touched_.end(), false);
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void EmulatedScreen::resize(int rows, int columns) {
+  touched_.assign(static_cast<std::size_t>(rows), false);
+  vterm_set_size(vterm_, rows, columns);
+}
+
+bool EmulatedScreen::touched(int row) const {
+  return row >= 1 && row <= static_cast<int>(touched_.size()) && touched_[row - 1];
+}
+
+ScreenCell EmulatedScreen::cell(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  ScreenCell result;
+  if (cell.chars[0] == 0) {
+    result.text.push_back(' ');
+  } else {
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      appendUtf8(result.text, cell.chars[i]);
+    }
+  }
+  result.foreground = dosColour(cell.fg, true);
+  result.background = dosColour(cell.bg, false);
+  result.blink = cell.attrs.blink;
+  return result;
+}
+
+std::string EmulatedScreen::text(int row, int first, int last) const {
+  std::string line;
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  for (int column = first; column <= std::min(last, columns); ++column)
+    line += cell(row, column).text;
+  return line;
+}
+
+std::string EmulatedScreen::screenText() const {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  std::string all;
+  for (int row = 1; row <= rows; ++row) all += text(row, 1, columns) + "\n";
+  return all;
+}
+
+int EmulatedScreen::cursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row + 1;
+}
+
+int EmulatedScreen::cursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col + 1;
+}
+
+std::vector<std::string> utf8Cells(std::string_view utf8) {
+  std::vector<std::string> cells;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    cells.emplace_back(utf8.substr(i, length));
+    i += length;
+  }
+  return cells;
+}
+
+TerminalSession::TerminalSession(const SessionOptions& options)
+    : screen_(options.rows, options.columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -95,14 +204,6 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave_, &modesBefore_);
   if (!options.typedAhead.empty()) type(options.typedAhead);
-
-  vterm_ = vterm_new(options.rows, options.columns);
-  vterm_set_utf8(vterm_, 1);
-  screen_ = vterm_obtain_screen(vterm_);
-  static VTermScreenCallbacks callbacks{};
-  callbacks.settermprop = onTermProp;
-  vterm_screen_set_callbacks(screen_, &callbacks, &cursorVisible_);
-  vterm_screen_reset(screen_, 1);
 
   std::vector<std::string> argvText = {options.program};
   argvText.insert(argvText.end(), options.args.begin(), options.args.end());
@@ -137,7 +238,6 @@ TerminalSession::~TerminalSession() {
   }
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
-  if (vterm_ != nullptr) vterm_free(vterm_);
 }
 
 void TerminalSession::type(std::string_view bytes) {
@@ -159,7 +259,7 @@ bool TerminalSession::readOutput(int timeoutMs) {
   const ssize_t count = read(master_, buffer, sizeof buffer);
   if (count <= 0) return false;
   output_.append(buffer, static_cast<std::size_t>(count));
-  vterm_input_write(vterm_, buffer, static_cast<std::size_t>(count));
+  screen_.feed(std::string_view(buffer, static_cast<std::size_t>(count)));
   return true;
 }
 
@@ -213,50 +313,23 @@ ExitStatus TerminalSession::waitForExit(double seconds) {
 }
 
 ScreenCell TerminalSession::cell(int row, int column) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  ScreenCell result;
-  if (cell.chars[0] == 0) {
-    result.text = " ";
-  } else {
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      appendUtf8(result.text, cell.chars[i]);
-    }
-  }
-  result.foreground = dosColour(cell.fg, true);
-  result.background = dosColour(cell.bg, false);
-  result.blink = cell.attrs.blink;
-  return result;
+  return screen_.cell(row, column);
 }
 
 std::string TerminalSession::text(int row, int first, int last) const {
-  std::string line;
-  int rows = 0;
-  int columns = 0;
-  vterm_get_size(vterm_, &rows, &columns);
-  for (int column = first; column <= std::min(last, columns); ++column) line += cell(row, column).text;
-  return line;
+  return screen_.text(row, first, last);
 }
 
 std::string TerminalSession::screenText() const {
-  int rows = 0;
-  int columns = 0;
-  vterm_get_size(vterm_, &rows, &columns);
-  std::string all;
-  for (int row = 1; row <= rows; ++row) all += text(row, 1, columns) + "\n";
-  return all;
+  return screen_.screenText();
 }
 
 int TerminalSession::cursorRow() const {
-  VTermPos pos{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
-  return pos.row + 1;
+  return screen_.cursorRow();
 }
 
 int TerminalSession::cursorColumn() const {
-  VTermPos pos{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
-  return pos.col + 1;
+  return screen_.cursorColumn();
 }
 
 termios TerminalSession::modesNow() const {
@@ -265,14 +338,16 @@ termios TerminalSession::modesNow() const {
   return modes;
 }
 
-void TerminalSession::signal(int sig) { kill(pid_, sig); }
+void TerminalSession::signal(int sig) {
+  kill(pid_, sig);
+}
 
 void TerminalSession::resize(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
-  vterm_set_size(vterm_, rows, columns);
+  screen_.resize(rows, columns);
 }
 
 void TerminalSession::hangUp() {
@@ -313,8 +388,13 @@ std::string readFile(const std::string& path) {
   return bytes.str();
 }
 
+void writeScript(const std::string& path, const std::string& body, mode_t mode) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  chmod(path.c_str(), mode);
+}
+
 bool exists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return lstat(path.c_str(), &info) == 0;
 }
 

@@ -38,6 +38,41 @@ struct ScreenCell {
   bool blink;
 };
 
+// A libvterm screen that bytes are fed into: the one a session reads, or a second one
+// that a recorded output is played into byte by byte.
+class EmulatedScreen {
+ public:
+  explicit EmulatedScreen(int rows = 25, int columns = 80);
+  ~EmulatedScreen();
+  EmulatedScreen(const EmulatedScreen&) = delete;
+  EmulatedScreen& operator=(const EmulatedScreen&) = delete;
+
+  void feed(std::string_view bytes);
+  void resize(int rows, int columns);
+
+  // Rows and columns count from 1.
+  ScreenCell cell(int row, int column) const;
+  // The UTF-8 text of columns first..last of a row.
+  std::string text(int row, int first = 1, int last = 80) const;
+  std::string screenText() const;  // all rows, joined by newlines, for failure messages
+  int cursorRow() const;
+  int cursorColumn() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  // Whether the last feed changed a cell of the row.
+  bool touched(int row) const;
+
+ private:
+  friend class EmulatedScreenCallbacks;
+
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursorVisible_ = true;
+  std::vector<bool> touched_;
+};
+
+// Splits UTF-8 text into its characters, one per screen cell.
+std::vector<std::string> utf8Cells(std::string_view utf8);
+
 struct ExitStatus {
   bool exited = false;  // false: ended by a signal, or not ended within the time
   int code = -1;        // exit code, or the signal number when !exited
@@ -68,7 +103,7 @@ class TerminalSession {
   std::string screenText() const;  // all rows, joined by newlines, for failure messages
   int cursorRow() const;
   int cursorColumn() const;
-  bool cursorVisible() const { return cursorVisible_; }
+  bool cursorVisible() const { return screen_.cursorVisible(); }
 
   // The modes of the terminal before the program started, and now.
   const termios& modesBefore() const { return modesBefore_; }
@@ -90,9 +125,7 @@ class TerminalSession {
   pid_t pid_ = -1;
   bool reaped_ = false;
   int waitStatus_ = 0;
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  bool cursorVisible_ = true;
+  EmulatedScreen screen_;
   termios modesBefore_{};
   std::string output_;
 };
@@ -113,6 +146,8 @@ class TemporaryDirectory {
 
 // The bytes of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
+// Writes a /bin/sh script of the body, with the given mode.
+void writeScript(const std::string& path, const std::string& body, mode_t mode = 0755);
 bool exists(const std::string& path);
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> listDirectory(const std::string& path);

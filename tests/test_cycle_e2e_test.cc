@@ -2,89 +2,21 @@
 // indicators pass by pass, the quit and shell keys, the test files on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <vterm.h>
 
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
 namespace {
 
-constexpr int kYellow = 14;
-
-// The test line: a quote, the 52 test digits, a quote, CR LF.
-const std::string kTestLine =
-    "\"1234567890"
-    "09876543211234567"
-    "6789098765433456789"
-    "123456\"\r\n";
-const std::string kTestFile = kTestLine + kTestLine + kTestLine;
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// A second terminal emulator that the recorded output of a finished run is played into,
-// one byte at a time; it notes which rows each byte touched.
-class Emulator {
- public:
-  Emulator() : vterm_(vterm_new(25, 80)) {
-    vterm_set_utf8(vterm_, 1);
-    screen_ = vterm_obtain_screen(vterm_);
-    callbacks_.damage = [](VTermRect rect, void* user) {
-      auto& rows = *static_cast<std::uint32_t*>(user);
-      for (int row = rect.start_row; row < rect.end_row; ++row) rows |= 1u << row;
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, &touchedRows_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vterm_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void feed(char byte) {
-    touchedRows_ = 0;
-    vterm_input_write(vterm_, &byte, 1);
-  }
-  bool touched(int row) const { return (touchedRows_ >> (row - 1)) & 1u; }
-  std::string text(int row, int first = 1, int last = 80) const {
-    std::string line;
-    for (int column = first; column <= last; ++column) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-      if (cell.chars[0] == 0) line += ' ';
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-        appendUtf8(line, cell.chars[i]);
-      }
-    }
-    return line;
-  }
-
- private:
-  VTerm* vterm_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
-  std::uint32_t touchedRows_ = 0;
-};
-
 // The run counter that row 13 shows, or -1 when it shows none.
-int runCounterShown(const Emulator& screen) {
+int runCounterShown(const EmulatedScreen& screen) {
   const std::string row = screen.text(13, 21);
   const std::string before = "This test has been run ";
   if (row.compare(0, before.size(), before) != 0) return -1;
@@ -114,10 +46,10 @@ using Screen = std::vector<std::string>;  // rows 1 to 25; [0] unused
 // counter (19 becoming 29 on its way to 20) is never taken for a pass of its own.
 std::map<int, Screen> screensAfterPasses(const std::string& output) {
   std::map<int, Screen> screens;
-  Emulator ahead;
-  Emulator behind;
-  for (char byte : output) {
-    ahead.feed(byte);
+  EmulatedScreen ahead;
+  EmulatedScreen behind;
+  for (const char& byte : output) {
+    ahead.feed(std::string_view(&byte, 1));
     const bool changed = (ahead.touched(1) && ahead.text(1) != behind.text(1)) ||
                          (ahead.touched(13) && ahead.text(13) != behind.text(13));
     if (changed) {
@@ -128,7 +60,7 @@ std::map<int, Screen> screensAfterPasses(const std::string& output) {
         for (int row = 1; row <= 25; ++row) screen.push_back(behind.text(row));
       }
     }
-    behind.feed(byte);
+    behind.feed(std::string_view(&byte, 1));
   }
   return screens;
 }
@@ -146,36 +78,6 @@ std::string boxInside(int mark) {
   return inside;
 }
 
-std::string repeat(int count, std::string_view glyph) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
-}
-
-void writeScript(const std::string& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  chmod(path.c_str(), 0755);
-}
-
-void expectCleanEnd(TerminalSession& session, const ExitStatus& status, int code) {
-  EXPECT_TRUE(status.exited) << session.screenText();
-  EXPECT_EQ(status.code, code) << session.screenText();
-  EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
-  EXPECT_TRUE(session.cursorVisible());
-}
-
-// Every non-blank cell of the screen is yellow: what is drawn during the cycle.
-void expectYellow(const TerminalSession& session) {
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      const ScreenCell cell = session.cell(row, column);
-      if (cell.text != " ") {
-        EXPECT_EQ(cell.foreground, kYellow) << "row " << row << " column " << column;
-      }
-    }
-  }
-}
-
 class TestCycleE2e : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
@@ -189,7 +91,7 @@ TEST_F(TestCycleE2e, IndicatorsStepOneColumnPerPassOnTheirOwnCycles) {
   TerminalSession session(
       {.args = {"WS"}, .directory = dir_.path(), .typedAhead = std::string(506, 'x') + "q"});
   const ExitStatus status = session.waitForExit(60);
-  expectCleanEnd(session, status, 0);
+  expectEnding(session, status, 0);
   const std::map<int, Screen> screens = screensAfterPasses(session.output());
   ASSERT_EQ(screens.size(), 506u) << describe(screens);
   ASSERT_EQ(screens.rbegin()->first, 506);
@@ -249,7 +151,7 @@ TEST_F(TestCycleE2e, KeysTypedAheadAreTakenOnePerPass) {
     TerminalSession session({.args = {"WS"}, .directory = dir.path(), .typedAhead = c.keys});
     const ExitStatus status = session.waitForExit();
     SCOPED_TRACE("keys " + ::testing::PrintToString(c.keys));
-    expectCleanEnd(session, status, 0);
+    expectEnding(session, status, 0);
     const std::map<int, Screen> screens = screensAfterPasses(session.output());
     EXPECT_EQ(static_cast<int>(screens.size()), c.passesShown) << describe(screens);
   }
@@ -261,16 +163,9 @@ TEST_F(TestCycleE2e, QuitShowsTheFarewellAndDeletesTheTestFiles) {
     TerminalSession session({.args = {"WS"}, .directory = dir.path(), .typedAhead = keys});
     const ExitStatus status = session.waitForExit();
     SCOPED_TRACE("keys " + keys);
-    expectCleanEnd(session, status, 0);
-    for (int row = 1; row <= 25; ++row) {
-      const std::string want =
-          row == 2 ? std::string(16, ' ') + "Thank you for using Tav49" + std::string(39, ' ')
-                   : std::string(80, ' ');
-      EXPECT_EQ(session.text(row), want) << "row " << row;
-    }
-    expectYellow(session);
-    EXPECT_EQ(session.cursorRow(), 3);
-    EXPECT_EQ(session.cursorColumn(), 1);
+    expectEnding(session, status, 0);
+    expectScreen(session, farewellScreen());
+    expectColours(session, kYellow);  // drawn during the cycle, in its colour
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"WS"});
     EXPECT_TRUE(listDirectory(dir.path() + "/WS").empty());
   }
@@ -292,11 +187,11 @@ TEST_F(TestCycleE2e, SmallAndCapitalSOpenTheShell) {
                              .typedAhead = c.keys});
     const ExitStatus status = session.waitForExit();
     SCOPED_TRACE("keys " + c.keys);
-    expectCleanEnd(session, status, 0);
+    expectEnding(session, status, 0);
     std::string expected;
     for (int i = 0; i < c.shells; ++i) expected += "ran\n";
     EXPECT_EQ(readFile(log), expected);
-    EXPECT_EQ(session.text(2, 17, 41), "Thank you for using Tav49");
+    expectScreen(session, farewellScreen());
   }
 }
 
@@ -305,26 +200,12 @@ TEST_F(TestCycleE2e, SmallAndCapitalSOpenTheShell) {
 TEST_F(TestCycleE2e, ANameWithADotEndsInTheTrapScreenAtQuit) {
   TerminalSession session({.args = {"a.b"}, .directory = dir_.path(), .typedAhead = "q"});
   const ExitStatus status = session.waitForExit();
-  expectCleanEnd(session, status, 1);
-  const std::vector<std::string> rows = {
-      std::string(23, ' ') + "I have a problem !!" + std::string(38, ' '),
-      std::string(80, ' '),
-      "Please make sure that your output file name is a VALID dos non reserved word.   ",
-      "Tav49 is trying to create a subdirectory called a.b" + std::string(29, ' '),
-      "The error could also be that a.b already exists, if so please remove it" +
-          std::string(9, ' '),
-  };
-  for (int row = 1; row <= 25; ++row) {
-    const std::string want = row <= 5 ? rows[row - 1] : std::string(80, ' ');
-    EXPECT_EQ(session.text(row), want) << "row " << row;
-  }
-  expectYellow(session);  // drawn during the cycle, in the colour the panel left
-  std::vector<std::string> files;
-  for (int k = 1; k <= 15; ++k) files.push_back("A.B" + std::to_string(k));
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(listDirectory(path("a.b")), files);
-  for (const std::string& file : files) {
-    EXPECT_EQ(readFile(path("a.b/" + file)), kTestFile) << file;
+  expectEnding(session, status, 1);
+  expectScreen(session, trapScreen("a.b"));
+  expectColours(session, kYellow);  // drawn during the cycle, in the colour the panel left
+  EXPECT_EQ(listDirectory(path("a.b")), testFileNames("A.B"));
+  for (const std::string& file : testFileNames("A.B")) {
+    EXPECT_EQ(readFile(path("a.b/" + file)), completeTestFile()) << file;
   }
 }
 
@@ -345,21 +226,19 @@ while [ ! -e "$STATE/go$n" ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i + 1)); do
                            .directory = dir_.path(),
                            .environment = {"COMSPEC=" + path("shell.sh"), "STATE=" + state},
                            .typedAhead = "sxxxsq"});
-  std::vector<std::string> files;
-  for (int k = 1; k <= 15; ++k) files.push_back("WS" + std::to_string(k));
-  std::sort(files.begin(), files.end());
+  const std::vector<std::string> files = testFileNames("WS");
   for (int shell : {1, 2}) {
     SCOPED_TRACE("in shell " + std::to_string(shell));
     const std::string ready = state + "/ready" + std::to_string(shell);
     ASSERT_TRUE(session.waitUntil([&] { return exists(ready); })) << session.screenText();
     EXPECT_EQ(listDirectory(path("ws")), files);
     for (const std::string& file : files) {
-      EXPECT_EQ(readFile(path("ws/" + file)), kTestFile) << file;
+      EXPECT_EQ(readFile(path("ws/" + file)), completeTestFile()) << file;
     }
     std::ofstream(state + "/go" + std::to_string(shell)).close();
   }
   const ExitStatus status = session.waitForExit();
-  expectCleanEnd(session, status, 0);
+  expectEnding(session, status, 0);
   EXPECT_EQ(listDirectory(dir_.path()), (std::vector<std::string>{"shell.sh", "state", "ws"}));
   EXPECT_TRUE(listDirectory(path("ws")).empty());
 }
