@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame_matchers.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -157,26 +158,6 @@ Frame withPanel(Frame base, std::uint8_t header) {
     }
   }
   return base;
-}
-
-Frame filledFrame(std::uint8_t ch, std::uint8_t attr) {
-  Frame frame;
-  for (auto& line : frame) line.fill(Cell{ch, attr});
-  return frame;
-}
-
-void expectFrame(const Frame& actual, const Frame& expected) {
-  int reported = 0;
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
-      const Cell& a = actual[r][c];
-      const Cell& e = expected[r][c];
-      if (a == e) continue;
-      ADD_FAILURE() << "row " << r + 1 << " column " << c + 1 << ": " << int{a.ch} << "/"
-                    << int{a.attr} << ", expected " << int{e.ch} << "/" << int{e.attr};
-      if (++reported == 5) return;
-    }
-  }
 }
 
 void draw(TextConsole& console, std::string_view directory = kDirectory) {

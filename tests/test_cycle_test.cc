@@ -11,6 +11,7 @@
 #include "app/run_state.h"
 #include "app/startup.h"
 #include "fake_host.h"
+#include "frame_matchers.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -22,47 +23,12 @@ constexpr std::uint8_t kGrey = 0x07;
 constexpr std::uint8_t kYellow = 0x0E;
 const std::string kDigits = "1234567890098765432112345676789098765433456789123456";
 
-struct Placed {
-  int row;
-  int column;
-  std::string text;
-};
-
-Frame screenOf(std::uint8_t attr, const std::vector<Placed>& texts) {
-  Frame frame;
-  for (auto& line : frame) line.fill(Cell{' ', attr});
-  for (const Placed& p : texts) {
-    for (std::size_t i = 0; i < p.text.size(); ++i) {
-      frame[p.row - 1][p.column - 1 + i] = Cell{static_cast<std::uint8_t>(p.text[i]), attr};
-    }
-  }
-  return frame;
-}
-
-std::string rowText(const Frame& frame, int row) {
-  std::string text;
-  for (const Cell& cell : frame[row - 1]) text += static_cast<char>(cell.ch);
-  return text;
+Frame screenOf(std::uint8_t attr, const std::vector<Span>& texts) {
+  return withSpans(filledFrame(' ', attr), texts, attr);
 }
 
 std::string textAt(const Frame& frame, int row, int column, int length) {
   return rowText(frame, row).substr(column - 1, length);
-}
-
-// Cell by cell, reported a row at a time.
-void expectFrame(const Frame& actual, const Frame& expected) {
-  for (int row = 1; row <= kRows; ++row) {
-    EXPECT_EQ(rowText(actual, row), rowText(expected, row)) << "text of row " << row;
-    for (int column = 1; column <= kColumns; ++column) {
-      const std::uint8_t got = actual[row - 1][column - 1].attr;
-      const std::uint8_t want = expected[row - 1][column - 1].attr;
-      if (got != want) {
-        ADD_FAILURE() << "row " << row << " column " << column << ": attribute " << int(got)
-                      << ", expected " << int(want);
-        break;
-      }
-    }
-  }
 }
 
 Frame syntaxScreen() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_matchers.h"
 #include "screen/failure.h"
 
 namespace tav49 {
@@ -15,48 +16,10 @@ namespace {
 constexpr std::uint8_t kGrey = 0x07;
 constexpr std::uint8_t kCyan = 0x03;
 
-// Cells written at a place: `text` from `column` of `row`.
-struct Span {
-  int row;
-  int column;
-  std::string text;
-};
-
 std::string textAt(const TextConsole& console, int row, int column, int length) {
   std::string text;
   for (int c = column; c < column + length; ++c) text += static_cast<char>(console.cell(row, c).ch);
   return text;
-}
-
-// `base` with the spans written over it in `attr`.
-Frame withSpans(Frame base, const std::vector<Span>& spans, std::uint8_t attr) {
-  for (const Span& span : spans) {
-    for (std::size_t i = 0; i < span.text.size(); ++i) {
-      base[span.row - 1][span.column - 1 + i] = Cell{static_cast<std::uint8_t>(span.text[i]), attr};
-    }
-  }
-  return base;
-}
-
-Frame blankFrame(std::uint8_t attr) {
-  Frame frame;
-  for (auto& line : frame) line.fill(Cell{' ', attr});
-  return frame;
-}
-
-// Compares two frames and names the first cells that differ.
-void expectFrame(const Frame& actual, const Frame& expected) {
-  int reported = 0;
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
-      const Cell& a = actual[r][c];
-      const Cell& e = expected[r][c];
-      if (a == e) continue;
-      ADD_FAILURE() << "row " << r + 1 << " column " << c + 1 << ": '" << a.ch << "'/"
-                    << int{a.attr} << ", expected '" << e.ch << "'/" << int{e.attr};
-      if (++reported == 5) return;
-    }
-  }
 }
 
 void expectFailure(int number, const std::function<void()>& action) {
@@ -177,7 +140,7 @@ TEST(TextConsole, PrintsTextItemsByTheFitRule) {
       console.printText(item.text);
       if (item.lineEnd) console.lineEnd();
     }
-    expectFrame(console.frame(), withSpans(blankFrame(kGrey), c.cells, kGrey));
+    expectFrame(console.frame(), withSpans(filledFrame(' ', kGrey), c.cells, kGrey));
     EXPECT_EQ(console.row(), c.endRow);
     EXPECT_EQ(console.column(), c.endColumn);
   }
@@ -361,7 +324,8 @@ TEST(TextConsole, ActsOnTheControlCodes) {
     console.setForeground(kCyan);
     console.moveTo(c.row, c.column);
     console.printText(c.text);
-    expectFrame(console.frame(), withSpans(c.clears ? blankFrame(kCyan) : dots, c.cells, kCyan));
+    expectFrame(console.frame(),
+                withSpans(c.clears ? filledFrame(' ', kCyan) : dots, c.cells, kCyan));
     EXPECT_EQ(console.row(), c.endRow);
     EXPECT_EQ(console.column(), c.endColumn);
     EXPECT_EQ(console.beeps(), c.beeps);
@@ -452,7 +416,7 @@ TEST(TextConsole, ClearsEveryRowInTheCurrentAttribute) {
     console.setForeground(colour);
     console.moveTo(25, 80);
     console.clearScreen();
-    expectFrame(console.frame(), blankFrame(console.attribute()));
+    expectFrame(console.frame(), filledFrame(' ', console.attribute()));
     EXPECT_EQ(console.row(), 1);
     EXPECT_EQ(console.column(), 1);
   }
