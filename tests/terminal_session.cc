@@ -203,7 +203,14 @@ TerminalSession::TerminalSession(const SessionOptions& options)
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave_, &modesBefore_);
-  if (!options.typedAhead.empty()) type(options.typedAhead);
+  if (!options.typedAhead.empty()) {
+    // The terminal takes typed bytes in when its kernel worker gets to them, which may be
+    // after a quick run has given the terminal back; a key the run never read would then
+    // be echoed onto its last screen. A terminal that does not echo shows only the run.
+    modesBefore_.c_lflag &= ~tcflag_t{ECHO};
+    tcsetattr(slave_, TCSANOW, &modesBefore_);
+    type(options.typedAhead);
+  }
 
   std::vector<std::string> argvText = {options.program};
   argvText.insert(argvText.end(), options.args.begin(), options.args.end());
