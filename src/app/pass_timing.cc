@@ -11,11 +11,6 @@ int field(std::string_view text, std::size_t at) {
   return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
-// The last two characters of the number text of 100 + value: 00 to 99.
-std::string twoDigits(int value) {
-  return numberText(static_cast<float>(100 + value)).substr(2);
-}
-
 }  // namespace
 
 int secondsOfDay(std::string_view clockText) {
@@ -42,7 +37,12 @@ void PassTiming::step(TextConsole& console, const std::string& currentClockText)
     seconds = difference % 60;
     minutes = (difference - seconds) / 60;
   }
-  elapsed_ = twoDigits(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds);
+  // Each field is the last two characters of the number text of 100 + its value: for the
+  // values here (0 to 59) its two digits.
+  elapsed_ = "00:00:00";
+  putTwoDigits(elapsed_, 0, hours);
+  putTwoDigits(elapsed_, 3, minutes);
+  putTwoDigits(elapsed_, 6, seconds);
   console.moveTo(15, 11);
   console.printText("Elapsed time for last test : ");
   console.printText(elapsed_);

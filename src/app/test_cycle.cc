@@ -12,14 +12,12 @@ namespace {
 // The 52 test digits, joined afresh for every line from their four pieces.
 class TestDigits {
  public:
+  // Four copies of known length, which the compiler turns into a few moves each.
   TestDigits() {
-    char* at = digits_;
-    using namespace std::string_view_literals;  // lengths known when compiled: no strlen
-    for (std::string_view piece :
-         {"1234567890"sv, "09876543211234567"sv, "6789098765433456789"sv, "123456"sv}) {
-      std::memcpy(at, piece.data(), piece.size());
-      at += piece.size();
-    }
+    std::memcpy(digits_, "1234567890", 10);
+    std::memcpy(digits_ + 10, "09876543211234567", 17);
+    std::memcpy(digits_ + 27, "6789098765433456789", 19);
+    std::memcpy(digits_ + 46, "123456", 6);
   }
   std::string_view text() const { return {digits_, sizeof digits_}; }
 

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include "screen/number_text.h"
+
 namespace tav49 {
 namespace {
 
@@ -16,11 +18,6 @@ tm localNow() {
     second = now.tv_sec;
   }
   return fields;
-}
-
-void putTwoDigits(std::string& text, std::size_t at, int value) {
-  text[at] = static_cast<char>('0' + value / 10 % 10);
-  text[at + 1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace

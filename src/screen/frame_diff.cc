@@ -121,7 +121,9 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
   const int rows = std::min(view.rows, kRows);
   const int columns = std::min(view.columns, kColumns);
 
-  if (!view.cellsKnown || console.clears() != view.clears) {
+  // After a repaint every row is compared; otherwise only those the console has written.
+  const bool everyRow = !view.cellsKnown || console.clears() != view.clears;
+  if (everyRow) {
     // Repaint, or the model was cleared: clear in black, then draw whatever is not a
     // black blank.
     setAttribute(view, TextConsole::kInitialAttribute, out);
@@ -137,11 +139,20 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
 
   static_assert(sizeof(Cell) == 2, "cells compare as bytes");
   for (int r = 1; r <= rows; ++r) {
+    const std::uint64_t rowRevision = console.rowRevision(r);
+    if (!everyRow && view.rowRevisions[r - 1] == rowRevision) continue;
+    view.rowRevisions[r - 1] = rowRevision;
     const auto& want = next[r - 1];
     auto& shown = view.cells[r - 1];
     // Most rows are as the terminal shows them: a pass changes only a few cells.
     if (std::memcmp(shown.data(), want.data(), sizeof want) == 0) continue;
     for (int c = 1; c <= columns; ++c) {
+      // Four cells at a time where they are unchanged (8 bytes: one compare).
+      if ((c - 1) % 4 == 0 && c + 3 <= columns &&
+          std::memcmp(&shown[c - 1], &want[c - 1], 4 * sizeof(Cell)) == 0) {
+        c += 3;
+        continue;
+      }
       const Cell& cell = want[c - 1];
       if (shown[c - 1] == cell) continue;
       if (sameOnScreen(shown[c - 1], cell)) {

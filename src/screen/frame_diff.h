@@ -2,6 +2,7 @@
 // show to what the console model holds. No I/O here; the terminal writes the result.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -21,8 +22,9 @@ struct TerminalView {
   int attr = -1;
   int cursorVisible = -1;  // 1 shown, 0 hidden, -1 unknown
   std::uint64_t beeps = 0;
-  std::uint64_t clears = 0;  // the console's clears already sent
-  int rows = kRows;          // the terminal's size: what lies beyond it is not drawn
+  std::uint64_t clears = 0;                         // the console's clears already sent
+  std::array<std::uint64_t, kRows> rowRevisions{};  // the console's row revisions drawn
+  int rows = kRows;  // the terminal's size: what lies beyond it is not drawn
   int columns = kColumns;
 
   void invalidate() {

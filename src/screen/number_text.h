@@ -13,6 +13,13 @@ namespace tav49 {
 // be shown too.
 std::string numberText(double value);
 
+// Writes 0 to 99 as two digits, a leading zero below 10, at text[at] and text[at + 1]:
+// the fields of the clock, date and elapsed texts.
+inline void putTwoDigits(std::string& text, std::size_t at, int value) {
+  text[at] = static_cast<char>('0' + value / 10 % 10);
+  text[at + 1] = static_cast<char>('0' + value % 10);
+}
+
 // Nearest integer, ties to even; a result outside -32768..32767 is failure 6.
 std::int16_t roundToInteger(float value);
 

@@ -7,6 +7,7 @@ namespace tav49 {
 
 void TextConsole::clearScreen() {
   for (auto& line : frame_) line.fill(Cell{' ', attr_});
+  for (auto& rowRevision : rowRevisions_) ++rowRevision;
   row_ = 1;
   column_ = 1;
   ++clears_;
@@ -87,11 +88,13 @@ void TextConsole::newLine() {
   }
   for (int r = 0; r < 23; ++r) frame_[r] = frame_[r + 1];
   frame_[23].fill(Cell{' ', attr_});
+  for (int r = 0; r < 24; ++r) ++rowRevisions_[r];
   row_ = 24;
 }
 
 void TextConsole::put(std::uint8_t ch) {
   frame_[row_ - 1][column_ - 1] = Cell{ch, attr_};
+  ++rowRevisions_[row_ - 1];
   if (column_ == kColumns) {
     newLine();  // the automatic wrap
   } else {

@@ -46,6 +46,9 @@ class TextConsole {
   // Goes up on every change of the screen, cursor or attribute, so a renderer can skip an
   // unchanged model without comparing it.
   std::uint64_t revision() const { return revision_; }
+  // Goes up whenever a cell of the row (1-25) may have changed, so a renderer need not
+  // compare the rows a pass leaves alone.
+  std::uint64_t rowRevision(int row) const { return rowRevisions_[row - 1]; }
 
  private:
   void newLine();
@@ -62,6 +65,7 @@ class TextConsole {
   std::uint64_t beeps_ = 0;
   std::uint64_t clears_ = 0;
   std::uint64_t revision_ = 0;
+  std::array<std::uint64_t, kRows> rowRevisions_{};
 };
 
 // A print step that ends with a line end: one text item, then the new-line step.
