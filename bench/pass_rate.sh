@@ -17,7 +17,7 @@
 #   median run counts), START_RUNS (default 30), PIN_CPU (default: the last CPU; "none").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+build=$(cd "${1:-build/release}" && pwd)  # absolute: the runs happen in temporary directories
 passes=${2:-20000}
 tav49=$build/tav49
 replay=$build/bench/tav49_replay
