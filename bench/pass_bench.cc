@@ -30,13 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "app/end_screens.h"
-#include "app/run_state.h"
-#include "app/test_cycle.h"
 #include "host/command_tail.h"
 #include "host/posix_host.h"
-#include "screen/status_panel.h"
 #include "screen/text_console.h"
+#include "steady_program.h"
 
 namespace {
 
@@ -96,33 +93,12 @@ class QuietStdio {
   int savedOut_ = -1;
 };
 
-// The program after start-up, ready for steady passes: the panel drawn, two passes done
-// (the first one paints the whole panel and reads the end of standard input).
-class RealProgram {
+// The program after start-up, ready for steady passes (its first pass reads the end of
+// standard input); the terminal handed back when it ends.
+class RealProgram : public SteadyProgram<tav49::PosixHost> {
  public:
-  RealProgram() : host_(console_, tav49::CommandTail{kName, true}) {
-    console_.clearScreen();
-    run_.workstationName = kName;
-    run_.timing.emplace(host_.clockText());
-    for (int k = 1; k <= tav49::kTestFiles; ++k) {
-      run_.testFileNames[k] = run_.workstationName + std::to_string(k);
-    }
-    tav49::drawStatusPanel(console_, tav49::kVersionText, run_.workstationName,
-                           run_.timing->previousClockText());
-    pass();
-    pass();
-  }
-  ~RealProgram() { host_.endProgram(); }
-
-  void pass() {
-    if (!cycle_.pass()) throw std::logic_error("the pass quit");
-  }
-
- private:
-  tav49::TextConsole console_;
-  tav49::PosixHost host_;
-  tav49::RunState run_;
-  tav49::TestCycle cycle_{host_, console_, run_};
+  RealProgram() : SteadyProgram(kName, tav49::CommandTail{kName, true}) {}
+  ~RealProgram() { host.endProgram(); }
 };
 
 // The bare calls of one pass, as the workload demands them and nothing else.

@@ -15,13 +15,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/end_screens.h"
-#include "app/run_state.h"
-#include "app/test_cycle.h"
 #include "host/host.h"
 #include "screen/frame_diff.h"
-#include "screen/status_panel.h"
 #include "screen/text_console.h"
+#include "steady_program.h"
 
 namespace {
 
@@ -94,28 +91,9 @@ class FlushingHost : public tav49::Host {
 };
 
 // The program after start-up on the flushing host, past its first two passes.
-class Program {
+class Program : public SteadyProgram<FlushingHost> {
  public:
-  explicit Program(Charset charset = Charset::kUtf8) : host(console, charset) {
-    console.clearScreen();
-    run.workstationName = "WS";
-    run.timing.emplace(host.clockText());
-    for (int k = 1; k <= tav49::kTestFiles; ++k) {
-      run.testFileNames[k] = run.workstationName + std::to_string(k);
-    }
-    tav49::drawStatusPanel(console, tav49::kVersionText, run.workstationName,
-                           run.timing->previousClockText());
-    pass();
-    pass();
-  }
-  void pass() {
-    if (!cycle.pass()) throw std::logic_error("the pass quit");
-  }
-
-  TextConsole console;
-  FlushingHost host;
-  tav49::RunState run;
-  tav49::TestCycle cycle{host, console, run};
+  explicit Program(Charset charset = Charset::kUtf8) : SteadyProgram("WS", charset) {}
 };
 
 enum class Clock { kStill, kTicking, kMidnight };

@@ -1,0 +1,42 @@
+// The program as start-up leaves it, in the current directory and past its first two
+// passes (the first paints the whole panel), so that the next pass is a steady one.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "app/end_screens.h"
+#include "app/run_state.h"
+#include "app/test_cycle.h"
+#include "screen/status_panel.h"
+#include "screen/text_console.h"
+
+template <typename HostType>
+class SteadyProgram {
+ public:
+  // The host is made from the console and the arguments.
+  template <typename... HostArguments>
+  explicit SteadyProgram(const std::string& name, HostArguments&&... arguments)
+      : host(console, std::forward<HostArguments>(arguments)...) {
+    console.clearScreen();
+    run.workstationName = name;
+    run.timing.emplace(host.clockText());
+    for (int k = 1; k <= tav49::kTestFiles; ++k) {
+      run.testFileNames[k] = run.workstationName + std::to_string(k);
+    }
+    tav49::drawStatusPanel(console, tav49::kVersionText, run.workstationName,
+                           run.timing->previousClockText());
+    pass();
+    pass();
+  }
+
+  void pass() {
+    if (!cycle.pass()) throw std::logic_error("the pass quit");
+  }
+
+  tav49::TextConsole console;
+  HostType host;
+  tav49::RunState run;
+  tav49::TestCycle cycle{host, console, run};
+};
