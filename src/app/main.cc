@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
   const tav49::Outcome outcome = tav49::runProgram(host, console, name);
   host.endProgram();
   if (outcome.unreported) {
-    say(STDERR_FILENO, "Tav49: error " + std::to_string(outcome.unreported->number()) + ": " +
-                           outcome.unreported->what() + "\n");
+    say(STDERR_FILENO, outcome.unreported->line());
   }
   return outcome.status;
 }

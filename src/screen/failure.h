@@ -1,4 +1,5 @@
-// The one failure type of the program: a failure number and a reason.
+// The one failure type of the program: a failure number, a reason and, for host
+// operations, what was being done to which name ("write WS13").
 #pragma once
 
 #include <stdexcept>
@@ -12,11 +13,21 @@ inline constexpr int kNumericOverflow = 6;
 
 class Failure : public std::runtime_error {
  public:
-  Failure(int number, const std::string& reason) : std::runtime_error(reason), number_(number) {}
+  Failure(int number, const std::string& reason, std::string operation = {})
+      : std::runtime_error(reason), number_(number), operation_(std::move(operation)) {}
   int number() const { return number_; }
+  // The operation and its name, for instance "write WS13"; empty when there is none.
+  const std::string& operation() const { return operation_; }
+  // The line standard error gets: "Tav49: error N: reason (operation)".
+  std::string line() const {
+    std::string text = "Tav49: error " + std::to_string(number_) + ": " + what();
+    if (!operation_.empty()) text += " (" + operation_ + ")";
+    return text + "\n";
+  }
 
  private:
   int number_;
+  std::string operation_;
 };
 
 }  // namespace tav49
