@@ -1,14 +1,11 @@
 // tav49 NAME: puts a fixed file load on the current directory's file server from this
 // workstation and shows its pace on an 80x25 panel.
 #include <string.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "app/startup.h"
-#include "host/command_tail.h"
-#include "host/posix_host.h"
+#include "host/platform.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -22,19 +19,16 @@ constexpr const char kUsage[] =
     "128 + N when ended by signal N.\n";
 constexpr const char kVersion[] = "tav49 4.9\n";
 
-void say(int fd, const std::string& text) {
-  ssize_t ignored = write(fd, text.data(), text.size());
-  (void)ignored;  // nowhere left to report a failed report
-}
+using tav49::Stream;
+using tav49::writeText;
 
 // The panel needs 80x25; a terminal that reports no size is taken as large enough.
 bool terminalTooSmall() {
-  winsize size{};
-  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
-  if (size.ws_row == 0 && size.ws_col == 0) return false;
-  if (size.ws_row >= tav49::kRows && size.ws_col >= tav49::kColumns) return false;
-  say(STDERR_FILENO, "Tav49: the terminal is " + std::to_string(size.ws_col) + "x" +
-                         std::to_string(size.ws_row) + "; it needs at least 80x25\n");
+  const tav49::ScreenSize size = tav49::outputScreenSize();
+  if (size.rows == 0 && size.columns == 0) return false;
+  if (size.rows >= tav49::kRows && size.columns >= tav49::kColumns) return false;
+  writeText(Stream::kError, "Tav49: the terminal is " + std::to_string(size.columns) + "x" +
+                                std::to_string(size.rows) + "; it needs at least 80x25\n");
   return true;
 }
 
@@ -42,23 +36,23 @@ bool terminalTooSmall() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    say(STDOUT_FILENO, kUsage);
+    writeText(Stream::kOutput, kUsage);
     return 0;
   }
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    say(STDOUT_FILENO, kVersion);
+    writeText(Stream::kOutput, kVersion);
     return 0;
   }
   if (terminalTooSmall()) return 1;
 
   tav49::TextConsole console;
-  tav49::CommandTail tail = tav49::readCommandTail(argc, argv);
+  tav49::CommandTail tail = tav49::processCommandTail(argc, argv);
   const std::string name = tail.text;
-  tav49::PosixHost host(console, std::move(tail));
+  tav49::PlatformHost host(console, std::move(tail));
   const tav49::Outcome outcome = tav49::runProgram(host, console, name);
   host.endProgram();
   if (outcome.unreported) {
-    say(STDERR_FILENO, outcome.unreported->line());
+    writeText(Stream::kError, outcome.unreported->line());
   }
   return outcome.status;
 }

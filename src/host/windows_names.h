@@ -1,0 +1,28 @@
+// Names on Windows: the command tail from the wide command line, which names Windows can
+// take as a test directory or file, and a code page 437 name as a file-system call takes it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/command_tail.h"
+
+namespace tav49 {
+
+// The arguments of this process as Windows passed them (UTF-16), joined as on POSIX.
+CommandTail windowsCommandTail();
+
+// A name that stays in the current directory and opens a file or directory, not a device:
+// not empty, not "." or "..", no dot, no control byte, none of < > : " / \ | ? *, and not
+// a device name (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, COM and LPT with a superscript
+// digit), with or without blanks after it.
+bool windowsAcceptsName(std::string_view cp437);
+
+// The workstation name and every test file name made from it (the name with 1 to 15 after
+// it) are accepted: "COM" itself is a fine directory, but its test file COM1 is a port.
+bool windowsAcceptsWorkstationName(std::string_view cp437, int testFiles);
+
+// The name in UTF-16, every byte as its code page 437 glyph.
+std::wstring windowsName(std::string_view cp437);
+
+}  // namespace tav49

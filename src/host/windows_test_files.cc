@@ -1,0 +1,93 @@
+#include "host/windows_test_files.h"
+
+#include "host/windows_text.h"
+#include "screen/failure.h"
+
+namespace tav49 {
+
+HANDLE WindowsTestFiles::handleOf(int fileNumber) const {
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber ||
+      handles_[fileNumber] == INVALID_HANDLE_VALUE) {
+    throw Failure(ERROR_INVALID_HANDLE,
+                  "file number " + std::to_string(fileNumber) + " is not open");
+  }
+  return handles_[fileNumber];
+}
+
+void WindowsTestFiles::open(int fileNumber, const std::wstring& name,
+                            const std::string& shownName) {
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber ||
+      handles_[fileNumber] != INVALID_HANDLE_VALUE) {
+    throw Failure(ERROR_INVALID_HANDLE,
+                  "file number " + std::to_string(fileNumber) + " cannot be opened");
+  }
+  const HANDLE file =
+      CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) failLastError("create " + shownName);
+  handles_[fileNumber] = file;
+  shownNames_[fileNumber] = shownName;
+}
+
+void WindowsTestFiles::write(int fileNumber, std::string_view bytes) {
+  const HANDLE file = handleOf(fileNumber);
+  DWORD written = 0;
+  if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    failLastError("write " + shownNames_[fileNumber]);
+  }
+  if (written != bytes.size()) failWith(ERROR_DISK_FULL, "write " + shownNames_[fileNumber]);
+}
+
+void WindowsTestFiles::close(int fileNumber) {
+  const HANDLE file = handleOf(fileNumber);
+  handles_[fileNumber] = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(file)) failLastError("close " + shownNames_[fileNumber]);
+}
+
+void WindowsTestFiles::closeAll() {
+  for (HANDLE& file : handles_) {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+  }
+}
+
+void makeWindowsDirectory(const std::wstring& name, const std::string& shownName) {
+  if (!CreateDirectoryW(name.c_str(), nullptr)) failLastError("make directory " + shownName);
+}
+
+void enterWindowsDirectory(const std::wstring& name, const std::string& shownName) {
+  const std::string operation = "change directory to " + shownName;
+  // Without FILE_SHARE_DELETE nobody can rename or remove it while it is held.
+  const HANDLE directory = CreateFileW(
+      name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) failLastError(operation);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool looked = GetFileInformationByHandle(directory, &info) != 0;
+  const DWORD lookError = GetLastError();
+  const bool plain = looked && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                     !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  const bool entered = plain && SetCurrentDirectoryW(name.c_str());
+  const DWORD enterError = GetLastError();
+  CloseHandle(directory);
+  if (!looked) failWith(lookError, operation);
+  if (!plain) failWith(ERROR_DIRECTORY, operation);  // "The directory name is invalid"
+  if (!entered) failWith(enterError, operation);
+}
+
+void deleteWindowsFiles(
+    const std::array<std::wstring, WindowsTestFiles::kMaxFileNumber + 1>& names,
+    const std::array<std::string, WindowsTestFiles::kMaxFileNumber + 1>& shown) {
+  int deleted = 0;
+  for (std::size_t k = 1; k < names.size(); ++k) {
+    if (names[k].empty()) continue;
+    if (DeleteFileW(names[k].c_str())) {
+      ++deleted;
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+      failLastError("delete " + shown[k]);
+    }
+  }
+  if (deleted == 0) failWith(ERROR_FILE_NOT_FOUND, "delete *.");
+}
+
+}  // namespace tav49

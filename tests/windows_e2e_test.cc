@@ -1,0 +1,274 @@
+// tav49.exe under wine in a pseudo-terminal: wine draws the console the program writes
+// through the console API onto the terminal, and libvterm reads it back as on POSIX. The
+// keys are typed into the terminal, where wine's console takes them as key events.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "expected_panel.h"
+#include "expected_screens.h"
+#include "terminal_session.h"
+
+namespace tav49::testing {
+namespace {
+
+constexpr const char* kWine = TAV49_WINE;
+constexpr const char* kExe = TAV49_BINARY;
+constexpr double kSeconds = 60;  // wine starts in well under a second; a loaded CI is slower
+
+class WindowsE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(kWine).empty()) GTEST_SKIP() << "wine is not installed: tav49.exe not run";
+    if (!exists(kExe)) GTEST_SKIP() << kExe << " is missing: build the windows preset first";
+  }
+
+  SessionOptions options(std::vector<std::string> args, std::string keys = {}) const {
+    args.insert(args.begin(), kExe);
+    return {.args = args,
+            .directory = dir_.path(),
+            .environment = {"WINEPREFIX=" TAV49_WINE_PREFIX, "WINEDEBUG=-all",
+                            "WINEDLLOVERRIDES=mscoree,mshtml="},
+            .typedAhead = keys,
+            .program = kWine};
+  }
+  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+
+  TemporaryDirectory dir_;
+};
+
+// wine shows the console's own colours, light grey on black (attribute 07), in the
+// terminal's default colours: for the checks they are grey on black.
+template <typename Screen>
+class InConsoleColours {
+ public:
+  explicit InConsoleColours(const Screen& screen) : screen_(screen) {}
+  ScreenCell cell(int row, int column) const {
+    ScreenCell cell = screen_.cell(row, column);
+    if (cell.foreground == -1) cell.foreground = kGrey;
+    if (cell.background == -1) cell.background = 0;
+    return cell;
+  }
+  std::string text(int row, int first = 1, int last = 80) const {
+    return screen_.text(row, first, last);
+  }
+  std::string screenText() const { return screen_.screenText(); }
+
+ private:
+  const Screen& screen_;
+};
+
+template <typename Screen>
+void expectConsoleColours(const Screen& shown, int foreground) {
+  expectColours(InConsoleColours<Screen>(shown), foreground);
+}
+
+// Keys typed in advance, as standard input: wine's console takes keys typed into the
+// terminal in its own time, so only a file makes a run of exactly so many passes.
+std::function<void()> keysFromFile(const std::string& path) {
+  return [path] {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0 || dup2(fd, 0) < 0) _exit(125);
+    close(fd);
+  };
+}
+
+// The run ended with the code and left the cursor shown.
+void expectStatus(TerminalSession& session, int code) {
+  const ExitStatus status = session.waitForExit(kSeconds);
+  EXPECT_TRUE(status.exited) << session.screenText();
+  EXPECT_EQ(status.code, code) << session.screenText();
+  EXPECT_TRUE(session.cursorVisible());
+}
+
+// Whether the farewell's clear has begun: the panel's top left corner, once drawn, is gone.
+auto panelCleared() {
+  return [drawn = false](const EmulatedScreen& screen) mutable {
+    const bool corner = screen.cell(1, 1).text == "┌";
+    if (corner) drawn = true;
+    return drawn && !corner;
+  };
+}
+
+TEST_F(WindowsE2e, TheFirstPanelCellByCellWithColours) {
+  const std::string name = "Ws01ab";
+  std::ofstream(path("keys")) << "xq";
+  SessionOptions run = options({name});
+  run.beforeExec = keysFromFile(path("keys"));
+  TerminalSession session(run);
+  expectStatus(session, 0);
+  const auto shown = screenBefore(session.output(), panelCleared());
+  ASSERT_NE(shown, nullptr) << "the panel was never cleared\n" << session.screenText();
+
+  std::vector<Item> items = firstDrawing(name);
+  items.insert(items.end(), kRowTwoFields.begin(), kRowTwoFields.end());
+  items.insert(items.end(), kFirstPassFields.begin(), kFirstPassFields.end());
+  const std::vector<std::string> wrong =
+      differences(InConsoleColours<EmulatedScreen>(*shown), layOut(items));
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " cells differ, among them:\n"
+                             << firstFew(wrong) << shown->screenText();
+  EXPECT_FALSE(shown->cursorVisible()) << "the cursor is hidden while the test runs";
+}
+
+// N-1 keys and a q make N passes: the panel the quit clears shows N-1 finished ones (the
+// quit comes before its pass's counter). Then the farewell, the test files deleted.
+TEST_F(WindowsE2e, KeysTypedAheadMakeThatManyPassesAndQDeletesTheFiles) {
+  for (int passes : {1, 2, 5}) {
+    SCOPED_TRACE(std::to_string(passes) + " passes");
+    TemporaryDirectory dir;
+    const std::string keys = dir.path() + "/keys";
+    std::ofstream(keys) << std::string(passes - 1, 'x') + "q";
+    SessionOptions run = options({"WS"});
+    run.directory = dir.path();
+    run.beforeExec = keysFromFile(keys);
+    TerminalSession session(run);
+    expectStatus(session, 0);
+    expectScreen(session, farewellScreen());
+    expectConsoleColours(session, kYellow);
+    const auto shown = screenBefore(session.output(), panelCleared());
+    ASSERT_NE(shown, nullptr) << session.screenText();
+    const std::string counter =
+        passes == 1
+            ? blanks(60)
+            : screenRow(21, "This test has been run " + std::to_string(passes - 1) + " times")
+                  .substr(20);
+    EXPECT_EQ(shown->text(13, 21), counter);
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"WS", "keys"}));
+    EXPECT_TRUE(listDirectory(dir.path() + "/WS").empty());
+  }
+}
+
+// Keys typed into the terminal reach the program as console key events, one per pass.
+TEST_F(WindowsE2e, KeysTypedIntoTheTerminalAreTakenOnePerPass) {
+  TerminalSession session(options({"WS"}, "xxq"));
+  expectStatus(session, 0);
+  expectScreen(session, farewellScreen());
+  const auto shown = screenBefore(session.output(), panelCleared());
+  ASSERT_NE(shown, nullptr) << session.screenText();
+  // wine's console may take the keys some passes after the start: at least two passes
+  // took an x before the q.
+  const std::string counter = shown->text(13, 21, 43);
+  EXPECT_EQ(counter, "This test has been run ");
+  EXPECT_GE(std::stoi(shown->text(13, 44, 52)), 2) << shown->screenText();
+  EXPECT_TRUE(listDirectory(path("WS")).empty());
+}
+
+// The third pass opens the shell (wine's cmd.exe) on the console: the 15 test files then
+// hold what three complete passes leave. After "exit" the panel is back and a q quits.
+TEST_F(WindowsE2e, TheShellTakesTheConsoleAndGivesItBackAfterThreePasses) {
+  TerminalSession session(options({"ws"}, "xxs"));
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return session.screenText().find("\\ws>") != std::string::npos; }, kSeconds))
+      << "no shell prompt\n"
+      << session.screenText();
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_EQ(listDirectory(path("ws")), testFileNames("WS"));
+  for (const std::string& file : testFileNames("WS")) {
+    EXPECT_EQ(readFile(path("ws/" + file)), completeTestFile()) << file;
+  }
+  session.type("exit\r");
+  ASSERT_TRUE(session.waitForText(18, 28, "Press Q to QUIT", kSeconds)) << session.screenText();
+  ASSERT_TRUE(session.waitUntil([&] { return !session.cursorVisible(); }, kSeconds));
+  session.type("q");
+  expectStatus(session, 0);
+  expectScreen(session, farewellScreen());
+  EXPECT_TRUE(listDirectory(path("ws")).empty());
+}
+
+TEST_F(WindowsE2e, AnExistingDirectoryShowsTheTrapScreenAndStaysAsItWas) {
+  ASSERT_EQ(mkdir(path("WS").c_str(), 0755), 0);
+  std::ofstream(path("WS/KEEP")) << "left by an earlier run\n";
+  TerminalSession session(options({"WS"}, "q"));
+  expectStatus(session, 1);
+  expectScreen(session, trapScreen("WS"));
+  expectConsoleColours(session, kGrey);
+  EXPECT_EQ(listDirectory(path("WS")), std::vector<std::string>{"KEEP"});
+  EXPECT_EQ(readFile(path("WS/KEEP")), "left by an earlier run\n");
+}
+
+// Device names would open a device instead of a directory, and these characters have a
+// meaning in a Windows path: the trap screen, and nothing is made.
+TEST_F(WindowsE2e, DeviceNamesAndCharactersWindowsForbidsAreRefused) {
+  const std::vector<std::string> names = {
+      "CON", "NUL", "COM1", "a:b",  "con  ", "Lpt9", "AUX", "PRN",
+      "COM",  // its first test file would be the port COM1
+      "a<b", "a>b", "a\"b", "a\\b", "a|b",   "a?b",  "a*b", "a.b",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE("name " + name);
+    TemporaryDirectory dir;
+    SessionOptions run = options({name}, "q");
+    run.directory = dir.path();
+    TerminalSession session(run);
+    expectStatus(session, 1);
+    expectScreen(session, trapScreen(name));
+    EXPECT_TRUE(listDirectory(dir.path()).empty());
+  }
+}
+
+TEST_F(WindowsE2e, TheSyntaxAndNameTooLongScreensEndWithTheUsageStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    ExpectedScreen screen;
+  };
+  const std::vector<Case> cases = {
+      {{}, syntaxScreen()},
+      {{"   "}, syntaxScreen()},
+      {{"ABCDEFG"}, nameTooLongScreen()},
+      {{"äöüäöüä"}, nameTooLongScreen()},  // seven characters of code page 437
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("arguments " + ::testing::PrintToString(c.args));
+    TemporaryDirectory dir;
+    SessionOptions run = options(c.args);
+    run.directory = dir.path();
+    TerminalSession session(run);
+    expectStatus(session, 2);
+    expectScreen(session, c.screen);
+    expectConsoleColours(session, kGrey);
+    EXPECT_TRUE(listDirectory(dir.path()).empty());
+  }
+}
+
+// A name of six code page 437 characters is made as typed, in UTF-16 on the Windows side.
+TEST_F(WindowsE2e, ANameOutsideAsciiIsMadeAsTyped) {
+  TerminalSession session(options({"äöüÄÖÜ"}, "q"));
+  expectStatus(session, 0);
+  EXPECT_EQ(listDirectory(dir_.path()), std::vector<std::string>{"äöüÄÖÜ"});
+}
+
+// Ctrl-C typed into the terminal ends the run at once with status 130, the cursor shown;
+// the test files stay, each holding a prefix of what a pass writes.
+TEST_F(WindowsE2e, CtrlCEndsTheRunWithStatus130AndLeavesTheFiles) {
+  TerminalSession session(options({"WS"}));
+  ASSERT_TRUE(session.waitForText(13, 21, "This test has been run", kSeconds))
+      << session.screenText();
+  session.type("\x03");
+  expectStatus(session, 130);
+  const std::vector<std::string> files = listDirectory(path("WS"));
+  EXPECT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    const std::string bytes = readFile(path("WS/" + file));
+    EXPECT_EQ(completeTestFile().compare(0, bytes.size(), bytes), 0) << file;
+  }
+}
+
+TEST_F(WindowsE2e, HelpAndVersionPrintAndMakeNothing) {
+  for (const std::string option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    TerminalSession session(options({option}));
+    expectStatus(session, 0);
+    const std::string first = option == "--help" ? "Usage: tav49 NAME" : "tav49 4.9";
+    EXPECT_NE(session.screenText().find(first), std::string::npos) << session.screenText();
+    EXPECT_TRUE(listDirectory(dir_.path()).empty());
+  }
+}
+
+}  // namespace
+}  // namespace tav49::testing
