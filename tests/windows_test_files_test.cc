@@ -1,0 +1,118 @@
+// The Windows file work in a temporary directory: the bytes on disk, the directory
+// entered only when it is a plain one, the quit's deletion of its own files only, and
+// failures that carry the system's error and the operation.
+#include "host/windows_test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "screen/failure.h"
+
+namespace tav49 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsTestFilesIn : public ::testing::Test {
+ protected:
+  WindowsTestFilesIn() {
+    before_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("tav49-test-" + std::to_string(GetCurrentProcessId()) +
+                                        "-" + std::to_string(GetTickCount64()));
+    fs::create_directory(dir_);
+    fs::current_path(dir_);
+  }
+  ~WindowsTestFilesIn() override {
+    fs::current_path(before_);
+    fs::remove_all(dir_);
+  }
+  static std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  // The failure a call throws; a Failure with number 0 when it throws none.
+  template <typename Call>
+  static Failure failureOf(Call call) {
+    try {
+      call();
+    } catch (const Failure& failure) {
+      return failure;
+    }
+    return Failure(0, "no failure");
+  }
+
+  fs::path before_;
+  fs::path dir_;
+};
+
+TEST_F(WindowsTestFilesIn, OneWritePerPieceGivesTheBytesAndAnOpenEmptiesTheFile) {
+  WindowsTestFiles files;
+  files.open(1, L"WS1", "WS1");
+  files.write(1, "\"12\"");
+  files.write(1, "\r\n");
+  files.close(1);
+  EXPECT_EQ(contents("WS1"), "\"12\"\r\n");
+  files.open(1, L"WS1", "WS1");
+  files.close(1);
+  EXPECT_EQ(contents("WS1"), "");
+}
+
+TEST_F(WindowsTestFilesIn, FileNumbersOutOfUseAreFailures) {
+  WindowsTestFiles files;
+  EXPECT_EQ(failureOf([&] { files.write(2, "x"); }).number(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(failureOf([&] { files.close(0); }).number(), ERROR_INVALID_HANDLE);
+  files.open(3, L"WS3", "WS3");
+  EXPECT_EQ(failureOf([&] { files.open(3, L"WS3", "WS3"); }).number(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(WindowsTestFilesIn, AnExistingDirectoryIsAFailureWithTheSystemsWordsAndTheName) {
+  makeWindowsDirectory(L"WS", "WS");
+  const Failure failure = failureOf([] { makeWindowsDirectory(L"WS", "WS"); });
+  EXPECT_EQ(failure.number(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(failure.operation(), "make directory WS");
+  EXPECT_FALSE(std::string(failure.what()).empty());
+  EXPECT_EQ(failure.line().rfind("Tav49: error 183: ", 0), 0u) << failure.line();
+}
+
+TEST_F(WindowsTestFilesIn, OnlyAPlainDirectoryIsEntered) {
+  makeWindowsDirectory(L"WS", "WS");
+  enterWindowsDirectory(L"WS", "WS");
+  EXPECT_EQ(fs::current_path().filename(), "WS");
+  fs::current_path(dir_);
+
+  std::ofstream("FILE") << "not a directory";
+  EXPECT_NE(failureOf([] { enterWindowsDirectory(L"FILE", "FILE"); }).number(), 0);
+  EXPECT_EQ(failureOf([] { enterWindowsDirectory(L"GONE", "GONE"); }).number(),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(fs::current_path(), dir_);
+}
+
+TEST_F(WindowsTestFilesIn, TheQuitDeletesItsOwnFilesAndKeepsTheOperators) {
+  std::array<std::wstring, 16> names;
+  std::array<std::string, 16> shown;
+  for (int k = 1; k <= 15; ++k) {
+    names[k] = L"WS" + std::to_wstring(k);
+    shown[k] = "WS" + std::to_string(k);
+  }
+  for (int k = 1; k <= 14; ++k) std::ofstream("WS" + std::to_string(k)) << "x";  // 15 is gone
+  std::ofstream("NOTES") << "the operator's";
+  deleteWindowsFiles(names, shown);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"NOTES"});
+
+  const Failure none = failureOf([&] { deleteWindowsFiles(names, shown); });
+  EXPECT_EQ(none.number(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(none.operation(), "delete *.");
+}
+
+}  // namespace
+}  // namespace tav49
