@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   faketime strace
   openssh-server sshfs
+  g++-mingw-w64-x86-64 wine wine64
 )
 
 missing=()
