@@ -33,9 +33,10 @@ done
 
 # tav49.exe of the windows build under wine in a pseudo-terminal, driven from the debug
 # build (which was configured before the .exe existed: its tests look for it at run time).
+# A few at a time: many wine start-ups at once gain nothing and load the wineserver.
 echo "== windows end-to-end under wine"
 status=0
-ctest --preset windows-e2e -j "$jobs" 2>&1 | tee build/windows/e2e-ctest.log || status=$?
+ctest --preset windows-e2e -j 4 2>&1 | tee build/windows/e2e-ctest.log || status=$?
 count build/windows/e2e-ctest.log "$status"
 
 echo "== console fuzzer"

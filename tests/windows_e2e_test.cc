@@ -259,6 +259,17 @@ TEST_F(WindowsE2e, CtrlCEndsTheRunWithStatus130AndLeavesTheFiles) {
   }
 }
 
+// A console window smaller than the panel: one line, status 1, nothing drawn or made.
+TEST_F(WindowsE2e, AConsoleSmallerThan80x25RefusesToStart) {
+  SessionOptions run = options({"WS"}, "q");
+  run.rows = 24;
+  TerminalSession session(run);
+  expectStatus(session, 1);
+  EXPECT_NE(session.screenText().find("it needs at least 80x25"), std::string::npos)
+      << session.screenText();
+  EXPECT_TRUE(listDirectory(dir_.path()).empty());
+}
+
 TEST_F(WindowsE2e, HelpAndVersionPrintAndMakeNothing) {
   for (const std::string option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
