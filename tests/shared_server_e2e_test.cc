@@ -29,26 +29,16 @@
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
 namespace {
 
-const std::string kTestLine =
-    "\"1234567890"
-    "09876543211234567"
-    "6789098765433456789"
-    "123456\"\r\n";
-const std::string kCompleteFile = kTestLine + kTestLine + kTestLine;
+const std::string kCompleteFile = completeTestFile();
 const std::vector<std::string> kWorkstations = {"WS1", "WS2", "WS3"};
 // Seconds that any wait of the test may take: for a start, a pause, an ending.
 constexpr double kBound = 30;
-
-double now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 void sleepSeconds(double seconds) {
   const timespec pause{static_cast<time_t>(seconds),
@@ -385,13 +375,6 @@ int runCount(const TerminalSession& session) {
   return atoi(line.c_str() + prefix.size());
 }
 
-std::vector<std::string> testFileNames(const std::string& name) {
-  std::vector<std::string> names;
-  for (int k = 1; k <= 15; ++k) names.push_back(name + std::to_string(k));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void expectTrapScreen(const TerminalSession& session, const std::string& name) {
   SCOPED_TRACE(name);
   EXPECT_EQ(session.text(1, 24, 42), "I have a problem !!") << session.screenText();
@@ -549,7 +532,7 @@ TEST_F(SharedServerE2e, DirectoryLeftOnTheShareIsATrapAndStaysAsItWas) {
   const std::string trapped = serverShare() + "/WS2";
   ASSERT_EQ(mkdir(trapped.c_str(), 0755), 0);
   const std::map<std::string, std::string> leftOver = {
-      {"WS21", kCompleteFile}, {"WS22", kTestLine}, {"WS23", ""}, {"notes.txt", "mine\n"}};
+      {"WS21", kCompleteFile}, {"WS22", kExpectedTestLine}, {"WS23", ""}, {"notes.txt", "mine\n"}};
   for (const auto& [name, bytes] : leftOver) std::ofstream(trapped + "/" + name) << bytes;
 
   const std::vector<std::string> names = {"WS1", "WS2"};

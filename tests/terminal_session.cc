@@ -24,13 +24,14 @@
 extern char** environ;
 
 namespace tav49::testing {
-namespace {
 
 double now() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
+
+namespace {
 
 // ANSI palette index (what SGR 30-37 / 90-97 select) to the DOS colour number.
 constexpr int kDosOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -152,4 +152,7 @@ bool exists(const std::string& path);
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> listDirectory(const std::string& path);
 
+// Seconds on the monotonic clock, for the deadlines of waits.
+double now();
+
 }  // namespace tav49::testing

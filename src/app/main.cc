@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "app/version.h"
 #include "host/command_tail.h"
 #include "host/posix_host.h"
 #include "screen/text_console.h"
@@ -20,7 +21,6 @@ constexpr const char kUsage[] =
     "Keys: Q quits (the test files are deleted, the directory stays), S opens a shell.\n"
     "Exit status: 0 after Q, 1 on a failure, 2 for a missing or too long NAME,\n"
     "128 + N when ended by signal N.\n";
-constexpr const char kVersion[] = "tav49 4.9\n";
 
 void say(int fd, const std::string& text) {
   ssize_t ignored = write(fd, text.data(), text.size());
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    say(STDOUT_FILENO, kVersion);
+    say(STDOUT_FILENO, "tav49 " + std::string(tav49::kVersionNumber) + "\n");
     return 0;
   }
   if (terminalTooSmall()) return 1;
