@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,7 +114,7 @@ TEST(ClockE2e, APassShowsItsRealLengthWhateverTheLocalClockDoes) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     const std::string clock = dir.path() + "/clock";
-    writeScript(clock, "@" + std::to_string(c.start) + "\n", 0644);
+    std::ofstream(clock) << '@' << c.start << '\n';
     const std::string shell = dir.path() + "/shell.sh";
     writeScript(shell, "CLOCK=\"$FAKETIME_TIMESTAMP_FILE\"\nunset LD_PRELOAD\n" + c.shellWork);
     std::vector<std::string> environment = faketimeEnvironment(clock, c.tz);

@@ -43,36 +43,43 @@ TEST(ElapsedText, SplitsWholeSecondsIntoHoursMinutesSeconds) {
   }
 }
 
+// Plain texts and numbers: GCC 12 at -O3 warns of a table of nested strings.
 struct TimingCase {
-  std::string what;
-  ClockReading previous;
-  ClockReading current;
-  std::string elapsed;
+  const char* what;
+  const char* previousText;
+  std::int64_t previousEpoch;
+  const char* currentText;
+  std::int64_t currentEpoch;
+  const char* elapsed;
   bool extraPrint;  // a pass of an hour or more
+
+  ClockReading previous() const { return {previousText, previousEpoch}; }
+  ClockReading current() const { return {currentText, currentEpoch}; }
 };
 
 // What one timing step leaves on a console where the pass left the cursor at row 14,
 // column 48. A timing step before it (2 s before the previous reading) leaves the elapsed
 // text "00:00:02", which the extra print of this step must show.
 void checkStep(const TimingCase& c, bool afterAnotherPass) {
-  SCOPED_TRACE(c.what + (afterAnotherPass ? ", second pass" : ""));
+  SCOPED_TRACE(std::string(c.what) + (afterAnotherPass ? ", second pass" : ""));
   TextConsole console;
   console.setForeground(kYellow);
-  PassTiming timing(afterAnotherPass ? ClockReading{"09:59:58", c.previous.epochSeconds - 2}
-                                     : c.previous);
+  PassTiming timing(afterAnotherPass ? ClockReading{"09:59:58", c.previousEpoch - 2}
+                                     : c.previous());
   if (afterAnotherPass) {
-    timing.step(console, c.previous);
+    timing.step(console, c.previous());
     ASSERT_EQ(timing.elapsedText(), "00:00:02");
     console.clearScreen();
   }
   const std::string before = timing.elapsedText();
   console.moveTo(14, 48);
 
-  timing.step(console, c.current);
+  timing.step(console, c.current());
 
   EXPECT_EQ(timing.elapsedText(), c.elapsed);
-  EXPECT_EQ(timing.previousClockText(), c.current.text);
-  const int end = 40 + static_cast<int>(c.elapsed.size());  // the column after the text
+  EXPECT_EQ(timing.previousClockText(), c.currentText);
+  const int end =
+      40 + static_cast<int>(std::string(c.elapsed).size());  // the column after the text
   EXPECT_EQ(textAt(console, 15, 1, 80),
             std::string(10, ' ') + kLabel + c.elapsed + std::string(81 - end, ' '));
   for (int column = 11; column < end; ++column) {
@@ -94,31 +101,24 @@ void checkStep(const TimingCase& c, bool afterAnotherPass) {
 }
 
 TEST(PassTiming, ShowsTheRealtimeSecondsSinceThePreviousStep) {
-  const ClockReading ten{"10:00:00", 36000};
-  const std::vector<TimingCase> cases = {
-      {"no time", ten, {"10:00:00", 36000}, "00:00:00", false},
-      {"one second", ten, {"10:00:01", 36001}, "00:00:01", false},
-      {"a minute", ten, {"10:01:00", 36060}, "00:01:00", false},
-      {"just under an hour", ten, {"10:59:59", 39599}, "00:59:59", false},
-      {"an hour", ten, {"11:00:00", 39600}, "01:00:00", true},
-      {"hours", ten, {"11:02:05", 39725}, "01:02:05", true},
-      {"past 16 bits", ten, {"19:06:08", 68768}, "09:06:08", true},
-      {"midnight", {"23:59:58", 86398}, {"00:00:03", 86403}, "00:00:05", false},
-      {"spring change",
-       {"01:59:59", kSpringChange},
-       {"03:00:00", kSpringChange + 1},
-       "00:00:01",
+  const TimingCase cases[] = {
+      {"no time", "10:00:00", 36000, "10:00:00", 36000, "00:00:00", false},
+      {"one second", "10:00:00", 36000, "10:00:01", 36001, "00:00:01", false},
+      {"a minute", "10:00:00", 36000, "10:01:00", 36060, "00:01:00", false},
+      {"just under an hour", "10:00:00", 36000, "10:59:59", 39599, "00:59:59", false},
+      {"an hour", "10:00:00", 36000, "11:00:00", 39600, "01:00:00", true},
+      {"hours", "10:00:00", 36000, "11:02:05", 39725, "01:02:05", true},
+      {"past 16 bits", "10:00:00", 36000, "19:06:08", 68768, "09:06:08", true},
+      {"midnight", "23:59:58", 86398, "00:00:03", 86403, "00:00:05", false},
+      {"spring change", "01:59:59", kSpringChange, "03:00:00", kSpringChange + 1, "00:00:01",
        false},
-      {"autumn change",
-       {"02:59:59", kAutumnChange},
-       {"02:00:00", kAutumnChange + 1},
-       "00:00:01",
+      {"autumn change", "02:59:59", kAutumnChange, "02:00:00", kAutumnChange + 1, "00:00:01",
        false},
-      {"a day and more", ten, {"12:00:05", 36000 + 93605}, "26:00:05", true},
-      {"a whole day", ten, {"10:00:00", 36000 + 86400}, "24:00:00", true},
-      {"over 99 hours", ten, {"14:00:00", 36000 + 360000 + 14400}, "104:00:00", true},
-      {"clock stepped back 2 s", ten, {"09:59:58", 35998}, "00:00:00", false},
-      {"clock stepped back a day", ten, {"10:00:05", 36005 - 86400}, "00:00:00", false},
+      {"a day and more", "10:00:00", 36000, "12:00:05", 36000 + 93605, "26:00:05", true},
+      {"a whole day", "10:00:00", 36000, "10:00:00", 36000 + 86400, "24:00:00", true},
+      {"over 99 hours", "10:00:00", 36000, "14:00:00", 36000 + 360000 + 14400, "104:00:00", true},
+      {"clock stepped back 2 s", "10:00:00", 36000, "09:59:58", 35998, "00:00:00", false},
+      {"clock stepped back a day", "10:00:00", 36000, "10:00:05", 36005 - 86400, "00:00:00", false},
   };
   for (const TimingCase& c : cases) {
     checkStep(c, false);

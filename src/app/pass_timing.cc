@@ -19,7 +19,9 @@ void printOver(TextConsole& console, const std::string& text, std::size_t& shown
 std::string elapsedText(std::int64_t seconds) {
   if (seconds < 0) seconds = 0;
   const std::int64_t hours = seconds / kSecondsPerHour;
-  std::string text = (hours < 10 ? "0" : "") + std::to_string(hours) + ":00:00";
+  std::string text(hours < 10 ? "0" : "");
+  text += std::to_string(hours);
+  text += ":00:00";
   const std::size_t minutesAt = text.size() - 5;
   putTwoDigits(text, minutesAt, static_cast<int>(seconds % kSecondsPerHour / 60));
   putTwoDigits(text, minutesAt + 3, static_cast<int>(seconds % 60));
