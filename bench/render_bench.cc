@@ -51,6 +51,7 @@ class FlushingHost : public tav49::Host {
     }
     return clock_;
   }
+  tav49::ClockReading readClock() override { return {clockText(), seconds}; }
   std::string dateText() override { return date; }
   std::string pollKey() override {
     flush();

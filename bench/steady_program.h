@@ -21,7 +21,7 @@ class SteadyProgram {
       : host(console, std::forward<HostArguments>(arguments)...) {
     console.clearScreen();
     run.workstationName = name;
-    run.timing.emplace(host.clockText());
+    run.timing.emplace(host.readClock());
     for (int k = 1; k <= tav49::kTestFiles; ++k) {
       run.testFileNames[k] = run.workstationName + std::to_string(k);
     }

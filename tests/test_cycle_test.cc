@@ -204,20 +204,25 @@ TEST(TestCycle, KeysAreTakenOnePerPass) {
   }
 }
 
-TEST(TestCycle, RunCounterStopsGrowingAt16777216) {
+// The counter keeps counting where a single-precision real would stop, and prints as
+// plain digits.
+TEST(TestCycle, RunCounterCountsPast16777216) {
   FakeHost host;
   TextConsole console;
   RunState run;
   run.workstationName = "WS";
   for (int k = 1; k <= kTestFiles; ++k) run.testFileNames[k] = "WS" + std::to_string(k);
-  run.timing.emplace("10:00:00");
+  run.timing.emplace(ClockReading{"10:00:00", 36000});
   run.runCounter = 16777215;
   TestCycle cycle(host, console, run);
-  for (int pass = 1; pass <= 3; ++pass) {
+  for (const std::string shown : {"16777216", "16777217", "16777218"}) {
     EXPECT_TRUE(cycle.pass());
-    EXPECT_EQ(run.runCounter, 16777216.0f);
-    EXPECT_EQ(textAt(console.frame(), 13, 21, 37), "This test has been run 16777216 times");
+    EXPECT_EQ(std::to_string(run.runCounter), shown);
+    EXPECT_EQ(textAt(console.frame(), 13, 21, 37), "This test has been run " + shown + " times");
   }
+  run.runCounter = 9007199254740990;  // exact to the last digit as far as 2^53
+  EXPECT_TRUE(cycle.pass());
+  EXPECT_EQ(textAt(console.frame(), 13, 21, 45), "This test has been run 9007199254740991 times");
   host.keys = {"q"};
   EXPECT_FALSE(cycle.pass());
 }

@@ -16,11 +16,15 @@ namespace {
 
 constexpr const char kUsage[] =
     "Usage: tav49 NAME\n"
-    "Makes the directory NAME (at most 6 characters) in the current directory and writes\n"
-    "15 test files in it over and over, showing how fast each pass goes.\n"
-    "Keys: Q quits (the test files are deleted, the directory stays), S opens a shell.\n"
+    "Makes the directory NAME (at most 6 characters, no dot, slash or control character)\n"
+    "in the current directory and writes 15 test files in it over and over, showing how\n"
+    "fast each pass goes (elapsed time from the system clock's seconds).\n"
+    "Keys: Q quits (its 15 test files are deleted; the directory and other files stay),\n"
+    "S opens a shell.\n"
+    "A failure shows the error screen, then names its cause on standard error:\n"
+    "  Tav49: error N: reason (operation name)\n"
     "Exit status: 0 after Q, 1 on a failure, 2 for a missing or too long NAME,\n"
-    "128 + N when ended by signal N.\n";
+    "128 + N when ended by signal N, 129 when the terminal goes away.\n";
 
 void say(int fd, const std::string& text) {
   ssize_t ignored = write(fd, text.data(), text.size());

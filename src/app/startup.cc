@@ -11,7 +11,7 @@ namespace {
 int startUp(Host& host, TextConsole& console, const std::string& commandTail, RunState& run) {
   console.clearScreen();
   run.workstationName = commandTail;
-  run.timing.emplace(host.clockText());
+  run.timing.emplace(host.readClock());
   run.indicators = ActivityIndicators{};
   console.moveTo(1, 1);
   if (run.workstationName.empty()) {

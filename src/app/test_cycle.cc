@@ -40,7 +40,7 @@ bool TestCycle::pass() {
   console_.moveTo(2, 67);
   console_.printText(host_.clockText());
   console_.lineEnd();
-  run_.runCounter = run_.runCounter + 1;
+  ++run_.runCounter;
   fileWork();
 
   const std::string key = host_.pollKey();
@@ -52,12 +52,12 @@ bool TestCycle::pass() {
 
   console_.moveTo(13, 21);
   console_.printText("This test has been run");
-  console_.printNumber(run_.runCounter);
+  console_.printNumber(static_cast<double>(run_.runCounter));
   console_.printText("times");
   console_.moveTo(14, 25);
   console_.printText("Time now     : ");
   console_.printText(host_.clockText());
-  run_.timing->step(console_, host_.clockText());
+  run_.timing->step(console_, host_.readClock());
   run_.indicators.stepOpening(console_);
   run_.indicators.stepClosing(console_);
   return true;

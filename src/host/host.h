@@ -3,10 +3,18 @@
 // PosixHost is the real one; the tests have a recording fake.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tav49 {
+
+// One reading of the realtime clock: the local time of day, and the whole seconds since
+// the epoch, which do not jump at midnight or at a daylight-saving change.
+struct ClockReading {
+  std::string text;  // hh:mm:ss, local time
+  std::int64_t epochSeconds = 0;
+};
 
 class Host {
  public:
@@ -14,6 +22,8 @@ class Host {
 
   virtual std::string clockText() = 0;  // hh:mm:ss, read afresh
   virtual std::string dateText() = 0;   // mm-dd-yyyy
+  // The clock text and the epoch seconds of one reading.
+  virtual ClockReading readClock() = 0;
   // One key, as the bytes that make it up; empty when none is waiting. Never waits.
   virtual std::string pollKey() = 0;
   virtual void makeDirectory(const std::string& name) = 0;

@@ -32,7 +32,11 @@ PosixHost::PosixHost(TextConsole& console, CommandTail tail)
 }
 
 std::string PosixHost::clockText() {
-  return tav49::clockText();
+  return tav49::readClock().text;
+}
+
+ClockReading PosixHost::readClock() {
+  return tav49::readClock();
 }
 
 std::string PosixHost::dateText() {

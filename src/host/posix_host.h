@@ -21,6 +21,7 @@ class PosixHost : public Host {
   PosixHost(TextConsole& console, CommandTail tail);
 
   std::string clockText() override;
+  ClockReading readClock() override;
   std::string dateText() override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;

@@ -1,11 +1,13 @@
-// The local clock and date as texts.
+// The realtime clock: the local time and date as texts, and the epoch seconds.
 #pragma once
 
 #include <string>
 
+#include "host/host.h"
+
 namespace tav49 {
 
-std::string clockText();  // hh:mm:ss, 24-hour, hundredths dropped
-std::string dateText();   // mm-dd-yyyy
+ClockReading readClock();  // the text hh:mm:ss, 24-hour, hundredths dropped
+std::string dateText();    // mm-dd-yyyy
 
 }  // namespace tav49
