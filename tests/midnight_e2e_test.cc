@@ -1,6 +1,7 @@
 // A pass across midnight on a real terminal, with the clock of the program set by
 // libfaketime: the elapsed time shows the real length of the pass.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <string>
@@ -30,28 +31,34 @@ std::vector<std::string> faketimeEnvironment(const std::string& start) {
                                           "FAKETIME=@" + start, "TZ=UTC"};
 #ifdef TAV49_TESTS_ASAN
   const char* options = getenv("ASAN_OPTIONS");
+  // Under strace LeakSanitizer cannot run.
   environment.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") +
-                        (options && *options ? ":" : "") + "verify_asan_link_order=0");
+                        (options && *options ? ":" : "") +
+                        "verify_asan_link_order=0:detect_leaks=0");
 #endif
   return environment;
 }
 
 // The program starts at 23:59:58. Its first pass opens the shell, which sleeps three
-// seconds, so the pass ends after midnight. The shell then puts a FIFO in place of test
-// file 1: the second pass shows the screen the first one left and waits in the opening of
-// that file, so the screen can be read while nothing moves.
+// seconds, so the pass ends after midnight. strace holds the second open of test file 1:
+// the second pass shows the screen the first one left and waits in that open, so the
+// screen can be read while nothing moves.
 TEST(MidnightE2e, APassAcrossMidnightShowsItsRealLength) {
   if (!exists(kFaketime)) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+  const std::string strace = findStrace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed: nothing can hold the pass";
   TemporaryDirectory dir;
   const std::string shell = dir.path() + "/shell.sh";
   writeScript(shell,
               "unset LD_PRELOAD FAKETIME\n"
-              "sleep 3\n"
-              "rm -f WS1 && mkfifo WS1\n");
+              "sleep 3\n");
   std::vector<std::string> environment = faketimeEnvironment("2026-12-22 23:59:58");
   environment.push_back("COMSPEC=" + shell);
-  TerminalSession session(
-      {.args = {"WS"}, .directory = dir.path(), .environment = environment, .typedAhead = "s"});
+  TerminalSession session({.args = straceHoldingOpen("WS1", 2, {"WS"}),
+                           .directory = dir.path(),
+                           .environment = environment,
+                           .typedAhead = "s",
+                           .program = strace});
 
   const bool redrawn = session.waitUntil(
       [&] { return session.cell(1, 1).foreground == kYellow && session.cell(24, 47).text == "╝"; },
@@ -75,6 +82,8 @@ TEST(MidnightE2e, APassAcrossMidnightShowsItsRealLength) {
   EXPECT_LE(session.text(15, 47, 47), "5");
   // The second pass has the date of the new day.
   EXPECT_EQ(session.text(2, 3, 12), "12-23-2026");
+  const pid_t program = tracedBy(session.pid());
+  if (program > 0) kill(program, SIGKILL);  // strace would let it go on when it ends
 }
 
 }  // namespace
