@@ -108,10 +108,11 @@ TEST(KeyQueue, ThePartOfASequenceThatMayStillComeIsShorterThanAKey) {
   }
 }
 
-// ESC [ then "1;" without end, read 4096 bytes at a time whenever the keyboard reads
-// (the queue is empty, or holds only the start of a sequence): the keys stay short, the
-// queue holds no more than one read and the start of one key, and the key typed after
-// the endless sequence stops still arrives.
+// ESC [ then "1;" without end, read 4096 bytes at a time as the keyboard reads: when the
+// queue is empty or holds only the start of a sequence, and then no key is taken while
+// the rest of a sequence may still come. The keys stay short, the queue holds no more
+// than one read and the start of one key, and the key typed after the endless sequence
+// stops still arrives.
 TEST(KeyQueue, ASequenceThatNeverEndsIsBoundedAndTheKeysAfterItArrive) {
   std::string read(4096, ' ');
   for (std::size_t i = 0; i < read.size(); ++i) read[i] = i % 2 == 0 ? '1' : ';';
@@ -124,11 +125,12 @@ TEST(KeyQueue, ASequenceThatNeverEndsIsBoundedAndTheKeysAfterItArrive) {
       const std::string& bytes = started ? read : start;
       queue.append(bytes.data(), bytes.size());
       started = true;
+      mostHeld = std::max(mostHeld, queue.held());
+      if (queue.onlyPartialEscape()) continue;
     }
-    mostHeld = std::max(mostHeld, queue.held());
-    ASSERT_LE(queue.take().size(), KeyQueue::kMaxKeyLength);
+    ASSERT_LE(queue.take().size(), 32u);
   }
-  EXPECT_LE(mostHeld, read.size() + KeyQueue::kMaxKeyLength);
+  EXPECT_LE(mostHeld, read.size() + 32);
   queue.append("q", 1);
   std::vector<std::string> keys = takeAll(queue);
   ASSERT_FALSE(keys.empty());
