@@ -91,7 +91,7 @@ class FakeHost : public tav49::Host {
   }
   void writeLineEnd(int fileNumber) override { write(fileNumber, "\r\n"); }
   void close(int fileNumber) override { record("close " + std::to_string(fileNumber)); }
-  void deleteExtensionless() override { record("delete"); }
+  void deleteTestFiles() override { record("delete"); }
   void runShell() override {
     record("shell");
     ++shellRuns;

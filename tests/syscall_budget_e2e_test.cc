@@ -26,18 +26,6 @@ constexpr const char* kName = "WS";
 constexpr int kPasses = 50;
 constexpr std::size_t kTerminalBytesBelow = 200;
 
-// strace from PATH, or empty.
-std::string findStrace() {
-  const char* path = getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/strace";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 std::vector<std::string> straceArgs(const std::string& traceFile) {
   return {"-f", "-e", "trace=all", "-o", traceFile, TAV49_BINARY, kName};
 }

@@ -419,4 +419,37 @@ std::vector<std::string> listDirectory(const std::string& path) {
   return names;
 }
 
+std::string findStrace() {
+  const char* path = getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/strace";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::vector<std::string> straceHoldingOpen(const std::string& name, int nth,
+                                           const std::vector<std::string>& programArgs) {
+  std::vector<std::string> args = {
+      "-f",
+      "-o",
+      "/dev/null",
+      "-P",
+      name,
+      "-e",
+      "trace=open,openat",
+      "-e",
+      "inject=open,openat:delay_enter=60000000:when=" + std::to_string(nth),
+      TAV49_BINARY};
+  args.insert(args.end(), programArgs.begin(), programArgs.end());
+  return args;
+}
+
+pid_t tracedBy(pid_t strace) {
+  const std::string children =
+      readFile("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) + "/children");
+  return children.empty() ? -1 : static_cast<pid_t>(std::atol(children.c_str()));
+}
+
 }  // namespace tav49::testing

@@ -155,4 +155,15 @@ std::vector<std::string> listDirectory(const std::string& path);
 // Seconds on the monotonic clock, for the deadlines of waits.
 double now();
 
+// strace from PATH, or empty.
+std::string findStrace();
+// The arguments that make strace run the program with programArgs and hold the program's
+// nth open of a file by that name (as the program names it) for a minute: what it drew
+// before that open can be read while nothing moves. Under strace a sanitized program must
+// run with detect_leaks=0 in ASAN_OPTIONS.
+std::vector<std::string> straceHoldingOpen(const std::string& name, int nth,
+                                           const std::vector<std::string>& programArgs);
+// The process strace runs; -1 while there is none.
+pid_t tracedBy(pid_t strace);
+
 }  // namespace tav49::testing

@@ -77,7 +77,7 @@ void TestCycle::fileWork() {
 
 void TestCycle::quit() {
   showFarewellScreen(console_);
-  host_.deleteExtensionless();
+  host_.deleteTestFiles();
   host_.changeDirectory("..");
 }
 

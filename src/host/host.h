@@ -27,6 +27,7 @@ class Host {
   // One key, as the bytes that make it up; empty when none is waiting. Never waits.
   virtual std::string pollKey() = 0;
   virtual void makeDirectory(const std::string& name) = 0;
+  // Enters the directory, never through a symbolic link; ".." is the parent.
   virtual void changeDirectory(const std::string& path) = 0;
   // Creates or empties the file and keeps it open under fileNumber (1-15); a-z uppercased.
   virtual void openForOutput(int fileNumber, const std::string& name) = 0;
@@ -34,8 +35,8 @@ class Host {
   virtual void writeQuoted(int fileNumber, std::string_view text) = 0;
   virtual void writeLineEnd(int fileNumber) = 0;  // CR LF, one write
   virtual void close(int fileNumber) = 0;
-  // Deletes every regular file of the current directory whose name has no dot ("*.").
-  virtual void deleteExtensionless() = 0;
+  // Deletes the test files under the names they were opened with, and nothing else.
+  virtual void deleteTestFiles() = 0;
   // Hands the screen over, runs the command shell until it ends, takes the screen back.
   virtual void runShell() = 0;
 };

@@ -30,7 +30,7 @@ class PosixHost : public Host {
   void writeQuoted(int fileNumber, std::string_view text) override;
   void writeLineEnd(int fileNumber) override;
   void close(int fileNumber) override;
-  void deleteExtensionless() override;
+  void deleteTestFiles() override;
   void runShell() override;
 
   // The program end: closes open files, shows the console with the cursor visible at its

@@ -48,7 +48,7 @@ void runInteractive(const std::string& program) {
     }
   }
   signals::ignoreInterrupts(false);
-  if (error != 0) throw Failure(error, "run the shell " + program + ": " + strerror(error));
+  if (error != 0) throw Failure(error, strerror(error), "run shell " + program);
 }
 
 }  // namespace tav49
