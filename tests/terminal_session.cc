@@ -406,6 +406,10 @@ void TerminalSession::resize(int rows, int columns) {
   screen_.resize(rows, columns);
 }
 
+void TerminalSession::suspendOutput() {
+  tcflow(slave_, TCOOFF);
+}
+
 void TerminalSession::hangUp() {
   close(master_);
   master_ = -1;

@@ -116,6 +116,8 @@ class TerminalSession {
   bool running();
   void signal(int sig);
   void resize(int rows, int columns);
+  // Suspends the terminal's output as XOFF does: the program's writes wait.
+  void suspendOutput();
   // Closes the terminal's master side: for the program the terminal has gone away.
   void hangUp();
   const std::string& output() const { return output_; }
