@@ -342,6 +342,7 @@ TEST_P(StalledOutputTest, SignalEndsTheRunAtOnce) {
   int pipeFds[2] = {-1, -1};
   if (ending.stall == Stall::kPipeUnread) {
     ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);  // full after a few passes, even slow ones
   }
   const int pipeWrite = pipeFds[1];
   TerminalSession session({.args = {"WS"}, .directory = dir.path(), .beforeExec = [pipeWrite] {

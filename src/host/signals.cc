@@ -145,7 +145,7 @@ sigset_t changedSignals() {
 void setRestoreBytes(std::string_view bytes) {
   const int next = 1 - current;
   const auto length = std::min<std::size_t>(bytes.size(), kRestoreSize);
-  memcpy(restore[next], bytes.data(), length);
+  if (length > 0) memcpy(restore[next], bytes.data(), length);
   restoreLength[next] = static_cast<sig_atomic_t>(length);
   current = next;
 }
