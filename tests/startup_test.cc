@@ -40,7 +40,7 @@ TEST(StartUp, EmptyNameShowsTheSyntaxScreen) {
   Program p;
   const Outcome outcome = p.start("", {});
   EXPECT_EQ(outcome.status, kStatusUsage);
-  EXPECT_FALSE(outcome.unreported.has_value());
+  EXPECT_FALSE(outcome.cause.has_value());
   EXPECT_EQ(p.host.calls, std::vector<std::string>{"clock"});
   expectFrame(p.console.frame(), syntaxScreen());
   EXPECT_EQ(p.console.row(), 23);
@@ -53,7 +53,7 @@ TEST(StartUp, NameOfMoreThanSixCharactersIsRefused) {
     Program p;
     const Outcome outcome = p.start(name, {});
     EXPECT_EQ(outcome.status, kStatusUsage);
-    EXPECT_FALSE(outcome.unreported.has_value());
+    EXPECT_FALSE(outcome.cause.has_value());
     EXPECT_EQ(p.host.calls, std::vector<std::string>{"clock"}) << "no directory is made";
     expectFrame(p.console.frame(), nameTooLongScreen());
     EXPECT_EQ(p.console.row(), 5);
@@ -108,7 +108,8 @@ TEST(StartUp, TrapScreenEndsEveryFailureOnceArmed) {
     p.host.failOn(c.failingPrefix, c.nth);
     const Outcome outcome = p.start(c.name, c.keys);
     EXPECT_EQ(outcome.status, kStatusTrap);
-    EXPECT_FALSE(outcome.unreported.has_value()) << "the trap screen reported it";
+    ASSERT_TRUE(outcome.cause.has_value()) << "the cause is told after the trap screen";
+    EXPECT_EQ(outcome.cause->number(), EIO);
     ASSERT_FALSE(p.host.calls.empty());
     EXPECT_EQ(p.host.calls.back(), c.lastCall) << "nothing runs after the failure";
     expectFrame(p.console.frame(), trapScreen(c.attr, c.name));
@@ -122,8 +123,8 @@ TEST(StartUp, FailureBeforeTheTrapIsArmedIsLeftToTheProgramEnd) {
   p.host.failOn("clock", 1, 42);
   const Outcome outcome = p.start("WS", {"q"});
   EXPECT_EQ(outcome.status, kStatusTrap);
-  ASSERT_TRUE(outcome.unreported.has_value());
-  EXPECT_EQ(outcome.unreported->number(), 42);
+  ASSERT_TRUE(outcome.cause.has_value());
+  EXPECT_EQ(outcome.cause->number(), 42);
   EXPECT_EQ(p.host.calls, std::vector<std::string>{"clock"});
   expectFrame(p.console.frame(), screenOf(kGrey, {}));
 }

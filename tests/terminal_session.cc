@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -213,6 +214,13 @@ TerminalSession::TerminalSession(const SessionOptions& options)
     type(options.typedAhead);
   }
 
+  int errorsPipe[2] = {-1, -1};
+  if (!options.errorsOnTerminal) {
+    if (pipe2(errorsPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    errorsFd_ = errorsPipe[0];
+    fcntl(errorsFd_, F_SETFL, O_NONBLOCK);
+  }
+
   std::vector<std::string> argvText = {options.program};
   argvText.insert(argvText.end(), options.args.begin(), options.args.end());
   std::vector<std::string> envText = childEnvironment(options.environment);
@@ -230,13 +238,14 @@ TerminalSession::TerminalSession(const SessionOptions& options)
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, 0);
     dup2(slave_, 1);
-    dup2(slave_, 2);
+    dup2(errorsPipe[1] >= 0 ? errorsPipe[1] : slave_, 2);
     if (slave_ > 2) close(slave_);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     if (options.beforeExec) options.beforeExec();
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (errorsPipe[1] >= 0) close(errorsPipe[1]);
 }
 
 TerminalSession::~TerminalSession() {
@@ -246,6 +255,7 @@ TerminalSession::~TerminalSession() {
   }
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
+  if (errorsFd_ >= 0) close(errorsFd_);
 }
 
 void TerminalSession::type(std::string_view bytes) {
@@ -259,7 +269,22 @@ void TerminalSession::type(std::string_view bytes) {
   }
 }
 
+void TerminalSession::readErrors() {
+  if (errorsFd_ < 0) return;
+  char buffer[4096];
+  ssize_t count;
+  while ((count = read(errorsFd_, buffer, sizeof buffer)) > 0) {
+    errors_.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+const std::string& TerminalSession::errors() {
+  readErrors();
+  return errors_;
+}
+
 bool TerminalSession::readOutput(int timeoutMs) {
+  readErrors();  // a pipe left full would block the program
   if (master_ < 0) return false;
   pollfd ready{master_, POLLIN, 0};
   if (poll(&ready, 1, timeoutMs) <= 0) return false;
@@ -314,10 +339,34 @@ ExitStatus TerminalSession::waitForExit(double seconds) {
   }
   while (readOutput(0)) {
   }
+  return exitStatus();
+}
+
+ExitStatus TerminalSession::waitForExitUnread(double seconds) {
+  const double deadline = now() + seconds;
+  while (running()) {
+    if (now() > deadline) {
+      ExitStatus status;
+      status.timedOut = true;
+      return status;
+    }
+    readErrors();
+    timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  return exitStatus();
+}
+
+ExitStatus TerminalSession::exitStatus() const {
   ExitStatus status;
   status.exited = WIFEXITED(waitStatus_);
   status.code = status.exited ? WEXITSTATUS(waitStatus_) : WTERMSIG(waitStatus_);
   return status;
+}
+
+bool TerminalSession::blockedInWrite() const {
+  const std::string syscall = readFile("/proc/" + std::to_string(pid_) + "/syscall");
+  return syscall.rfind(std::to_string(SYS_write) + " ", 0) == 0;
 }
 
 ScreenCell TerminalSession::cell(int row, int column) const {
@@ -356,6 +405,10 @@ void TerminalSession::resize(int rows, int columns) {
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
   screen_.resize(rows, columns);
+}
+
+void TerminalSession::suspendOutput() {
+  tcflow(slave_, TCOOFF);
 }
 
 void TerminalSession::hangUp() {

@@ -29,6 +29,9 @@ struct SessionOptions {
   std::string program = TAV49_BINARY;
   // Runs in the child just before exec (for limits such as RLIMIT_NOFILE).
   std::function<void()> beforeExec;
+  // Standard error on the terminal as well; otherwise it goes to a pipe the session reads
+  // as errors(), so a cause line never lands on the screen a test compares.
+  bool errorsOnTerminal = false;
 };
 
 struct ScreenCell {
@@ -113,21 +116,34 @@ class TerminalSession {
   bool running();
   void signal(int sig);
   void resize(int rows, int columns);
+  // Suspends the terminal's output as XOFF does: the program's writes wait.
+  void suspendOutput();
   // Closes the terminal's master side: for the program the terminal has gone away.
   void hangUp();
   const std::string& output() const { return output_; }
+  // What the program wrote on standard error so far (empty with errorsOnTerminal).
+  const std::string& errors();
+  // Waits for the program to end without reading its terminal: output it writes meanwhile
+  // stays unread, so a program that waits for the terminal would stay blocked.
+  ExitStatus waitForExitUnread(double seconds);
+  // Whether the program is blocked in a write(2) (Linux's /proc/PID/syscall).
+  bool blockedInWrite() const;
 
  private:
   bool readOutput(int timeoutMs);
+  void readErrors();
+  ExitStatus exitStatus() const;
 
   int master_ = -1;
   int slave_ = -1;  // kept open so the modes can be read after the program ends
+  int errorsFd_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
   int waitStatus_ = 0;
   EmulatedScreen screen_;
   termios modesBefore_{};
   std::string output_;
+  std::string errors_;
 };
 
 // Equal modes: the fields a program changes when it goes raw and back.

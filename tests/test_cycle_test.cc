@@ -41,7 +41,7 @@ TEST(TestCycle, EveryPassPutsTheSameFileLoadOnTheHostInOrder) {
   Program p;
   const Outcome outcome = p.start("WS", {"", "q"});
   EXPECT_EQ(outcome.status, kStatusQuit);
-  EXPECT_FALSE(outcome.unreported.has_value());
+  EXPECT_FALSE(outcome.cause.has_value());
 
   std::vector<std::string> expected = {"clock", "mkdir WS", "chdir WS"};
   for (const std::string& call : passUpToPoll("WS")) expected.push_back(call);
@@ -106,7 +106,7 @@ TEST(TestCycle, QuitCommand) {
     Program p;
     const Outcome outcome = p.start("WS", {key});
     EXPECT_EQ(outcome.status, kStatusQuit);
-    EXPECT_FALSE(outcome.unreported.has_value());
+    EXPECT_FALSE(outcome.cause.has_value());
     EXPECT_EQ(p.lastCalls(4), (std::vector<std::string>{"close 15", "poll", "delete", "chdir .."}));
     EXPECT_EQ(p.host.shellRuns, 0);
     expectFrame(p.console.frame(), screenOf(kYellow, {{2, 17, "Thank you for using Tav49"}}));

@@ -1,15 +1,20 @@
 // tav49 NAME: puts a fixed file load on the current directory's file server from this
 // workstation and shows its pace on an 80x25 panel.
+#include <errno.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <new>
+#include <optional>
 #include <string>
 
 #include "app/startup.h"
 #include "app/version.h"
 #include "host/command_tail.h"
 #include "host/posix_host.h"
+#include "host/signals.h"
+#include "host/standard_streams.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -42,9 +47,8 @@ bool terminalTooSmall() {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Runs the program and gives back its exit status.
+int run(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) {
     say(STDOUT_FILENO, kUsage);
     return 0;
@@ -58,11 +62,37 @@ int main(int argc, char** argv) {
   tav49::TextConsole console;
   tav49::CommandTail tail = tav49::readCommandTail(argc, argv);
   const std::string name = tail.text;
-  tav49::PosixHost host(console, std::move(tail));
-  const tav49::Outcome outcome = tav49::runProgram(host, console, name);
-  host.endProgram();
-  if (outcome.unreported) {
-    say(STDERR_FILENO, outcome.unreported->line());
+  std::optional<tav49::PosixHost> host;
+  try {
+    tav49::checkStandardStreams();
+    host.emplace(console, std::move(tail));
+  } catch (const tav49::Failure& failure) {
+    say(STDERR_FILENO, failure.line());
+    return tav49::kStatusFailure;
+  }
+  tav49::Outcome outcome = tav49::runProgram(*host, console, name);
+  try {
+    host->endProgram();
+  } catch (const tav49::Failure& failure) {
+    // The last screen could not be shown; a cause already known is the one to tell.
+    if (!outcome.cause) outcome = {tav49::kStatusFailure, failure};
+  }
+  if (outcome.cause) {
+    // On the terminal the line starts a row of its own below the last screen.
+    const bool midRow = console.column() != 1 && isatty(STDERR_FILENO);
+    say(STDERR_FILENO, (midRow ? "\n" : "") + outcome.cause->line());
   }
   return outcome.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // No allocation can be trusted now: the ending uses what the last flush prepared.
+    static_assert(ENOMEM == 12, "the line names ENOMEM by its number");
+    tav49::signals::endAtOnce(tav49::kStatusFailure, "Tav49: error 12: Cannot allocate memory\n");
+  }
 }

@@ -40,13 +40,13 @@ Outcome runProgram(Host& host, TextConsole& console, const std::string& commandT
   try {
     return {startUp(host, console, commandTail, run), std::nullopt};
   } catch (const Failure& failure) {
-    if (!run.trapArmed) return {kStatusTrap, failure};
+    if (!run.trapArmed) return {kStatusFailure, failure};
     try {
       showTrapScreen(console, run.workstationName);
     } catch (const Failure& again) {
-      return {kStatusTrap, again};
+      return {kStatusFailure, again};
     }
-    return {kStatusTrap, std::nullopt};
+    return {kStatusTrap, failure};
   }
 }
 

@@ -14,13 +14,14 @@ namespace tav49 {
 // Exit statuses.
 inline constexpr int kStatusQuit = 0;
 inline constexpr int kStatusTrap = 1;
+inline constexpr int kStatusFailure = 1;  // a failure the trap did not take
 inline constexpr int kStatusUsage = 2;
 
 struct Outcome {
   int status;
-  // A failure the trap did not take (it was not armed, or failed itself): the program
-  // end reports it on one line.
-  std::optional<Failure> unreported;
+  // The failure that ended the run, shown by the trap screen or not: the program end
+  // names its cause on one line of standard error, after the terminal is given back.
+  std::optional<Failure> cause;
 };
 
 Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail);

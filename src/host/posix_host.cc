@@ -114,22 +114,30 @@ void PosixHost::runShell() {
   console_.handOver();
   terminal_.showHandedOver(console_);
   terminal_modes::leaveRaw();
-  struct TakeBack {
-    PosixHost& host;
-    ~TakeBack() {
-      terminal_modes::enterRaw();
-      host.console_.takeBack();
-      host.terminal_.invalidate();  // the shell drew on the screen
-      host.files_.checkKinds();     // and the operator may have put anything in their place
-    }
-  } takeBack{*this};
-  runInteractive(program);
+  const auto takeBack = [this] {
+    console_.takeBack();
+    terminal_.invalidate();  // the shell drew on the screen
+    files_.checkKinds();     // and the operator may have put anything in their place
+    terminal_modes::enterRaw();
+  };
+  try {
+    runInteractive(program);
+  } catch (const Failure&) {
+    takeBack();
+    throw;
+  }
+  takeBack();
 }
 
 void PosixHost::endProgram() {
   files_.closeAll();
   console_.handOver();
-  terminal_.showHandedOver(console_);
+  try {
+    terminal_.showHandedOver(console_);
+  } catch (const Failure&) {
+    terminal_modes::leaveRaw();
+    throw;
+  }
   terminal_modes::leaveRaw();
 }
 

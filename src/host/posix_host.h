@@ -18,6 +18,7 @@ namespace tav49 {
 class PosixHost : public Host {
  public:
   // Takes over the terminal on standard input and output: raw mode, signals, hidden cursor.
+  // A terminal that refuses raw mode is a failure.
   PosixHost(TextConsole& console, CommandTail tail);
 
   std::string clockText() override;
@@ -34,7 +35,8 @@ class PosixHost : public Host {
   void runShell() override;
 
   // The program end: closes open files, shows the console with the cursor visible at its
-  // position in the terminal's own colours, gives back the terminal modes.
+  // position in the terminal's own colours, gives back the terminal modes (also when the
+  // screen cannot be shown, which is a failure).
   void endProgram();
 
  private:

@@ -39,6 +39,7 @@ void Terminal::showHandedOver(const TextConsole& console) {
 }
 
 void Terminal::render(const TextConsole& console, bool resetColours) {
+  if (broken_) return;
   out_.clear();
   renderFrame(console, charset_, view_, out_);
   if (resetColours) tav49::resetColours(view_, out_);
@@ -73,7 +74,10 @@ void Terminal::writeAll() {
     } else if (errno == EIO || errno == EPIPE) {
       signals::endAtOnce(128 + SIGHUP);  // the terminal has gone away
     } else if (errno != EINTR) {
-      throw Failure(errno, std::string("terminal write: ") + strerror(errno));
+      const int number = errno;
+      broken_ = true;
+      signals::setRestoreBytes({});
+      throw Failure(number, strerror(number), "write the screen");
     }
   }
 }
