@@ -12,6 +12,10 @@ packages=(
   openssh-server sshfs
 )
 
+# The lab's servers, FUSE clients and link faults (its own script keeps the packaged
+# services from starting on the host).
+bash "$(dirname "$0")/../lab/install-deps.sh"
+
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

@@ -183,6 +183,15 @@ class Lab {
   const std::string& dir() const { return dir_; }
   std::string log() const { return logs_.path() + "/lab.log"; }
   std::string logText() const { return readFile(log()); }
+  // The lab's daemons' own logs, for failure messages.
+  std::string daemonLogs() const {
+    std::string text;
+    for (const std::string& name : listDirectory(dir_ + "/log")) {
+      const std::string bytes = readFile(dir_ + "/log/" + name);
+      if (!bytes.empty()) text += "== " + name + "\n" + bytes;
+    }
+    return text;
+  }
 
   // Runs a lab command to its end; its exit status.
   int run(const std::vector<std::string>& args, double seconds = kBound,
@@ -300,7 +309,7 @@ class FleetLab : public ::testing::TestWithParam<Mount> {
     for (std::size_t i = 0; i < workstations_.size(); ++i) {
       text += kWorkstations[i] + ":\n" + workstations_[i]->screenText() + "\n";
     }
-    return text + lab_->logText();
+    return text + lab_->logText() + lab_->daemonLogs();
   }
 
   // Q on every running workstation: each ends at the end of its pass with status 0.
@@ -428,7 +437,7 @@ TEST_F(LabCleanup, InterruptedUpLeavesNothing) {
       sleepSeconds(after);
       up.interrupt();
       const int status = up.wait(kBound);
-      EXPECT_TRUE(status == 130 || status == 0) << status << lab.logText();
+      EXPECT_TRUE(status == 128 + SIGINT || status == 0) << status << lab.logText();
       if (status == 0) lab.run({"down"});
     }
     EXPECT_EQ(lab.leftovers(), "") << lab.logText();
