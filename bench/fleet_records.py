@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes a folder of generated run records: WORKSTATIONS records of SECONDS interval lines
 each, as tav49 --log writes them (start line, one interval per second, end line). The
-pass times are log-normal around a median per workstation; one workstation in ten is
-slower and one has a stall, so the report and the plot have something to show.
+pass times are log-normal around a median per workstation (PASS_US, default 20000: about
+50 passes a second, as on sshfs; 900 is a RAM disk's pace, with lines four times as
+long); one workstation in ten is six times slower and one has a stall, so the report and
+the plot have something to show.
 
-usage: fleet_records.py FOLDER WORKSTATIONS SECONDS [VERSION]"""
+usage: [PASS_US=N] fleet_records.py FOLDER WORKSTATIONS SECONDS [VERSION]"""
+import datetime
 import math
 import os
 import random
@@ -19,8 +22,6 @@ def lower_bound(value):
 def time_text(micros):
     seconds, fraction = divmod(micros, 1_000_000)
     days, rest = divmod(seconds, 86400)
-    # 2026-12-23 is day 20810 after 1970-01-01
-    import datetime
     day = datetime.date(1970, 1, 1) + datetime.timedelta(days=days)
     return "%sT%02d:%02d:%02d.%06dZ" % (day.isoformat(), rest // 3600, rest // 60 % 60,
                                         rest % 60, fraction)
@@ -30,11 +31,12 @@ def main():
     folder, count, seconds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     version = sys.argv[4] if len(sys.argv) > 4 else "4.9"
     os.makedirs(folder, exist_ok=True)
-    begin = 20810 * 86400 * 1_000_000 + 8 * 3600 * 1_000_000
+    begin = 20810 * 86400 * 1_000_000  # 2026-12-23 + 8 * 3600 * 1_000_000
     rng = random.Random(49)
     for w in range(count):
         name = "WS%d" % (w + 1)
-        median = 900 * (6 if w % 10 == 3 else 1) * (1 + 0.1 * (w % 4))
+        base = int(os.environ.get("PASS_US", "20000"))
+        median = base * (6 if w % 10 == 3 else 1) * (1 + 0.1 * (w % 4))
         stall = (seconds // 2, seconds // 2 + 12) if w == 1 else None
         # A small pool of ready-made seconds keeps generation fast; they differ enough.
         pool = []

@@ -8,13 +8,15 @@
 # Usage: bench/report_table.sh [BUILD_DIR] [WORKSTATIONS] [SECONDS]
 #   BUILD_DIR     a release build (default: build/release)
 #   WORKSTATIONS  default 30; SECONDS default 86400 (a day)
-# Environment: FOLDER (default /var/tmp/tav49-fleet-W-S), RUNS (default 3).
+# Environment: PASS_US (the median pass time, default 20000; see fleet_records.py),
+#   FOLDER (default /var/tmp/tav49-fleet-W-S-PASS_US), RUNS (default 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/release}" && pwd)
 workstations=${2:-30}
 seconds=${3:-86400}
-folder=${FOLDER:-/var/tmp/tav49-fleet-$workstations-$seconds}
+export PASS_US=${PASS_US:-20000}
+folder=${FOLDER:-/var/tmp/tav49-fleet-$workstations-$seconds-$PASS_US}
 runs=${RUNS:-3}
 report=$build/tav49-report
 [ -x "$report" ] || { echo "report_table: $report is missing; build it first" >&2; exit 1; }

@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   faketime strace
   openssh-server sshfs
+  gnuplot-nox
 )
 
 missing=()
