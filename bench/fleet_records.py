@@ -31,7 +31,7 @@ def main():
     folder, count, seconds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     version = sys.argv[4] if len(sys.argv) > 4 else "4.9"
     os.makedirs(folder, exist_ok=True)
-    begin = 20810 * 86400 * 1_000_000  # 2026-12-23 + 8 * 3600 * 1_000_000
+    begin = (20810 * 86400 + 8 * 3600) * 1_000_000  # 2026-12-23 08:00 UTC
     rng = random.Random(49)
     for w in range(count):
         name = "WS%d" % (w + 1)

@@ -170,7 +170,7 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
   const std::string width = std::to_string(data.binWidth() / kMicrosPerSecond);
   script +=
       "set encoding utf8\n"
-      "set xdata time\nset timefmt '%s'\n"
+      "set xdata time\nset timefmt '%s'\nset autoscale xfix\n"
       "set format x '%H:%M:%S'\n"
       "set grid\nset key outside right top vertical noenhanced\n"
       "set lmargin at screen 0.07\nset rmargin at screen 0.84\n"
@@ -185,10 +185,6 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
     script += log ? "set logscale y\nset format y '%g'\n" : "unset logscale y\nset yrange [0:*]\n";
     script += "plot ";
     bool first = true;
-    if (fleet) {
-      script += "$fleet using 1:2 lw 3 lc rgb '#000000' title 'fleet p99'";
-      first = false;
-    }
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
       if (!first) script += ", \\\n  ";
@@ -197,6 +193,8 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
                 " lc rgb '" + colourOf(k, order.size()) + "' title '" +
                 titleText(series[i].workstation) + "'";
     }
+    // The fleet last, drawn over the workstations.
+    if (fleet) script += ", \\\n  $fleet using 1:2 lw 3 lc rgb '#000000' title 'fleet p99'";
     script += "\n";
   };
   panel("pass time p99 per " + width + " s (ms, log scale), worst first", "3", true, true);
