@@ -11,6 +11,7 @@ packages=(
   clang
   faketime strace
   python3
+  gnuplot-nox
 )
 
 # The lab's servers, FUSE clients, delay switch and packet filter (lab/README.md).
