@@ -73,6 +73,7 @@ TEST(RecordLines, StartLine) {
   EXPECT_EQ(startLine({.workstation = "W\"1",
                        .host = "node-7",
                        .pid = 4321,
+                       .version = "4.9",
                        .directory = "/srv/share/W\"1",
                        .time = {1798761601, 42}}),
             "{\"type\":\"start\",\"workstation\":\"W\\\"1\",\"host\":\"node-7\",\"pid\":4321,"

@@ -10,51 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "fake_record_host.h"
+
 namespace tav49 {
 namespace {
 
+using tav49_test::FakeRecordHost;
+using tav49_test::kSecond;
+
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-constexpr std::int64_t kSecond = 1798761600;  // 2027-01-01T00:00:00Z
-
-class FakeRecordHost : public RecordHost {
- public:
-  std::int64_t monotonicNs = 5'000'000'000;
-  std::int64_t monotonicStepNs = 0;  // added after every reading
-  UtcTime utc{kSecond, 250000};
-  std::vector<std::string> lines;   // what reached the record
-  std::vector<std::string> events;  // "wait ...", "arm ...", "passes N"
-  int appendsBeforeFailure = -1;    // the appends that succeed; -1: all
-
-  std::int64_t monotonicNanoseconds() override {
-    const std::int64_t now = monotonicNs;
-    monotonicNs += monotonicStepNs;
-    return now;
-  }
-  UtcTime utcNow() override { return utc; }
-  void waitUntil(const StartAt& start) override {
-    events.push_back("wait " + std::to_string(start.epochSeconds));
-  }
-  std::string nodeName() override { return "node-7"; }
-  std::int64_t processId() override { return 4321; }
-  std::string currentDirectory() override { return "/share/WS"; }
-  void appendLine(std::string_view line) override {
-    if (appendsBeforeFailure == 0) throw Failure(ENOSPC, "No space left on device", "write r");
-    if (appendsBeforeFailure > 0) --appendsBeforeFailure;
-    lines.emplace_back(line);
-  }
-  void armEmergencyEnd(std::string_view workstationJson) override {
-    events.push_back("arm " + std::string(workstationJson));
-  }
-  void notePassesCompleted(std::uint64_t passes) override {
-    events.push_back("passes " + std::to_string(passes));
-  }
-  void appendEndLine(std::string_view line) override {
-    events.push_back("end");
-    appendLine(line);
-  }
-};
 
 RunOptions logged(RunOptions options = {}) {
   options.logPath = "run.log";
@@ -87,7 +52,7 @@ TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
             "{\"type\":\"start\",\"workstation\":\"WS\xC3\x9F\",\"host\":\"node-7\",\"pid\":4321,"
             "\"version\":\"4.9\",\"directory\":\"/share/WS\","
             "\"time\":\"2027-01-01T00:00:00.250000Z\",\"histogram\":\"log-linear-8bit-us\"}\n");
-  EXPECT_EQ(host.events, std::vector<std::string>{"arm \"WS\xC3\x9F\""});
+  EXPECT_EQ(host.events, (std::vector<std::string>{"line start", "arm \"WS\xC3\x9F\""}));
 
   EXPECT_FALSE(pass(run, host, kSecond, 300, 500, 200));
   EXPECT_FALSE(pass(run, host, kSecond, 100, 900, 100));
@@ -111,8 +76,9 @@ TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
             "{\"type\":\"end\",\"workstation\":\"WS\xC3\x9F\","
             "\"time\":\"2027-01-01T00:00:02.500000Z\",\"ending\":\"quit\",\"status\":0,"
             "\"passes_completed\":3,\"cause\":null}\n");
-  EXPECT_EQ(host.events, (std::vector<std::string>{"arm \"WS\xC3\x9F\"", "passes 1", "passes 2",
-                                                   "passes 3", "end"}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{"line start", "arm \"WS\xC3\x9F\"", "passes 1",
+                                                   "passes 2", "passes 3", "line interval",
+                                                   "line interval", "end", "line end"}));
 }
 
 struct LimitCase {

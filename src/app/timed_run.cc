@@ -1,5 +1,6 @@
 #include "app/timed_run.h"
 
+#include "app/version.h"
 #include "host/file_names.h"
 #include "record/record_lines.h"
 
@@ -37,11 +38,12 @@ void TimedRun::begin(const std::string& workstationName) {
     append(startLine({.workstation = workstation,
                       .host = node,
                       .pid = host_.processId(),
+                      .version = kVersionNumber,
                       .directory = directory,
                       .time = host_.utcNow()}));
     host_.armEmergencyEnd(workstationJson_);
   }
-  runStartNs_ = host_.monotonicNanoseconds();
+  if (options_.durationSeconds) runStartNs_ = host_.monotonicNanoseconds();
 }
 
 void TimedRun::fileWork(FileWorkStep step) {

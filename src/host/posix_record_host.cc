@@ -188,12 +188,31 @@ void PosixRecordHost::appendEndLine(std::string_view line) {
 namespace record_emergency {
 
 void endBySignal(int sig) {
-  const char* cause = sig == SIGINT    ? "\"SIGINT\""
-                      : sig == SIGTERM ? "\"SIGTERM\""
-                      : sig == SIGQUIT ? "\"SIGQUIT\""
-                      : sig == SIGHUP  ? "\"SIGHUP\""
-                                       : "\"another signal\"";
-  writeEmergencyEnd("signal", 128 + sig, cause);
+  // The signals that end the program by default, by name; any other by its number.
+  static constexpr struct {
+    int number;
+    const char* json;
+  } kNames[] = {
+      {SIGHUP, "\"SIGHUP\""},   {SIGINT, "\"SIGINT\""},       {SIGQUIT, "\"SIGQUIT\""},
+      {SIGTERM, "\"SIGTERM\""}, {SIGALRM, "\"SIGALRM\""},     {SIGUSR1, "\"SIGUSR1\""},
+      {SIGUSR2, "\"SIGUSR2\""}, {SIGPIPE, "\"SIGPIPE\""},     {SIGXCPU, "\"SIGXCPU\""},
+      {SIGXFSZ, "\"SIGXFSZ\""}, {SIGVTALRM, "\"SIGVTALRM\""}, {SIGPROF, "\"SIGPROF\""},
+      {SIGIO, "\"SIGIO\""},     {SIGPWR, "\"SIGPWR\""},       {SIGSTKFLT, "\"SIGSTKFLT\""},
+  };
+  for (const auto& name : kNames) {
+    if (name.number == sig) {
+      writeEmergencyEnd("signal", 128 + sig, name.json);
+      return;
+    }
+  }
+  char text[24] = "\"signal ";
+  char digits[20];
+  char* const end = digits + sizeof digits;
+  const char* first = putDecimal(end, static_cast<std::uint64_t>(sig));
+  std::size_t length = 8;
+  while (first < end) text[length++] = *first++;
+  text[length++] = '"';
+  writeEmergencyEnd("signal", 128 + sig, std::string_view(text, length));
 }
 
 void endByTerminalGone() {

@@ -129,7 +129,7 @@ std::string startLine(const StartFields& fields) {
   out += ",\"pid\":";
   appendNumber(out, static_cast<std::uint64_t>(fields.pid));
   out += ",\"version\":";
-  out += jsonString(kRecordVersion);
+  out += jsonString(fields.version);
   out += ",\"directory\":";
   out += jsonString(fields.directory);
   out += ",\"time\":";

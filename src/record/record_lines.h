@@ -13,9 +13,6 @@
 
 namespace tav49 {
 
-// The program version a record's start line names; a reader takes records of its own.
-inline constexpr std::string_view kRecordVersion = "4.9";
-
 struct UtcTime {
   std::int64_t seconds = 0;  // since the epoch
   std::int32_t microseconds = 0;
@@ -37,6 +34,7 @@ struct StartFields {
   std::string_view workstation;  // UTF-8
   std::string_view host;         // the node name
   std::int64_t pid = 0;
+  std::string_view version;    // the program's; a reader takes records of its own version
   std::string_view directory;  // the absolute path of the test directory
   UtcTime time;
 };
