@@ -21,6 +21,13 @@ std::string print(const std::vector<std::string>& args) {
   return ::testing::PrintToString(args);
 }
 
+// "@SECONDS" for --start-at.
+std::string epochWord(time_t seconds) {
+  std::string word = std::to_string(seconds);
+  word.insert(word.begin(), '@');
+  return word;
+}
+
 struct RefusedCase {
   std::vector<std::string> args;
   int code;
@@ -143,9 +150,9 @@ TEST(RunRecordE2e, ADurationEndsTheRunAndItsIntervalsSpanIt) {
 TEST(RunRecordE2e, AStartTimeAheadMakesNothingBeforeIt) {
   TemporaryDirectory dir;
   const time_t startAt = time(nullptr) + 3;
-  TerminalSession session({.args = {"--start-at", "@" + std::to_string(startAt), "--log", "run.log",
-                                    "--passes", "2", "WS"},
-                           .directory = dir.path()});
+  TerminalSession session(
+      {.args = {"--start-at", epochWord(startAt), "--log", "run.log", "--passes", "2", "WS"},
+       .directory = dir.path()});
   const std::string testDirectory = dir.path() + "/WS";
   while (time(nullptr) < startAt) {
     EXPECT_FALSE(exists(testDirectory)) << "made before the start time";
@@ -161,9 +168,8 @@ TEST(RunRecordE2e, AStartTimeAheadMakesNothingBeforeIt) {
 TEST(RunRecordE2e, CtrlCWhileWaitingEndsTheProgram) {
   TemporaryDirectory dir;
   const time_t startAt = time(nullptr) + 600;
-  TerminalSession session(
-      {.args = {"--start-at", "@" + std::to_string(startAt), "--log", "run.log", "WS"},
-       .directory = dir.path()});
+  TerminalSession session({.args = {"--start-at", epochWord(startAt), "--log", "run.log", "WS"},
+                           .directory = dir.path()});
   session.pump(0.3);
   session.type("\x03");
   expectEnding(session, session.waitForExit(), 130);

@@ -1,9 +1,9 @@
 // The system-call budget of a pass, counted with strace on the real binary: in steady
 // state a pass makes its 15 creates, 180 writes and 15 closes, at most one terminal write
 // (under 200 bytes), at most one look at the keyboard, and nothing else. With a run record,
-// a pass that ends an interval makes one write more, of a whole line, and any other pass
-// nothing more. The counts are the test; how long the calls take is for the benchmarks in
-// bench/.
+// a pass that ends an interval makes one write more, of a whole line (and may take memory
+// for making it), and any other pass nothing more. The counts are the test; how long the calls take
+// is for the benchmarks in bench/.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -132,8 +132,16 @@ std::vector<std::vector<Call>> splitIntoPasses(const std::vector<Call>& calls) {
   return passes;
 }
 
+// Memory for the allocator: a pass that formats a record line may be the first to need an
+// allocation of its size (the sanitizers' allocator maps a region per size).
+bool isMemoryCall(const Call& call) {
+  return call.name == "mmap" || call.name == "munmap" || call.name == "brk" ||
+         call.name == "madvise";
+}
+
 // Everything wrong with one steady-state pass, one line each; empty when it keeps to the
-// budget. A write to recordFd (when there is one) is the record's, at most one a pass.
+// budget. A write to recordFd (when there is one) is the record's, at most one a pass;
+// only a pass that makes it may also take memory from the system.
 std::string checkPass(const std::vector<Call>& pass, int recordFd, int& recordWrites) {
   std::ostringstream problems;
   recordWrites = 0;
@@ -143,6 +151,7 @@ std::string checkPass(const std::vector<Call>& pass, int recordFd, int& recordWr
   int terminalWrites = 0;
   int keyboardLooks = 0;
   int beyond = 0;
+  std::vector<const Call*> memoryCalls;  // allowed where the record line is made
   for (const Call& call : pass) {
     if (createsTestFile(call)) {
       const std::string expected = std::string(kName) + std::to_string(fds.size() + 1);
@@ -168,8 +177,15 @@ std::string checkPass(const std::vector<Call>& pass, int recordFd, int& recordWr
       closes.push_back(call.firstInt());
     } else if (looksAtStandardInput(call)) {
       ++keyboardLooks;
+    } else if (recordFd >= 0 && isMemoryCall(call)) {
+      memoryCalls.push_back(&call);
     } else if (++beyond <= 10) {
       problems << "a call beyond the budget: " << call.line << "\n";
+    }
+  }
+  if (recordWrites == 0) {
+    for (const Call* call : memoryCalls) {
+      if (++beyond <= 10) problems << "a call beyond the budget: " << call->line << "\n";
     }
   }
   if (beyond > 10) problems << "... " << beyond << " calls beyond the budget in all\n";
