@@ -182,6 +182,7 @@ TEST(RealFaultsE2e, RecordDiskFullDuringTheRun) {
   ASSERT_TRUE(status.exited) << session.screenText();
   EXPECT_EQ(status.code, 1);
   expectTrapScreen(session, kYellow);  // during the run
+  EXPECT_EQ(session.errors(), "Tav49: error 28: No space left on device (write logs/run.log)\n");
 
   const std::string after = readFile(logs + "/run.log");
   ASSERT_GT(after.size(), before.size()) << "the start line went in";

@@ -31,7 +31,7 @@ std::string epochWord(time_t seconds) {
 struct RefusedCase {
   std::vector<std::string> args;
   int code;
-  std::string line;  // on standard error, which is the terminal here
+  std::string line;  // on standard error
 };
 
 // A bad option, or a record that cannot be opened, is one line and nothing else: no
@@ -58,7 +58,8 @@ TEST(RunRecordE2e, BadWordsAndRecordsThatCannotOpenAreOneLineAndNothingElse) {
     const ExitStatus status = session.waitForExit();
     EXPECT_TRUE(status.exited);
     EXPECT_EQ(status.code, c.code);
-    EXPECT_EQ(session.output(), c.line + "\r\n");
+    EXPECT_EQ(session.errors(), c.line + "\n");
+    EXPECT_EQ(session.output(), "") << "nothing is drawn";
     EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
     EXPECT_TRUE(listDirectory(dir.path()).empty());
   }
@@ -199,6 +200,11 @@ TEST(RunRecordE2e, SignalsAndAHangUpWriteTheEndLine) {
       {"SIGTERM", SIGTERM, {"signal"}, {"SIGTERM"}, 128 + SIGTERM},
       {"SIGINT", SIGINT, {"signal"}, {"SIGINT"}, 128 + SIGINT},
       {"SIGQUIT", SIGQUIT, {"signal"}, {"SIGQUIT"}, 128 + SIGQUIT},
+      {"SIGUSR1, whose default would end the program",
+       SIGUSR1,
+       {"signal"},
+       {"SIGUSR1"},
+       128 + SIGUSR1},
       // The kernel sends SIGHUP, or a write finds the terminal gone first.
       {"hang-up", 0, {"signal", "terminal"}, {"SIGHUP", "terminal gone"}, 128 + SIGHUP},
   };

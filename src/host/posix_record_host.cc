@@ -198,6 +198,7 @@ void endBySignal(int sig) {
       {SIGUSR2, "\"SIGUSR2\""}, {SIGPIPE, "\"SIGPIPE\""},     {SIGXCPU, "\"SIGXCPU\""},
       {SIGXFSZ, "\"SIGXFSZ\""}, {SIGVTALRM, "\"SIGVTALRM\""}, {SIGPROF, "\"SIGPROF\""},
       {SIGIO, "\"SIGIO\""},     {SIGPWR, "\"SIGPWR\""},       {SIGSTKFLT, "\"SIGSTKFLT\""},
+      {SIGSYS, "\"SIGSYS\""},
   };
   for (const auto& name : kNames) {
     if (name.number == sig) {
