@@ -60,19 +60,27 @@ bool TestCycle::pass() {
   run_.timing->step(console_, host_.readClock());
   run_.indicators.stepOpening(console_);
   run_.indicators.stepClosing(console_);
+  if (observer_ != nullptr && observer_->passEnds()) {
+    quit();
+    return false;
+  }
   return true;
 }
 
 // 15 creates, then line 1 to files 1-15, line 2, line 3 (four writes a line), 15 closes.
 void TestCycle::fileWork() {
+  note(FileWorkStep::kBegins);
   for (int k = 1; k <= kTestFiles; ++k) host_.openForOutput(k, run_.testFileNames[k]);
+  note(FileWorkStep::kOpensDone);
   for (int line = 1; line <= 3; ++line) {
     for (int k = 1; k <= kTestFiles; ++k) {
       host_.writeQuoted(k, TestDigits().text());
       host_.writeLineEnd(k);
     }
   }
+  note(FileWorkStep::kWritesDone);
   for (int k = 1; k <= kTestFiles; ++k) host_.close(k);
+  note(FileWorkStep::kClosesDone);
 }
 
 void TestCycle::quit() {

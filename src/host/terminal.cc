@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "host/posix_record_host.h"
 #include "host/signals.h"
 #include "screen/failure.h"
 
@@ -72,7 +73,8 @@ void Terminal::writeAll() {
       pollfd ready{fd_, POLLOUT, 0};  // someone made the terminal non-blocking: wait for it
       poll(&ready, 1, -1);
     } else if (errno == EIO || errno == EPIPE) {
-      signals::endAtOnce(128 + SIGHUP);  // the terminal has gone away
+      record_emergency::endByTerminalGone();  // the terminal has gone away
+      signals::endAtOnce(128 + SIGHUP);
     } else if (errno != EINTR) {
       const int number = errno;
       broken_ = true;
