@@ -2,6 +2,7 @@
 // and all of a pass together (steps 1-2 and 8-12, without the host).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "app/pass_timing.h"
@@ -23,9 +24,9 @@ void numberText(benchmark::State& state, float value) {
 
 // The run counter as it goes up, pass after pass.
 void numberTextCounting(benchmark::State& state) {
-  float counter = 1000;
+  std::uint64_t counter = 1000;
   for (auto _ : state) {
-    counter = counter + 1;
+    ++counter;
     std::string text = tav49::numberText(counter);
     benchmark::DoNotOptimize(text.data());
   }
@@ -48,10 +49,10 @@ void dateAndClock(TextConsole& console) {
   console.lineEnd();
 }
 
-void counterLine(TextConsole& console, float counter) {
+void counterLine(TextConsole& console, std::uint64_t counter) {
   console.moveTo(13, 21);
   console.printText("This test has been run");
-  console.printNumber(counter);
+  console.printNumber(static_cast<double>(counter));
   console.printText("times");
 }
 
@@ -71,9 +72,9 @@ void dateAndClockFields(benchmark::State& state) {
 
 void runCounterLine(benchmark::State& state) {
   TextConsole console;
-  float counter = 1000;
+  std::uint64_t counter = 1000;
   for (auto _ : state) {
-    counter = counter + 1;
+    ++counter;
     counterLine(console, counter);
     benchmark::DoNotOptimize(&console);
   }
@@ -89,8 +90,8 @@ void timeNowLine(benchmark::State& state) {
 
 void passTimingStep(benchmark::State& state) {
   TextConsole console;
-  tav49::PassTiming timing("12:00:00");
-  const std::string clock = "12:00:00";
+  tav49::PassTiming timing({"12:00:00", 43200});
+  const tav49::ClockReading clock{"12:00:00", 43200};
   for (auto _ : state) {
     timing.step(console, clock);
     benchmark::DoNotOptimize(&console);
@@ -109,13 +110,13 @@ void indicatorSteps(benchmark::State& state) {
 
 void wholePass(benchmark::State& state) {
   TextConsole console;
-  tav49::PassTiming timing("12:00:00");
+  tav49::PassTiming timing({"12:00:00", 43200});
   tav49::ActivityIndicators indicators;
-  const std::string clock = "12:00:00";
-  float counter = 1000;
+  const tav49::ClockReading clock{"12:00:00", 43200};
+  std::uint64_t counter = 1000;
   for (auto _ : state) {
     dateAndClock(console);
-    counter = counter + 1;
+    ++counter;
     counterLine(console, counter);
     timeLine(console);
     timing.step(console, clock);

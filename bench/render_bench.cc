@@ -51,6 +51,7 @@ class FlushingHost : public tav49::Host {
     }
     return clock_;
   }
+  tav49::ClockReading readClock() override { return {clockText(), seconds}; }
   std::string dateText() override { return date; }
   std::string pollKey() override {
     flush();
@@ -62,7 +63,7 @@ class FlushingHost : public tav49::Host {
   void writeQuoted(int, std::string_view) override { flush(); }
   void writeLineEnd(int) override { flush(); }
   void close(int) override { flush(); }
-  void deleteExtensionless() override { flush(); }
+  void deleteTestFiles() override { flush(); }
   void runShell() override { flush(); }
 
   void flush() {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/end_screens.h"
+#include "app/pass_observer.h"
 #include "app/run_state.h"
 #include "app/test_cycle.h"
 #include "screen/status_panel.h"
@@ -18,10 +19,16 @@ class SteadyProgram {
   // The host is made from the console and the arguments.
   template <typename... HostArguments>
   explicit SteadyProgram(const std::string& name, HostArguments&&... arguments)
-      : host(console, std::forward<HostArguments>(arguments)...) {
+      : SteadyProgram(nullptr, name, std::forward<HostArguments>(arguments)...) {}
+  // The passes told to an observer, as the options have them.
+  template <typename... HostArguments>
+  SteadyProgram(tav49::PassObserver* observer, const std::string& name,
+                HostArguments&&... arguments)
+      : host(console, std::forward<HostArguments>(arguments)...),
+        cycle(host, console, run, observer) {
     console.clearScreen();
     run.workstationName = name;
-    run.timing.emplace(host.clockText());
+    run.timing.emplace(host.readClock());
     for (int k = 1; k <= tav49::kTestFiles; ++k) {
       run.testFileNames[k] = run.workstationName + std::to_string(k);
     }
@@ -38,5 +45,5 @@ class SteadyProgram {
   tav49::TextConsole console;
   HostType host;
   tav49::RunState run;
-  tav49::TestCycle cycle{host, console, run};
+  tav49::TestCycle cycle;
 };

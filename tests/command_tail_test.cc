@@ -74,15 +74,20 @@ TEST(CommandTail, LengthCountsCodePage437Bytes) {
   EXPECT_EQ(tailOf({"  AB  "}).text.size(), 4u);
 }
 
-TEST(FileNames, StaysInCurrentDirectory) {
+TEST(FileNames, UsableNames) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"", false},    {".", false},   {"..", false}, {"/", false},       {"a/b", false},
-      {"ab/", false}, {"/ab", false}, {"-", true},   {"a.b", true},      {"...", true},
-      {".a", true},   {"WS", true},   {"A B", true}, {"\x82\xB0", true},
+      {"", false},        {".", false},    {"..", false},    {"/", false},
+      {"a/b", false},     {"ab/", false},  {"/ab", false},   {"a.b", false},
+      {"...", false},     {".a", false},   {"AB.", false},   {std::string("A\0B", 3), false},
+      {"A\x01", false},   {"\nAB", false}, {"A\x0c", false}, {"A\tB", false},
+      {"\x1b[2J", false}, {"\x1f", false}, {"A\x7f", false}, {"-", true},
+      {"WS", true},       {"A B", true},   {"A  ", true},    {"!~", true},
+      {"\x80\xFF", true},  // code page 437 letters and the no-break space
+      {"\x82\xB0", true},
   };
   for (const auto& [name, accepted] : cases) {
     SCOPED_TRACE("name \"" + name + "\"");
-    EXPECT_EQ(staysInCurrentDirectory(name), accepted);
+    EXPECT_EQ(usableName(name), accepted);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expected_test_line.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
@@ -129,12 +130,7 @@ inline void expectEnding(const TerminalSession& session, const ExitStatus& statu
 
 // What one complete pass leaves in every test file: the test line three times.
 inline std::string completeTestFile() {
-  const std::string line =
-      "\"1234567890"
-      "09876543211234567"
-      "6789098765433456789"
-      "123456\"\r\n";
-  return line + line + line;
+  return kExpectedTestLine + kExpectedTestLine + kExpectedTestLine;
 }
 
 // The names of the 15 test files of a stem, sorted as listDirectory gives them.

@@ -1,13 +1,14 @@
 // A Host for the start-up and cycle tests: it records every call in order as a line of
 // text, answers from scripts, and can fail one chosen call.
 //
-// Records: "clock", "date", "poll", "mkdir NAME", "chdir PATH", "open K NAME",
-// "write K BYTES" (a quoted item is recorded as its three writes), "close K", "delete",
+// Records: "clock" (either kind of clock read), "date", "poll", "mkdir NAME", "chdir PATH", "open K
+// NAME", "write K BYTES" (a quoted item is recorded as its three writes), "close K", "delete",
 // "shell".
 #pragma once
 
 #include <errno.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -20,10 +21,24 @@
 
 namespace tav49_test {
 
+// 3600 x hh + 60 x mm + ss of a clock text hh:mm:ss.
+inline std::int64_t secondsOfDay(const std::string& text) {
+  const auto field = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  return 3600 * field(0) + 60 * field(3) + field(6);
+}
+
 class FakeHost : public tav49::Host {
  public:
   std::vector<std::string> calls;
-  std::deque<std::string> clocks{"10:00:00"};  // taken one per read; the last one repeats
+  // A clock reading. One given as its text alone is that time of 1 January 1970 (UTC).
+  struct Clock {
+    Clock(const char* text) : text(text), epochSeconds(secondsOfDay(this->text)) {}
+    Clock(std::string text, std::int64_t epochSeconds)
+        : text(std::move(text)), epochSeconds(epochSeconds) {}
+    std::string text;
+    std::int64_t epochSeconds;
+  };
+  std::deque<Clock> clocks{"10:00:00"};  // taken one per read; the last one repeats
   std::string date = "03-01-1991";
   std::deque<std::string> keys;  // one per poll; no key once they are used up
   int shellRuns = 0;
@@ -45,11 +60,12 @@ class FakeHost : public tav49::Host {
     return n;
   }
 
-  std::string clockText() override {
+  std::string clockText() override { return readClock().text; }
+  tav49::ClockReading readClock() override {
     record("clock");
-    std::string text = clocks.front();
+    const Clock clock = clocks.front();
     if (clocks.size() > 1) clocks.pop_front();
-    return text;
+    return {clock.text, clock.epochSeconds};
   }
   std::string dateText() override {
     record("date");
@@ -75,7 +91,7 @@ class FakeHost : public tav49::Host {
   }
   void writeLineEnd(int fileNumber) override { write(fileNumber, "\r\n"); }
   void close(int fileNumber) override { record("close " + std::to_string(fileNumber)); }
-  void deleteExtensionless() override { record("delete"); }
+  void deleteTestFiles() override { record("delete"); }
   void runShell() override {
     record("shell");
     ++shellRuns;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,11 +76,10 @@ std::string strayControl(const std::string& out, bool beepAllowed) {
 
 // How a case ends.
 enum class Ending {
-  kSyntax,      // syntax screen, status 2
-  kTooLong,     // name-too-long screen, status 2
-  kRefused,     // make-directory refuses the name: trap screen, status 1
-  kFarewell,    // the panel, then q: farewell, status 0
-  kTrapAtQuit,  // the panel, then q finds no file to delete: trap screen, status 1
+  kSyntax,    // syntax screen, status 2
+  kTooLong,   // name-too-long screen, status 2
+  kRefused,   // make-directory refuses the name: trap screen, status 1
+  kFarewell,  // the panel, then q: farewell, status 0
 };
 
 struct NameCase {
@@ -90,9 +90,18 @@ struct NameCase {
   std::string directory;  // the directory made, as the file system has it
   std::string fileStem;   // the test files' names without the number (a-z uppercased)
   bool beeps = false;     // the name holds BEL, which may sound
-  bool clears = false;    // the name holds FF, which clears the screen while the panel draws
   std::vector<std::string> present = {};  // directories made before the start
+  // The trap screen of a name whose control codes move the cursor as it is printed.
+  std::optional<ExpectedScreen> trap = {};
 };
+
+// The trap screen from its rows, each from column 1, and where the cursor ends.
+ExpectedScreen trapScreenOf(const std::vector<std::pair<int, std::string>>& rows, int cursorRow,
+                            int cursorColumn) {
+  ExpectedScreen screen{.cursorRow = cursorRow, .cursorColumn = cursorColumn};
+  for (const auto& [row, text] : rows) screen.show(row, 1, text);
+  return screen;
+}
 
 int exitStatus(Ending ending) {
   switch (ending) {
@@ -100,7 +109,6 @@ int exitStatus(Ending ending) {
     case Ending::kTooLong:
       return 2;
     case Ending::kRefused:
-    case Ending::kTrapAtQuit:
       return 1;
     case Ending::kFarewell:
       return 0;
@@ -109,13 +117,6 @@ int exitStatus(Ending ending) {
 }
 
 void expectPanelRow16(const TerminalSession& session, const NameCase& name) {
-  if (name.clears) {
-    // FF clears the screen in the middle of the panel; what the panel draws after it stays.
-    EXPECT_EQ(trimRight(session.text(1)), "");
-    EXPECT_EQ(trimRight(session.text(16)), "");
-    EXPECT_EQ(trimRight(session.text(17)), blanks(23) + "Type S to SHELL to dos");
-    return;
-  }
   EXPECT_EQ(trimRight(session.text(16)),
             trimRight(blanks(9) + "Output Directory for this workstation is : " + name.shown));
 }
@@ -136,10 +137,10 @@ TEST_P(HostileNameTest, ShowsItsScreenAndStaysInTheCurrentDirectory) {
   const std::vector<std::string> parentBefore = listDirectory(parent.path());
 
   TerminalSession session({.args = name.args, .directory = run});
-  const bool panel = name.ending == Ending::kFarewell || name.ending == Ending::kTrapAtQuit;
-  if (panel) {
+  if (name.ending == Ending::kFarewell) {
     ASSERT_TRUE(session.waitForText(13, 21, "This test has been run")) << session.screenText();
     expectPanelRow16(session, name);
+    EXPECT_EQ(listDirectory(run + "/" + name.directory), testFileNames(name.fileStem));
     session.type("q");
   }
   const ExitStatus exit = session.waitForExit();
@@ -154,8 +155,7 @@ TEST_P(HostileNameTest, ShowsItsScreenAndStaysInTheCurrentDirectory) {
       expectScreen(session, nameTooLongScreen());
       break;
     case Ending::kRefused:
-    case Ending::kTrapAtQuit:
-      expectScreen(session, trapScreen(name.shown));
+      expectScreen(session, name.trap ? *name.trap : trapScreen(name.shown));
       break;
     case Ending::kFarewell:
       expectScreen(session, farewellScreen());
@@ -177,14 +177,6 @@ TEST_P(HostileNameTest, ShowsItsScreenAndStaysInTheCurrentDirectory) {
   if (name.ending == Ending::kFarewell) {
     EXPECT_TRUE(listDirectory(run + "/" + name.directory).empty()) << "test files left";
   }
-  if (name.ending == Ending::kTrapAtQuit) {
-    const std::string testDirectory = run + "/" + name.directory;
-    EXPECT_EQ(listDirectory(testDirectory).size(), 15u);
-    for (int k = 1; k <= 15; ++k) {
-      const std::string file = testDirectory + "/" + name.fileStem + std::to_string(k);
-      EXPECT_EQ(readFile(file), completeTestFile()) << file;
-    }
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,30 +194,64 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"TwoArgumentsJoined", {"A", "B"}, Ending::kFarewell, "A B", "A B", "A B"},
         NameCase{"LowerCase", {"ws"}, Ending::kFarewell, "ws", "ws", "WS"},
         NameCase{"Slash", {"/"}, Ending::kRefused, "/", "", ""},
-        NameCase{"SlashInside", {"a/b"}, Ending::kRefused, "a/b", "", "", false, false, {"a"}},
+        NameCase{"SlashInside", {"a/b"}, Ending::kRefused, "a/b", "", "", false, {"a"}},
         NameCase{"IntoTheParent", {"../x"}, Ending::kRefused, "../x", "", ""},
         NameCase{"DotDot", {".."}, Ending::kRefused, "..", "", ""},
         NameCase{"Dot", {"."}, Ending::kRefused, ".", "", ""},
         NameCase{"Dash", {"-"}, Ending::kFarewell, "-", "-", "-"},
-        NameCase{"WithADot", {"A.B"}, Ending::kTrapAtQuit, "A.B", "A.B", "A.B"},
-        NameCase{"Escape", {"\x1b"}, Ending::kFarewell, "←", "\x1b", "\x1b"},
-        NameCase{"EscapeSequence", {"\x1b[2J"}, Ending::kFarewell, "←[2J", "\x1b[2J", "\x1b[2J"},
-        NameCase{"TitleSequence",
-                 {"\x1b]0;x\x07"},
-                 Ending::kFarewell,
-                 "←]0;x",
-                 "\x1b]0;x\x07",
-                 "\x1b]0;X\x07",
-                 true},
-        NameCase{"Bell", {"\x07"}, Ending::kFarewell, "", "\x07", "\x07", true},
-        NameCase{"FormFeed", {"\x0c"}, Ending::kFarewell, "", "\x0c", "\x0c", false, true},
-        NameCase{"Tab", {"A\tB"}, Ending::kFarewell, "A   B", "A\tB", "A\tB"},
-        NameCase{"OtherControls",
-                 {"\x01\x02\x7f"},
-                 Ending::kFarewell,
-                 "☺☻⌂",
-                 "\x01\x02\x7f",
-                 "\x01\x02\x7f"},
+        // A dot would give the test files an extension; a control byte makes a name that
+        // is hard to remove on the server and drives the panel's control codes.
+        NameCase{"WithADot", {"A.B"}, Ending::kRefused, "A.B", "", ""},
+        NameCase{"EndingInADot", {"AB."}, Ending::kRefused, "AB.", "", ""},
+        NameCase{"Escape", {"\x1b"}, Ending::kRefused, "←", "", ""},
+        NameCase{"EscapeSequence", {"\x1b[2J"}, Ending::kRefused, "←[2J", "", ""},
+        NameCase{"TitleSequence", {"\x1b]0;x\x07"}, Ending::kRefused, "←]0;x", "", "", true},
+        NameCase{"Bell", {"\x07"}, Ending::kRefused, "", "", "", true},
+        NameCase{"LineFeed",
+                 {"A\nB"},
+                 Ending::kRefused,
+                 "",
+                 "",
+                 "",
+                 false,
+                 {},
+                 trapScreenOf({{1, blanks(23) + "I have a problem !!"},
+                               {3,
+                                "Please make sure that your output file name is a VALID dos "
+                                "non reserved word."},
+                               {4, "Tav49 is trying to create a subdirectory called A"},
+                               {5, "B"},
+                               {6, "The error could also be that A"},
+                               {7, "B already exists, if so please remove it"}},
+                              7, 41)},
+        // FF clears the screen and takes the cursor home while the last line is printed.
+        NameCase{"FormFeed",
+                 {"\x0c"},
+                 Ending::kRefused,
+                 "",
+                 "",
+                 "",
+                 false,
+                 {},
+                 trapScreenOf({{1, " already exists, if so please remove it"}}, 1, 40)},
+        NameCase{"Tab",
+                 {"A\tB"},
+                 Ending::kRefused,
+                 "",
+                 "",
+                 "",
+                 false,
+                 {},
+                 trapScreenOf({{1, blanks(23) + "I have a problem !!"},
+                               {3,
+                                "Please make sure that your output file name is a VALID dos "
+                                "non reserved word."},
+                               {4, "Tav49 is trying to create a subdirectory called A       B"},
+                               {5,
+                                "The error could also be that A  B already exists, if so "
+                                "please remove it"}},
+                              5, 73)},
+        NameCase{"OtherControls", {"\x01\x02\x7f"}, Ending::kRefused, "☺☻⌂", "", ""},
         NameCase{"InvalidUtf8", {"\xff\xfe"}, Ending::kRefused, "??", "", ""},
         NameCase{"C1ControlAsUtf8",
                  {"\xc2\x9b"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,16 @@ TEST(KeyQueue, SplitsBytesIntoKeys) {
        "xS\x1b[A\xC3\xA9\x1bOSq\x1b",
        {"x", "S", "\x1b[A", "\xC3\xA9", "\x1bOS", "q", "\x1b"}},
       {"a sequence straight after a sequence", "\x1b[A\x1b[B", {"\x1b[A", "\x1b[B"}},
+      {"a sequence of the longest length a key has",
+       "\x1b[" + std::string(29, '1') + "~",
+       {"\x1b[" + std::string(29, '1') + "~"}},
+      // Longer: the first 32 bytes are one key, the rest are read as keys of their own.
+      {"a sequence one byte too long",
+       "\x1b[" + std::string(30, '1') + "~",
+       {"\x1b[" + std::string(30, '1'), "~"}},
+      {"a sequence far too long, then a key",
+       "\x1b[" + std::string(32, '1') + ";q",
+       {"\x1b[" + std::string(30, '1'), "1", "1", ";", "q"}},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -74,6 +85,66 @@ TEST(KeyQueue, KeysOfLaterReadsFollowTheOlderOnes) {
   EXPECT_FALSE(queue.empty());
   EXPECT_EQ(queue.take(), "Q");
   EXPECT_TRUE(queue.empty());
+}
+
+TEST(KeyQueue, ThePartOfASequenceThatMayStillComeIsShorterThanAKey) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"\x1b", true},
+      {"\x1b[", true},
+      {"\x1bO", true},
+      {"\x1b[" + std::string(29, '1'), true},  // 31 bytes: the final byte may follow
+      {"\x1b[" + std::string(30, '1'), false},
+      {"\x1b[" + std::string(3000, '1'), false},
+      {"\x1b[1~", false},
+      {"\x1bOS", false},
+      {"\x1bx", false},
+      {"q\x1b", false},
+  };
+  for (const auto& [bytes, partial] : cases) {
+    SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
+    KeyQueue queue;
+    queue.append(bytes.data(), bytes.size());
+    EXPECT_EQ(queue.onlyPartialEscape(), partial);
+  }
+}
+
+// ESC [ then "1;" without end, read 4096 bytes at a time as the keyboard reads: when the
+// queue is empty or holds only the start of a sequence, and then no key is taken while
+// the rest of a sequence may still come. The keys stay short, the queue holds no more
+// than one read and the start of one key, and the key typed after the endless sequence
+// stops still arrives.
+TEST(KeyQueue, ASequenceThatNeverEndsIsBoundedAndTheKeysAfterItArrive) {
+  std::string read(4096, ' ');
+  for (std::size_t i = 0; i < read.size(); ++i) read[i] = i % 2 == 0 ? '1' : ';';
+  const std::string start = "\x1b[" + read.substr(2);
+  KeyQueue queue;
+  bool started = false;
+  std::size_t mostHeld = 0;
+  for (int poll = 0; poll < 100000; ++poll) {
+    if (queue.empty() || queue.onlyPartialEscape()) {
+      const std::string& bytes = started ? read : start;
+      queue.append(bytes.data(), bytes.size());
+      started = true;
+      mostHeld = std::max(mostHeld, queue.held());
+      if (queue.onlyPartialEscape()) continue;
+    }
+    ASSERT_LE(queue.take().size(), 32u);
+  }
+  EXPECT_LE(mostHeld, read.size() + 32);
+  queue.append("q", 1);
+  std::vector<std::string> keys = takeAll(queue);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.back(), "q");
+}
+
+TEST(KeyQueue, TakenBytesAreDroppedWhenMoreArrive) {
+  KeyQueue queue;
+  queue.append("abc\x1b[1", 6);
+  for (const char* key : {"a", "b", "c"}) EXPECT_EQ(queue.take(), key);
+  EXPECT_TRUE(queue.onlyPartialEscape());
+  queue.append("5~x", 3);
+  EXPECT_EQ(queue.held(), 6u) << "only the sequence and what came after it";
+  EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"\x1b[15~", "x"}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The keyboard poll on a pipe: one key per poll, and a function key split between two
-// reads is still one key.
+// The keyboard poll on a pipe: one key per poll, a function key split between two reads is
+// still one key, and a sequence that never ends does not swallow the keys after it.
 #include "host/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,23 @@ TEST_F(KeyboardOnPipe, ClosedInputGivesNoKeyAfterWhatWasQueued) {
   EXPECT_EQ(poll(), "s");
   EXPECT_EQ(poll(), "");
   EXPECT_EQ(poll(), "");
+}
+
+// A sequence that never ends is cut into keys of at most the longest length, so the keys
+// typed after it still come, one per poll.
+TEST_F(KeyboardOnPipe, KeysAfterAnOverlongSequenceStillArrive) {
+  std::string garbage = "\x1b[";
+  for (int i = 0; i < 15000; ++i) garbage += "1;";
+  type(garbage + "q");
+  close(fds_[1]);
+  fds_[1] = -1;
+  std::string key;
+  int polls = 0;
+  while (key != "q" && polls++ < 40000) {
+    key = poll();
+    ASSERT_LE(key.size(), KeyQueue::kMaxKeyLength);
+  }
+  EXPECT_EQ(key, "q") << "after " << polls << " polls";
 }
 
 }  // namespace

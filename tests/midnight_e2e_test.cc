@@ -1,9 +1,13 @@
-// A pass across midnight on a real terminal, with the clock of the program set by
-// libfaketime: the elapsed time shows the real length of the pass.
+// Passes across midnight, across the daylight-saving changes and across a clock stepped
+// backwards, on a real terminal with the clock of the program set by libfaketime: the
+// elapsed time shows the real length of the pass, never a field garbled by the local time.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "expected_screens.h"
@@ -22,12 +26,15 @@ namespace {
 
 constexpr const char kFaketime[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-// The program is built with the same options as this test: under AddressSanitizer its
-// runtime must come first among the libraries, and a preloaded libfaketime comes before
-// it. Checking that order is turned off: libfaketime only wraps the clock calls.
-std::vector<std::string> faketimeEnvironment(const std::string& start) {
+// The program's clock starts at `start` (seconds since the epoch) and runs on from there;
+// it is read from a file, which the shell can rewrite to step the clock. The program is
+// built with the same options as this test: under AddressSanitizer its runtime must come
+// first among the libraries, and a preloaded libfaketime comes before it. Checking that
+// order is turned off: libfaketime only wraps the clock calls.
+std::vector<std::string> faketimeEnvironment(const std::string& clockFile, const std::string& tz) {
   std::vector<std::string> environment = {"LD_PRELOAD=" + std::string(kFaketime),
-                                          "FAKETIME=@" + start, "TZ=UTC"};
+                                          "FAKETIME_TIMESTAMP_FILE=" + clockFile, "FAKETIME_FMT=%s",
+                                          "FAKETIME_NO_CACHE=1", "TZ=" + tz};
 #ifdef TAV49_TESTS_ASAN
   const char* options = getenv("ASAN_OPTIONS");
   environment.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") +
@@ -36,45 +43,105 @@ std::vector<std::string> faketimeEnvironment(const std::string& start) {
   return environment;
 }
 
-// The program starts at 23:59:58. Its first pass opens the shell, which sleeps three
-// seconds, so the pass ends after midnight. The shell then puts a FIFO in place of test
-// file 1: the second pass shows the screen the first one left and waits in the opening of
-// that file, so the screen can be read while nothing moves.
-TEST(MidnightE2e, APassAcrossMidnightShowsItsRealLength) {
-  if (!exists(kFaketime)) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
-  TemporaryDirectory dir;
-  const std::string shell = dir.path() + "/shell.sh";
-  writeScript(shell,
-              "unset LD_PRELOAD FAKETIME\n"
-              "sleep 3\n"
-              "rm -f WS1 && mkfifo WS1\n");
-  std::vector<std::string> environment = faketimeEnvironment("2026-12-22 23:59:58");
-  environment.push_back("COMSPEC=" + shell);
-  TerminalSession session(
-      {.args = {"WS"}, .directory = dir.path(), .environment = environment, .typedAhead = "s"});
+// The fields the first pass left on the screen: the last screen that shows the run
+// counter 1, before the quit of the second pass clears it. The date and clock of row 2 may
+// already be the second pass's.
+struct FirstPass {
+  bool seen = false;
+  std::string started;       // "Time started : hh:mm:ss"
+  std::string now;           // the clock after "Time now     : "
+  std::string elapsed;       // the elapsed text after its label
+  std::string label;         // "Elapsed time for last test : "
+  std::string afterNow;      // row 14 after the clock: where the extra elapsed print goes
+  std::string afterElapsed;  // row 15 after the elapsed text
+  std::string date;          // row 2
+  std::string screen;
+};
 
-  const bool redrawn = session.waitUntil(
-      [&] { return session.cell(1, 1).foreground == kYellow && session.cell(24, 47).text == "╝"; },
-      15);
-  if (!redrawn && session.output().find("ASan runtime does not come first") != std::string::npos) {
-    GTEST_SKIP() << "libfaketime cannot be preloaded before the sanitizer runtime";
+FirstPass screenAfterFirstPass(const std::string& output) {
+  FirstPass pass;
+  EmulatedScreen screen;
+  for (const char& byte : output) {
+    screen.feed(std::string_view(&byte, 1));
+    if (screen.text(13, 21, 50) != "This test has been run 1 times") continue;
+    pass = {true,
+            screen.text(12, 25, 47),
+            screen.text(14, 40, 47),
+            screen.text(15, 40, 47),
+            screen.text(15, 11, 39),
+            screen.text(14, 48),
+            screen.text(15, 48),
+            screen.text(2, 3, 12),
+            screen.screenText()};
   }
-  ASSERT_TRUE(redrawn) << session.screenText();
-  session.pump(0.2);
+  return pass;
+}
 
-  // The shell was opened in the first pass: the panel drawn after it shows the start-up
-  // clock as the time started.
-  EXPECT_EQ(session.text(12, 25, 47), "Time started : 23:59:58") << session.screenText();
-  // Three seconds of sleep, and what the start-up and the starting of the shell add on a
-  // busy machine: 00:00:03 to 00:00:05, never the 00:00:97 of a difference left negative.
-  EXPECT_EQ(session.text(14, 25, 46), "Time now     : 00:00:0");
-  EXPECT_GE(session.text(14, 47, 47), "1");
-  EXPECT_LE(session.text(14, 47, 47), "3");
-  EXPECT_EQ(session.text(15, 11, 46), "Elapsed time for last test : 00:00:0");
-  EXPECT_GE(session.text(15, 47, 47), "3");
-  EXPECT_LE(session.text(15, 47, 47), "5");
-  // The second pass has the date of the new day.
-  EXPECT_EQ(session.text(2, 3, 12), "12-23-2026");
+struct ClockCase {
+  std::string what;
+  std::string tz;
+  std::int64_t start;          // the clock at start-up, seconds since the epoch
+  std::string shellWork;       // what the shell of the first pass does before it ends the pass
+  std::string started;         // the start-up clock text
+  std::string nowFrom, nowTo;  // the range of the "Time now" clock after the shell
+  std::string elapsedFrom, elapsedTo;  // the range of the elapsed time
+  std::string date;                    // the second pass's date
+};
+
+// The first pass opens the shell, which ends that pass after the clock change; the
+// second pass quits. The screen the first pass left is read back from the recorded output.
+TEST(ClockE2e, APassShowsItsRealLengthWhateverTheLocalClockDoes) {
+  if (!exists(kFaketime)) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+  // Three seconds of sleep, and what start-up and the starting of the shell add on a busy
+  // machine: 00:00:03 to 00:00:05.
+  const std::string sleep3 = "sleep 3\n";
+  const std::vector<ClockCase> cases = {
+      // 2026-12-22 23:59:58 UTC: across midnight, not 00:00:97.
+      {"midnight", "UTC", 1797983998, sleep3, "23:59:58", "00:00:01", "00:00:03", "00:00:03",
+       "00:00:05", "12-23-2026"},
+      // 2026-03-29 01:59:58 CET: the clocks go from 01:59:59 to 03:00:00; not 01:00:03.
+      {"spring change", "Europe/Berlin", 1774745998, sleep3, "01:59:58", "03:00:01", "03:00:03",
+       "00:00:03", "00:00:05", "03-29-2026"},
+      // 2026-10-25 02:59:58 CEST: the clocks go from 02:59:59 back to 02:00:00; not 23:00:03.
+      {"autumn change", "Europe/Berlin", 1792889998, sleep3, "02:59:58", "02:00:01", "02:00:03",
+       "00:00:03", "00:00:05", "10-25-2026"},
+      // 2026-06-01 12:00:00 UTC, and the shell sets the clock to 11:59:50: 00:00:00, not
+      // 23:59:5x.
+      {"clock stepped back", "UTC", 1780315200, "sleep 1\necho @1780315190 > \"$CLOCK\"\n",
+       "12:00:00", "11:59:40", "11:59:59", "00:00:00", "00:00:00", "06-01-2026"},
+  };
+  for (const ClockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    const std::string clock = dir.path() + "/clock";
+    std::ofstream(clock) << '@' << c.start << '\n';
+    const std::string shell = dir.path() + "/shell.sh";
+    writeScript(shell, "CLOCK=\"$FAKETIME_TIMESTAMP_FILE\"\nunset LD_PRELOAD\n" + c.shellWork);
+    std::vector<std::string> environment = faketimeEnvironment(clock, c.tz);
+    environment.push_back("COMSPEC=" + shell);
+    TerminalSession session(
+        {.args = {"WS"}, .directory = dir.path(), .environment = environment, .typedAhead = "sq"});
+    const ExitStatus status = session.waitForExit(20);
+    if (session.output().find("ASan runtime does not come first") != std::string::npos) {
+      GTEST_SKIP() << "libfaketime cannot be preloaded before the sanitizer runtime";
+    }
+    expectEnding(session, status, 0);
+
+    const FirstPass pass = screenAfterFirstPass(session.output());
+    ASSERT_TRUE(pass.seen) << session.screenText();
+    SCOPED_TRACE(pass.screen);
+    // The shell was opened in the first pass: the panel drawn after it shows the start-up
+    // clock as the time started.
+    EXPECT_EQ(pass.started, "Time started : " + c.started);
+    EXPECT_GE(pass.now, c.nowFrom);
+    EXPECT_LE(pass.now, c.nowTo);
+    EXPECT_EQ(pass.label, "Elapsed time for last test : ");
+    EXPECT_GE(pass.elapsed, c.elapsedFrom);
+    EXPECT_LE(pass.elapsed, c.elapsedTo);
+    EXPECT_EQ(pass.afterElapsed, std::string(33, ' '));
+    EXPECT_EQ(pass.afterNow, std::string(33, ' ')) << "no extra elapsed print";
+    EXPECT_EQ(pass.date, c.date);
+  }
 }
 
 }  // namespace

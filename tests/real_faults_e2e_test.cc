@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "scoped_mount.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
@@ -57,53 +59,6 @@ void expectTrapScreen(const TerminalSession& session, int colour) {
   EXPECT_TRUE(session.cursorVisible());
   EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
 }
-
-// A mount that is undone at the end of the scope, whatever the test did.
-class ScopedMount {
- public:
-  // A tmpfs of the given size on target.
-  static ScopedMount tmpfs(const std::string& target, const std::string& size) {
-    ScopedMount mount(target);
-    const std::string options = "size=" + size + ",mode=0755";
-    mount.attach(::mount("tav49-test", target.c_str(), "tmpfs", 0, options.c_str()) == 0);
-    return mount;
-  }
-  // target made read-only: a bind mount of itself, remounted without write.
-  static ScopedMount readOnly(const std::string& target) {
-    ScopedMount mount(target);
-    mount.attach(::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0);
-    if (mount.mounted_ &&
-        ::mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-      mount.reason_ = std::string("remount read-only: ") + strerror(errno);
-    }
-    return mount;
-  }
-
-  ScopedMount(ScopedMount&& other) noexcept
-      : target_(other.target_), mounted_(other.mounted_), reason_(other.reason_) {
-    other.mounted_ = false;
-  }
-  ~ScopedMount() {
-    if (mounted_) umount2(target_.c_str(), MNT_DETACH);
-  }
-
-  // Why the mount could not be made; empty when it is in place.
-  const std::string& reason() const { return reason_; }
-
- private:
-  explicit ScopedMount(std::string target) : target_(std::move(target)) {
-    if (geteuid() != 0) reason_ = "mounting needs root";
-  }
-  void attach(bool done) {
-    if (!reason_.empty()) return;
-    mounted_ = done;
-    if (!done) reason_ = std::string("mount: ") + strerror(errno);
-  }
-
-  std::string target_;
-  bool mounted_ = false;
-  std::string reason_;
-};
 
 // ---------------------------------------------------------------------------------------
 
@@ -204,6 +159,40 @@ TEST(RealFaultsE2e, ReadOnlyCurrentDirectory) {
   EXPECT_TRUE(listDirectory(run).empty());
 }
 
+// The run record fills its disk during the run: a tmpfs of one page, taken by the record
+// file itself, whose earlier lines leave room for the start line but not for the first
+// interval line. The run ends in the trap screen, and the record keeps only whole lines.
+TEST(RealFaultsE2e, RecordDiskFullDuringTheRun) {
+  TemporaryDirectory dir;
+  const std::string logs = dir.path() + "/logs";
+  ASSERT_EQ(mkdir(logs.c_str(), 0777), 0);
+  const ScopedMount mount = ScopedMount::tmpfs(logs, "4k");
+  if (!mount.reason().empty()) GTEST_SKIP() << "no small tmpfs: " << mount.reason();
+  const std::string earlier = std::string(79, 'x') + "\n";
+  std::string before;
+  while (before.size() + earlier.size() <= 4096 - 360) before += earlier;
+  {
+    std::ofstream log(logs + "/run.log", std::ios::binary);
+    log << before;
+  }
+  ASSERT_EQ(readFile(logs + "/run.log"), before);
+
+  TerminalSession session({.args = {"--log", "logs/run.log", "WS"}, .directory = dir.path()});
+  const ExitStatus status = session.waitForExit(30);
+  ASSERT_TRUE(status.exited) << session.screenText();
+  EXPECT_EQ(status.code, 1);
+  expectTrapScreen(session, kYellow);  // during the run
+  EXPECT_EQ(session.errors(), "Tav49: error 28: No space left on device (write logs/run.log)\n");
+
+  const std::string after = readFile(logs + "/run.log");
+  ASSERT_GT(after.size(), before.size()) << "the start line went in";
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  const std::string added = after.substr(before.size());
+  EXPECT_TRUE(added.starts_with("{\"type\":\"start\"")) << added;
+  EXPECT_EQ(added.find('\n'), added.size() - 1) << "one whole line and no torn one: " << added;
+  EXPECT_EQ(listDirectory(dir.path() + "/WS").size(), 15u) << "the trap leaves the test files";
+}
+
 // ---------------------------------------------------------------------------------------
 // Faults made from the command shell, between one pass and the next. The shell is a
 // script named by COMSPEC; it runs in the test directory and marks that it got through.
@@ -214,9 +203,29 @@ struct ShellFault {
   bool unprivileged;   // permissions must count: not as root
   std::string keys;
   // What each test file WS1..WS15 is afterwards: c complete, e empty, - missing,
-  // d a directory. Empty: the test directory itself is gone.
+  // d a directory, p a FIFO, n a device node. Empty: the test directory itself is gone.
   std::string files;
+  bool makesDeviceNodes = false;  // the script needs a right only root has
 };
+
+// Why device nodes cannot be made in dir; empty when they can.
+std::string noDeviceNodes(const std::string& dir) {
+  const std::string node = dir + "/null";
+  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    return std::string("cannot make a device node: ") + strerror(errno);
+  }
+  const int fd = open(node.c_str(), O_WRONLY);  // a file system mounted nodev refuses it
+  const std::string reason =
+      fd < 0 ? std::string("cannot open a device node: ") + strerror(errno) : std::string();
+  if (fd >= 0) close(fd);
+  unlink(node.c_str());
+  return reason;
+}
+
+mode_t fileType(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
 
 // The program file as an unprivileged user can run it: the build's own when it can reach
 // it, else a copy in dir.
@@ -252,6 +261,10 @@ class ShellFaultTest : public ::testing::TestWithParam<ShellFault> {};
 TEST_P(ShellFaultTest, TrapsAtTheNextStep) {
   const ShellFault& fault = GetParam();
   TemporaryDirectory dir;
+  if (fault.makesDeviceNodes) {
+    const std::string reason = noDeviceNodes(dir.path());
+    if (!reason.empty()) GTEST_SKIP() << reason;
+  }
   const std::string run = dir.path() + "/run";
   const std::string log = dir.path() + "/log";
   const std::string testDirectory = run + "/WS";
@@ -316,6 +329,12 @@ TEST_P(ShellFaultTest, TrapsAtTheNextStep) {
         EXPECT_TRUE(isDirectory(path)) << path;
         EXPECT_TRUE(listDirectory(path).empty()) << path;
         break;
+      case 'p':
+        EXPECT_EQ(fileType(path), S_IFIFO) << path;
+        break;
+      case 'n':
+        EXPECT_EQ(fileType(path), S_IFCHR) << path;
+        break;
     }
   }
   EXPECT_EQ(listDirectory(run), std::vector<std::string>{"WS"});
@@ -330,6 +349,12 @@ INSTANTIATE_TEST_SUITE_P(
         ShellFault{"TestFileIsADirectory", "rm $T/WS7\nmkdir $T/WS7", false, "s",
                    "eeeeeedcccccccc"},
         ShellFault{"TestFileReadOnly", "chmod a-w $T/WS7", true, "s", "eeeeeeccccccccc"},
+        // A FIFO with no reader fails its open at once, instead of waiting for a reader.
+        ShellFault{"TestFileIsAFifo", "rm $T/WS7\nmkfifo $T/WS7", false, "s", "eeeeeepcccccccc"},
+        // A device node would take the writes and lose them: the pass after the shell
+        // looks at what it opened.
+        ShellFault{"TestFileIsADeviceNode", "rm $T/WS7\nmknod $T/WS7 c 1 3", false, "s",
+                   "eeeeeencccccccc", true},
         // A read-only directory still lets existing files be emptied and rewritten; a
         // missing one cannot be made again ...
         ShellFault{"ReadOnlyTestDirectoryFileMissing", "rm $T/WS15\nchmod a-w $T", true, "s",
@@ -337,6 +362,80 @@ INSTANTIATE_TEST_SUITE_P(
         // ... and the quit command cannot delete the files: the trap replaces the farewell.
         ShellFault{"ReadOnlyTestDirectoryAtQuit", "chmod a-w $T", true, "sq", "ccccccccccccccc"}),
     [](const ::testing::TestParamInfo<ShellFault>& info) { return std::string(info.param.label); });
+
+// A device node put in a test file's place while the passes run takes that file's writes
+// (a steady pass takes no look at what it opened); the quit finds it, and the trap screen
+// replaces the farewell. The files before it are deleted, the rest left as they are.
+TEST(RealFaultsE2e, DeviceNodeTakingTheWritesIsFoundByTheQuit) {
+  TemporaryDirectory dir;
+  const std::string reason = noDeviceNodes(dir.path());
+  if (!reason.empty()) GTEST_SKIP() << reason;
+  const std::string run = dir.path() + "/run";
+  const std::string testDirectory = run + "/WS";
+  ASSERT_EQ(mkdir(run.c_str(), 0777), 0);
+
+  TerminalSession session({.args = {"WS"}, .directory = run});
+  ASSERT_TRUE(session.waitForText(13, 21, "This test has been run")) << session.screenText();
+  const std::string node = run + "/node";
+  ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(rename(node.c_str(), (testDirectory + "/WS5").c_str()), 0);  // never missing
+  session.pump(0.3);                                                     // passes write into it
+  session.type("q");
+  const ExitStatus status = session.waitForExit();
+  ASSERT_TRUE(status.exited) << session.screenText();
+  EXPECT_EQ(status.code, 1);
+  expectTrapScreen(session, kYellow);
+  for (int k = 1; k <= 15; ++k) {
+    const std::string path = testDirectory + "/" + fileName(k);
+    if (k < 5) {
+      EXPECT_FALSE(exists(path)) << path;
+    } else if (k == 5) {
+      EXPECT_EQ(fileType(path), S_IFCHR) << path;
+    } else {
+      EXPECT_EQ(readFile(path), completeTestFile()) << path;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Another user of the share renames the test directory away and puts a symbolic link in
+// its place between its make and its enter. strace holds the program for a moment after
+// its mkdir returns, as a network server's round trip does, and the test swaps meanwhile.
+
+TEST(RealFaultsE2e, TestDirectorySwappedForALinkBeforeItIsEntered) {
+  const std::string strace = findStrace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  TemporaryDirectory dir;
+  const std::string run = dir.path() + "/run";
+  const std::string testDirectory = run + "/WS";
+  const std::string elsewhere = dir.path() + "/elsewhere";
+  ASSERT_EQ(mkdir(run.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0777), 0);
+  { std::ofstream(elsewhere + "/NOTES") << "precious"; }
+
+  // LeakSanitizer cannot run under ptrace.
+  TerminalSession session({.args = {"-f", "-o", "/dev/null", "-e", "trace=mkdir,mkdirat", "-e",
+                                    "inject=mkdir,mkdirat:delay_exit=2000000", TAV49_BINARY, "WS"},
+                           .directory = run,
+                           .environment = {"ASAN_OPTIONS=detect_leaks=0"},
+                           .typedAhead = "q",
+                           .program = strace});
+  if (!session.waitUntil([&] { return isDirectory(testDirectory); }, 20)) {
+    const ExitStatus status = session.waitForExit(1);
+    if (status.exited && status.code != 0) GTEST_SKIP() << "strace cannot trace here";
+    FAIL() << "the test directory was never made: " << session.screenText();
+  }
+  ASSERT_EQ(rename(testDirectory.c_str(), (run + "/WS-AWAY").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), testDirectory.c_str()), 0);
+
+  const ExitStatus status = session.waitForExit(20);
+  ASSERT_TRUE(status.exited) << session.screenText();
+  EXPECT_EQ(status.code, 1);
+  expectTrapScreen(session, kGrey);  // at start-up
+  EXPECT_EQ(listDirectory(elsewhere), std::vector<std::string>{"NOTES"});
+  EXPECT_EQ(readFile(elsewhere + "/NOTES"), "precious");
+  EXPECT_TRUE(listDirectory(run + "/WS-AWAY").empty());
+}
 
 }  // namespace
 }  // namespace tav49::testing

@@ -29,26 +29,17 @@
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
+#include "record_reading.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
 namespace {
 
-const std::string kTestLine =
-    "\"1234567890"
-    "09876543211234567"
-    "6789098765433456789"
-    "123456\"\r\n";
-const std::string kCompleteFile = kTestLine + kTestLine + kTestLine;
+const std::string kCompleteFile = completeTestFile();
 const std::vector<std::string> kWorkstations = {"WS1", "WS2", "WS3"};
 // Seconds that any wait of the test may take: for a start, a pause, an ending.
 constexpr double kBound = 30;
-
-double now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 void sleepSeconds(double seconds) {
   const timespec pause{static_cast<time_t>(seconds),
@@ -385,13 +376,6 @@ int runCount(const TerminalSession& session) {
   return atoi(line.c_str() + prefix.size());
 }
 
-std::vector<std::string> testFileNames(const std::string& name) {
-  std::vector<std::string> names;
-  for (int k = 1; k <= 15; ++k) names.push_back(name + std::to_string(k));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void expectTrapScreen(const TerminalSession& session, const std::string& name) {
   SCOPED_TRACE(name);
   EXPECT_EQ(session.text(1, 24, 42), "I have a problem !!") << session.screenText();
@@ -448,11 +432,14 @@ class SharedServerE2e : public ::testing::Test {
   std::string share() const { return server_->mountDir() + "/share"; }
   std::string serverShare() const { return server_->exportDir() + "/share"; }
 
-  TerminalSession& startWorkstation(const std::string& name, const std::string& keys = "") {
+  // The options go before the name.
+  TerminalSession& startWorkstation(const std::string& name, const std::string& keys = "",
+                                    std::vector<std::string> options = {}) {
     const std::string checkpoints = server_->controlDir() + "/" + name;
     mkdir(checkpoints.c_str(), 0755);
+    options.push_back(name);
     workstations_.push_back(std::make_unique<TerminalSession>(SessionOptions{
-        .args = {name},
+        .args = options,
         .directory = share(),
         .environment = {"COMSPEC=" + checkpointShell(), "TAV49_CHECKPOINTS=" + checkpoints},
         .typedAhead = keys}));
@@ -539,6 +526,37 @@ TEST_F(SharedServerE2e, ThreeWorkstationsWriteCompletePassesAndQuitClean) {
   EXPECT_EQ(listDirectory(serverShare()), kWorkstations);
 }
 
+// Two workstations start in the same second, each with a record on its own local disk, and
+// end after 30 passes each; every pass reached the server and each record counts its 30.
+TEST_F(SharedServerE2e, TwoWorkstationsWithRecordsCountEveryPass) {
+  TemporaryDirectory records;
+  const std::vector<std::string> names = {"WS1", "WS2"};
+  std::string startAt = std::to_string(time(nullptr) + 2);
+  startAt.insert(startAt.begin(), '@');
+  for (const std::string& name : names) {
+    startWorkstation(
+        name, "",
+        {"--start-at", startAt, "--passes", "30", "--log", records.path() + "/" + name + ".jsonl"});
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    TerminalSession& workstation = *workstations_[i];
+    const ExitStatus status = workstation.waitForExit(kBound);
+    ASSERT_TRUE(status.exited) << workstation.screenText() << server_->logs();
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(workstation.text(2, 17, 41), "Thank you for using Tav49");
+    EXPECT_EQ(listDirectory(serverShare() + "/" + names[i]), std::vector<std::string>{});
+
+    const Record record = readRecord(records.path() + "/" + names[i] + ".jsonl");
+    expectOneRun(record, names[i]);
+    EXPECT_EQ(textField(record.lines.front(), "directory"), share() + "/" + names[i]);
+    EXPECT_GE(secondsOf(textField(record.lines.front(), "time")), std::atof(startAt.c_str() + 1));
+    EXPECT_EQ(intervalPasses(record), 30);
+    EXPECT_EQ(textField(record.lines.back(), "ending"), "passes");
+    EXPECT_EQ(numberField(record.lines.back(), "passes_completed"), 30);
+  }
+}
+
 // A directory left on the share, by a quit or by a run that ended in the trap screen:
 // starting again with its name shows the trap screen and leaves the directory as it was.
 TEST_F(SharedServerE2e, DirectoryLeftOnTheShareIsATrapAndStaysAsItWas) {
@@ -549,7 +567,7 @@ TEST_F(SharedServerE2e, DirectoryLeftOnTheShareIsATrapAndStaysAsItWas) {
   const std::string trapped = serverShare() + "/WS2";
   ASSERT_EQ(mkdir(trapped.c_str(), 0755), 0);
   const std::map<std::string, std::string> leftOver = {
-      {"WS21", kCompleteFile}, {"WS22", kTestLine}, {"WS23", ""}, {"notes.txt", "mine\n"}};
+      {"WS21", kCompleteFile}, {"WS22", kExpectedTestLine}, {"WS23", ""}, {"notes.txt", "mine\n"}};
   for (const auto& [name, bytes] : leftOver) std::ofstream(trapped + "/" + name) << bytes;
 
   const std::vector<std::string> names = {"WS1", "WS2"};

@@ -1,6 +1,7 @@
 // The shell command on a real terminal, with real shells: small scripts that record that
 // they ran and where.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,21 +43,23 @@ class ShellE2e : public ::testing::Test {
 // and the terminal modes the program started with. When it ends, the panel is drawn again
 // with its header in yellow and the same pass goes on.
 //
-// To read that screen while nothing moves, the script puts a FIFO in place of test file 1
-// before it ends: the next pass shows everything it has drawn and then waits in the
-// opening of that file until someone reads it, which nobody does.
+// To read that screen while nothing moves, strace holds the third open of test file 1:
+// the next pass shows everything it has drawn and then waits in that open.
 TEST_F(ShellE2e, TheSamePassGoesOnOnTheRedrawnPanel) {
+  const std::string strace = findStrace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed: nothing can hold the pass";
   writeScript(path("shell.sh"), R"(pwd -P > "$STATE/cwd"
 touch "$STATE/ready"
 i=0
 while [ ! -e "$STATE/go" ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i + 1)); done
-rm -f WS1 && mkfifo WS1
 exit 3
 )");  // the shell's exit status is not looked at
-  TerminalSession session({.args = {"WS"},
+  TerminalSession session({.args = straceHoldingOpen("WS1", 3, {"WS"}),
                            .directory = dir_.path(),
-                           .environment = {"COMSPEC=" + path("shell.sh"), "STATE=" + state_},
-                           .typedAhead = "xs"});
+                           .environment = {"COMSPEC=" + path("shell.sh"), "STATE=" + state_,
+                                           "ASAN_OPTIONS=detect_leaks=0"},
+                           .typedAhead = "xs",
+                           .program = strace});
   ASSERT_TRUE(session.waitUntil([&] { return exists(state_ + "/ready"); })) << session.screenText();
   session.pump(0.1);
   {
@@ -106,9 +109,12 @@ exit 3
 
   // The program's current directory is still the test directory: it waits to open WS1
   // there, and the screen stays as it is.
-  EXPECT_EQ(canonical("/proc/" + std::to_string(session.pid()) + "/cwd"), canonical(path("WS")));
+  const pid_t program = tracedBy(session.pid());
+  ASSERT_GT(program, 0);
+  EXPECT_EQ(canonical("/proc/" + std::to_string(program) + "/cwd"), canonical(path("WS")));
   EXPECT_TRUE(session.running());
   EXPECT_EQ(session.text(13, 21, 50), "This test has been run 2 times");
+  kill(program, SIGKILL);  // strace would let it go on when it ends
 }
 
 // The shell is named by COMSPEC, or by SHELL when COMSPEC is empty. It runs in the test

@@ -243,7 +243,11 @@ TEST_P(SmallTerminalTest, IsRefusedBeforeAnythingHappens) {
 // The same refusal seen on the terminal, with standard error on it.
 TEST(TerminalLifecycleE2e, SmallTerminalMessageIsOneLineOnTheTerminal) {
   TemporaryDirectory dir;
-  TerminalSession session({.args = {"WS"}, .directory = dir.path(), .rows = 24, .columns = 80});
+  TerminalSession session({.args = {"WS"},
+                           .directory = dir.path(),
+                           .rows = 24,
+                           .columns = 80,
+                           .errorsOnTerminal = true});
   const ExitStatus status = session.waitForExit();
   ASSERT_TRUE(status.exited);
   EXPECT_EQ(status.code, 1);

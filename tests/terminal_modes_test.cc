@@ -1,10 +1,13 @@
 // Raw mode on a real pseudo-terminal: entered and left in one place, safe to repeat.
 #include "host/terminal_modes.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "screen/failure.h"
 
 namespace tav49 {
 namespace {
@@ -47,6 +50,26 @@ TEST(TerminalModes, RawKeepsSignalsAndEveryWayBackRestoresTheSavedModes) {
   tcgetattr(slave, &now);
   EXPECT_TRUE(same(now, before));
   close(master);
+  close(slave);
+}
+
+// A terminal that refuses raw mode (here one that hung up; an orphaned background job
+// gets the same EIO) is a failure: left in line mode the key poll would wait for Enter.
+TEST(TerminalModes, RawRefusedIsAFailure) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  terminal_modes::save(slave);
+  close(master);
+  try {
+    terminal_modes::enterRaw();
+    ADD_FAILURE() << "raw mode on a terminal that hung up";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), EIO);
+    EXPECT_EQ(failure.operation(), "set terminal modes");
+  }
+  terminal_modes::resume();  // raw is not wanted after the refusal
+  terminal_modes::leaveRaw();
   close(slave);
 }
 

@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,13 +25,14 @@
 extern char** environ;
 
 namespace tav49::testing {
-namespace {
 
 double now() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
+
+namespace {
 
 // ANSI palette index (what SGR 30-37 / 90-97 select) to the DOS colour number.
 constexpr int kDosOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -212,6 +214,13 @@ TerminalSession::TerminalSession(const SessionOptions& options)
     type(options.typedAhead);
   }
 
+  int errorsPipe[2] = {-1, -1};
+  if (!options.errorsOnTerminal) {
+    if (pipe2(errorsPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    errorsFd_ = errorsPipe[0];
+    fcntl(errorsFd_, F_SETFL, O_NONBLOCK);
+  }
+
   std::vector<std::string> argvText = {options.program};
   argvText.insert(argvText.end(), options.args.begin(), options.args.end());
   std::vector<std::string> envText = childEnvironment(options.environment);
@@ -229,13 +238,14 @@ TerminalSession::TerminalSession(const SessionOptions& options)
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, 0);
     dup2(slave_, 1);
-    dup2(slave_, 2);
+    dup2(errorsPipe[1] >= 0 ? errorsPipe[1] : slave_, 2);
     if (slave_ > 2) close(slave_);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     if (options.beforeExec) options.beforeExec();
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (errorsPipe[1] >= 0) close(errorsPipe[1]);
 }
 
 TerminalSession::~TerminalSession() {
@@ -245,6 +255,7 @@ TerminalSession::~TerminalSession() {
   }
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
+  if (errorsFd_ >= 0) close(errorsFd_);
 }
 
 void TerminalSession::type(std::string_view bytes) {
@@ -258,7 +269,22 @@ void TerminalSession::type(std::string_view bytes) {
   }
 }
 
+void TerminalSession::readErrors() {
+  if (errorsFd_ < 0) return;
+  char buffer[4096];
+  ssize_t count;
+  while ((count = read(errorsFd_, buffer, sizeof buffer)) > 0) {
+    errors_.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+const std::string& TerminalSession::errors() {
+  readErrors();
+  return errors_;
+}
+
 bool TerminalSession::readOutput(int timeoutMs) {
+  readErrors();  // a pipe left full would block the program
   if (master_ < 0) return false;
   pollfd ready{master_, POLLIN, 0};
   if (poll(&ready, 1, timeoutMs) <= 0) return false;
@@ -313,10 +339,34 @@ ExitStatus TerminalSession::waitForExit(double seconds) {
   }
   while (readOutput(0)) {
   }
+  return exitStatus();
+}
+
+ExitStatus TerminalSession::waitForExitUnread(double seconds) {
+  const double deadline = now() + seconds;
+  while (running()) {
+    if (now() > deadline) {
+      ExitStatus status;
+      status.timedOut = true;
+      return status;
+    }
+    readErrors();
+    timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  return exitStatus();
+}
+
+ExitStatus TerminalSession::exitStatus() const {
   ExitStatus status;
   status.exited = WIFEXITED(waitStatus_);
   status.code = status.exited ? WEXITSTATUS(waitStatus_) : WTERMSIG(waitStatus_);
   return status;
+}
+
+bool TerminalSession::blockedInWrite() const {
+  const std::string syscall = readFile("/proc/" + std::to_string(pid_) + "/syscall");
+  return syscall.rfind(std::to_string(SYS_write) + " ", 0) == 0;
 }
 
 ScreenCell TerminalSession::cell(int row, int column) const {
@@ -355,6 +405,10 @@ void TerminalSession::resize(int rows, int columns) {
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
   screen_.resize(rows, columns);
+}
+
+void TerminalSession::suspendOutput() {
+  tcflow(slave_, TCOOFF);
 }
 
 void TerminalSession::hangUp() {
@@ -416,6 +470,39 @@ std::vector<std::string> listDirectory(const std::string& path) {
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string findStrace() {
+  const char* path = getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/strace";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::vector<std::string> straceHoldingOpen(const std::string& name, int nth,
+                                           const std::vector<std::string>& programArgs) {
+  std::vector<std::string> args = {
+      "-f",
+      "-o",
+      "/dev/null",
+      "-P",
+      name,
+      "-e",
+      "trace=open,openat",
+      "-e",
+      "inject=open,openat:delay_enter=60000000:when=" + std::to_string(nth),
+      TAV49_BINARY};
+  args.insert(args.end(), programArgs.begin(), programArgs.end());
+  return args;
+}
+
+pid_t tracedBy(pid_t strace) {
+  const std::string children =
+      readFile("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) + "/children");
+  return children.empty() ? -1 : static_cast<pid_t>(std::atol(children.c_str()));
 }
 
 }  // namespace tav49::testing

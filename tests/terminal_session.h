@@ -29,6 +29,9 @@ struct SessionOptions {
   std::string program = TAV49_BINARY;
   // Runs in the child just before exec (for limits such as RLIMIT_NOFILE).
   std::function<void()> beforeExec;
+  // Standard error on the terminal as well; otherwise it goes to a pipe the session reads
+  // as errors(), so a cause line never lands on the screen a test compares.
+  bool errorsOnTerminal = false;
 };
 
 struct ScreenCell {
@@ -113,21 +116,34 @@ class TerminalSession {
   bool running();
   void signal(int sig);
   void resize(int rows, int columns);
+  // Suspends the terminal's output as XOFF does: the program's writes wait.
+  void suspendOutput();
   // Closes the terminal's master side: for the program the terminal has gone away.
   void hangUp();
   const std::string& output() const { return output_; }
+  // What the program wrote on standard error so far (empty with errorsOnTerminal).
+  const std::string& errors();
+  // Waits for the program to end without reading its terminal: output it writes meanwhile
+  // stays unread, so a program that waits for the terminal would stay blocked.
+  ExitStatus waitForExitUnread(double seconds);
+  // Whether the program is blocked in a write(2) (Linux's /proc/PID/syscall).
+  bool blockedInWrite() const;
 
  private:
   bool readOutput(int timeoutMs);
+  void readErrors();
+  ExitStatus exitStatus() const;
 
   int master_ = -1;
   int slave_ = -1;  // kept open so the modes can be read after the program ends
+  int errorsFd_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
   int waitStatus_ = 0;
   EmulatedScreen screen_;
   termios modesBefore_{};
   std::string output_;
+  std::string errors_;
 };
 
 // Equal modes: the fields a program changes when it goes raw and back.
@@ -151,5 +167,19 @@ void writeScript(const std::string& path, const std::string& body, mode_t mode =
 bool exists(const std::string& path);
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> listDirectory(const std::string& path);
+
+// Seconds on the monotonic clock, for the deadlines of waits.
+double now();
+
+// strace from PATH, or empty.
+std::string findStrace();
+// The arguments that make strace run the program with programArgs and hold the program's
+// nth open of a file by that name (as the program names it) for a minute: what it drew
+// before that open can be read while nothing moves. Under strace a sanitized program must
+// run with detect_leaks=0 in ASAN_OPTIONS.
+std::vector<std::string> straceHoldingOpen(const std::string& name, int nth,
+                                           const std::vector<std::string>& programArgs);
+// The process strace runs; -1 while there is none.
+pid_t tracedBy(pid_t strace);
 
 }  // namespace tav49::testing

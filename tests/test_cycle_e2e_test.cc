@@ -195,17 +195,24 @@ TEST_F(TestCycleE2e, SmallAndCapitalSOpenTheShell) {
   }
 }
 
-// The quit deletes only names without a dot: the test files of a name with a dot stay,
-// and the trap screen replaces the farewell.
-TEST_F(TestCycleE2e, ANameWithADotEndsInTheTrapScreenAtQuit) {
-  TerminalSession session({.args = {"a.b"}, .directory = dir_.path(), .typedAhead = "q"});
+// The quit deletes the 15 test files and nothing else: what the operator made in the test
+// directory from the shell stays, extension-less or not.
+TEST_F(TestCycleE2e, TheQuitKeepsWhatTheOperatorMadeInTheTestDirectory) {
+  const std::vector<std::string> kept = {"DIR", "NOTES", "WS", "WS1.TXT", "WS16", "ws1"};
+  writeScript(path("shell.sh"),
+              "for f in NOTES WS WS16 ws1 WS1.TXT; do echo keep > \"$f\"; done\nmkdir DIR\n");
+  TerminalSession session({.args = {"WS"},
+                           .directory = dir_.path(),
+                           .environment = {"COMSPEC=" + path("shell.sh")},
+                           .typedAhead = "sq"});
   const ExitStatus status = session.waitForExit();
-  expectEnding(session, status, 1);
-  expectScreen(session, trapScreen("a.b"));
-  expectColours(session, kYellow);  // drawn during the cycle, in the colour the panel left
-  EXPECT_EQ(listDirectory(path("a.b")), testFileNames("A.B"));
-  for (const std::string& file : testFileNames("A.B")) {
-    EXPECT_EQ(readFile(path("a.b/" + file)), completeTestFile()) << file;
+  expectEnding(session, status, 0);
+  expectScreen(session, farewellScreen());
+  EXPECT_EQ(listDirectory(path("WS")), kept);
+  for (const std::string& file : kept) {
+    if (file != "DIR") {
+      EXPECT_EQ(readFile(path("WS/" + file)), "keep\n") << file;
+    }
   }
 }
 

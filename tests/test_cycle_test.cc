@@ -1,58 +1,22 @@
-// Start-up and the test cycle against the recording host, on a real console model.
+// The test cycle against the recording host, on a real console model.
 #include "app/test_cycle.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run_state.h"
-#include "app/startup.h"
+#include "expected_test_line.h"
 #include "fake_host.h"
-#include "frame_matchers.h"
+#include "program_on_fake_host.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
 namespace {
 
 using tav49_test::FakeHost;
-
-constexpr std::uint8_t kGrey = 0x07;
-constexpr std::uint8_t kYellow = 0x0E;
-const std::string kDigits = "1234567890098765432112345676789098765433456789123456";
-
-Frame screenOf(std::uint8_t attr, const std::vector<Span>& texts) {
-  return withSpans(filledFrame(' ', attr), texts, attr);
-}
-
-std::string textAt(const Frame& frame, int row, int column, int length) {
-  return rowText(frame, row).substr(column - 1, length);
-}
-
-Frame syntaxScreen() {
-  return screenOf(kGrey, {{2, 8, " Syntax is : Tav49 filename Eg : Tav49 Test"}});
-}
-
-Frame nameTooLongScreen() {
-  return screenOf(kGrey, {{1, 22, "Sorry I have a problem !!"},
-                          {3, 5, " Your output file must be a maximum of 6 characters long"},
-                          {4, 21, " DO NOT INCLUDE EXTENTIONS"}});
-}
-
-std::string trapLastLine(const std::string& name) {
-  return "The error could also be that " + name + " already exists, if so please remove it";
-}
-
-Frame trapScreen(std::uint8_t attr, const std::string& name) {
-  return screenOf(
-      attr,
-      {{1, 24, "I have a problem !!"},
-       {3, 1, "Please make sure that your output file name is a VALID dos non reserved word."},
-       {4, 1, "Tav49 is trying to create a subdirectory called " + name},
-       {5, 1, trapLastLine(name)}});
-}
 
 // The host calls of one pass up to and including the key poll.
 std::vector<std::string> passUpToPoll(const std::string& name) {
@@ -63,7 +27,7 @@ std::vector<std::string> passUpToPoll(const std::string& name) {
     for (int k = 1; k <= 15; ++k) {
       const std::string file = "write " + std::to_string(k) + " ";
       calls.push_back(file + "\"");
-      calls.push_back(file + kDigits);
+      calls.push_back(file + std::string(kExpectedTestDigits));
       calls.push_back(file + "\"");
       calls.push_back(file + "\r\n");
     }
@@ -73,45 +37,11 @@ std::vector<std::string> passUpToPoll(const std::string& name) {
   return calls;
 }
 
-// A whole program run on the fake host, with copies of the console taken at chosen calls.
-struct Program {
-  struct Snapshot {
-    std::string call;
-    int nth;
-    int seen = 0;
-    std::optional<Frame> frame;
-  };
-
-  FakeHost host;
-  TextConsole console;
-  std::deque<Snapshot> snapshots;
-
-  Program() {
-    host.onCall = [this](const std::string& call) {
-      for (Snapshot& s : snapshots) {
-        if (call == s.call && ++s.seen == s.nth) s.frame = console.frame();
-      }
-    };
-  }
-  // The console as it stood when the nth call recorded as `call` was made.
-  const Snapshot& snapshotAt(std::string call, int nth) {
-    snapshots.push_back({std::move(call), nth, 0, std::nullopt});
-    return snapshots.back();
-  }
-  Outcome start(const std::string& name, std::deque<std::string> keys) {
-    host.keys = std::move(keys);
-    return runProgram(host, console, name);
-  }
-  std::vector<std::string> lastCalls(std::size_t n) const {
-    return {host.calls.end() - std::min(n, host.calls.size()), host.calls.end()};
-  }
-};
-
 TEST(TestCycle, EveryPassPutsTheSameFileLoadOnTheHostInOrder) {
   Program p;
   const Outcome outcome = p.start("WS", {"", "q"});
   EXPECT_EQ(outcome.status, kStatusQuit);
-  EXPECT_FALSE(outcome.unreported.has_value());
+  EXPECT_FALSE(outcome.cause.has_value());
 
   std::vector<std::string> expected = {"clock", "mkdir WS", "chdir WS"};
   for (const std::string& call : passUpToPoll("WS")) expected.push_back(call);
@@ -176,7 +106,7 @@ TEST(TestCycle, QuitCommand) {
     Program p;
     const Outcome outcome = p.start("WS", {key});
     EXPECT_EQ(outcome.status, kStatusQuit);
-    EXPECT_FALSE(outcome.unreported.has_value());
+    EXPECT_FALSE(outcome.cause.has_value());
     EXPECT_EQ(p.lastCalls(4), (std::vector<std::string>{"close 15", "poll", "delete", "chdir .."}));
     EXPECT_EQ(p.host.shellRuns, 0);
     expectFrame(p.console.frame(), screenOf(kYellow, {{2, 17, "Thank you for using Tav49"}}));
@@ -274,116 +204,27 @@ TEST(TestCycle, KeysAreTakenOnePerPass) {
   }
 }
 
-TEST(TestCycle, RunCounterStopsGrowingAt16777216) {
+// The counter keeps counting where a single-precision real would stop, and prints as
+// plain digits.
+TEST(TestCycle, RunCounterCountsPast16777216) {
   FakeHost host;
   TextConsole console;
   RunState run;
   run.workstationName = "WS";
   for (int k = 1; k <= kTestFiles; ++k) run.testFileNames[k] = "WS" + std::to_string(k);
-  run.timing.emplace("10:00:00");
+  run.timing.emplace(ClockReading{"10:00:00", 36000});
   run.runCounter = 16777215;
   TestCycle cycle(host, console, run);
-  for (int pass = 1; pass <= 3; ++pass) {
+  for (const std::string shown : {"16777216", "16777217", "16777218"}) {
     EXPECT_TRUE(cycle.pass());
-    EXPECT_EQ(run.runCounter, 16777216.0f);
-    EXPECT_EQ(textAt(console.frame(), 13, 21, 37), "This test has been run 16777216 times");
+    EXPECT_EQ(std::to_string(run.runCounter), shown);
+    EXPECT_EQ(textAt(console.frame(), 13, 21, 37), "This test has been run " + shown + " times");
   }
+  run.runCounter = 9007199254740990;  // exact to the last digit as far as 2^53
+  EXPECT_TRUE(cycle.pass());
+  EXPECT_EQ(textAt(console.frame(), 13, 21, 45), "This test has been run 9007199254740991 times");
   host.keys = {"q"};
   EXPECT_FALSE(cycle.pass());
-}
-
-// Start-up.
-
-TEST(StartUp, EmptyNameShowsTheSyntaxScreen) {
-  Program p;
-  const Outcome outcome = p.start("", {});
-  EXPECT_EQ(outcome.status, kStatusUsage);
-  EXPECT_FALSE(outcome.unreported.has_value());
-  EXPECT_EQ(p.host.calls, std::vector<std::string>{"clock"});
-  expectFrame(p.console.frame(), syntaxScreen());
-  EXPECT_EQ(p.console.row(), 23);
-  EXPECT_EQ(p.console.column(), 1);
-}
-
-TEST(StartUp, NameOfMoreThanSixCharactersIsRefused) {
-  for (const char* name : {"ABCDEFG", "ABCDE  ", "A B C D", "ABCDEFGHIJKLMNOP"}) {
-    SCOPED_TRACE(name);
-    Program p;
-    const Outcome outcome = p.start(name, {});
-    EXPECT_EQ(outcome.status, kStatusUsage);
-    EXPECT_FALSE(outcome.unreported.has_value());
-    EXPECT_EQ(p.host.calls, std::vector<std::string>{"clock"}) << "no directory is made";
-    expectFrame(p.console.frame(), nameTooLongScreen());
-    EXPECT_EQ(p.console.row(), 5);
-    EXPECT_EQ(p.console.column(), 1);
-  }
-}
-
-TEST(StartUp, NamesOfOneToSixCharactersAreAccepted) {
-  for (const char* name : {"ABCDEF", "ABCDE ", "A", "A B", "\x82\xB0"}) {
-    SCOPED_TRACE(name);
-    Program p;
-    const auto& panel = p.snapshotAt("date", 1);
-    EXPECT_EQ(p.start(name, {"q"}).status, kStatusQuit);
-    ASSERT_GE(p.host.calls.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(p.host.calls.begin(), p.host.calls.begin() + 4),
-              (std::vector<std::string>{"clock", std::string("mkdir ") + name,
-                                        std::string("chdir ") + name, "date"}));
-    EXPECT_EQ(p.host.count(std::string("open 15 ") + name + "15"), 1);
-    ASSERT_TRUE(panel.frame);
-    const std::string shown = std::string("Output Directory for this workstation is : ") + name;
-    EXPECT_EQ(textAt(*panel.frame, 16, 10, static_cast<int>(shown.size())), shown);
-  }
-}
-
-struct TrapCase {
-  const char* what;
-  std::string name;
-  std::string failingPrefix;
-  int nth;
-  std::deque<std::string> keys;
-  std::string lastCall;
-  std::uint8_t attr;  // grey at start-up, the panel's yellow in the cycle
-};
-
-TEST(StartUp, TrapScreenEndsEveryFailureOnceArmed) {
-  const std::vector<TrapCase> cases = {
-      {"make directory", "WS", "mkdir", 1, {"q"}, "mkdir WS", kGrey},
-      {"make directory, six characters", "ABC DE", "mkdir", 1, {"q"}, "mkdir ABC DE", kGrey},
-      {"change directory", "WS", "chdir", 1, {"q"}, "chdir WS", kGrey},
-      {"the 7th open", "WS", "open", 7, {"q"}, "open 7 WS7", kYellow},
-      {"the 100th write", "WS", "write", 100, {"q"}, "write 10 \r\n", kYellow},
-      {"the last close", "WS", "close", 15, {"q"}, "close 15", kYellow},
-      {"an open in the second pass", "WS", "open", 16, {"x", "q"}, "open 1 WS1", kYellow},
-      {"the date of the second pass", "WS", "date", 2, {"x", "q"}, "date", kYellow},
-      {"the shell", "WS", "shell", 1, {"s", "q"}, "shell", kYellow},
-      {"the quit's deletion", "WS", "delete", 1, {"q"}, "delete", kYellow},
-      {"the quit's change to ..", "WS", "chdir ..", 1, {"q"}, "chdir ..", kYellow},
-  };
-  for (const TrapCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    Program p;
-    p.host.failOn(c.failingPrefix, c.nth);
-    const Outcome outcome = p.start(c.name, c.keys);
-    EXPECT_EQ(outcome.status, kStatusTrap);
-    EXPECT_FALSE(outcome.unreported.has_value()) << "the trap screen reported it";
-    ASSERT_FALSE(p.host.calls.empty());
-    EXPECT_EQ(p.host.calls.back(), c.lastCall) << "nothing runs after the failure";
-    expectFrame(p.console.frame(), trapScreen(c.attr, c.name));
-    EXPECT_EQ(p.console.row(), 5);
-    EXPECT_EQ(p.console.column(), 1 + static_cast<int>(trapLastLine(c.name).size()));
-  }
-}
-
-TEST(StartUp, FailureBeforeTheTrapIsArmedIsLeftToTheProgramEnd) {
-  Program p;
-  p.host.failOn("clock", 1, 42);
-  const Outcome outcome = p.start("WS", {"q"});
-  EXPECT_EQ(outcome.status, kStatusTrap);
-  ASSERT_TRUE(outcome.unreported.has_value());
-  EXPECT_EQ(outcome.unreported->number(), 42);
-  EXPECT_EQ(p.host.calls, std::vector<std::string>{"clock"});
-  expectFrame(p.console.frame(), screenOf(kGrey, {}));
 }
 
 }  // namespace

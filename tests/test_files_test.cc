@@ -4,9 +4,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "screen/failure.h"
 
@@ -183,43 +187,86 @@ TEST_F(TestFilesTest, OpeningAReadOnlyFileFails) {
   EXPECT_EQ(contentOf("WS1"), "keep") << "the read-only file is not emptied";
 }
 
-TEST_F(TestFilesTest, DeleteRemovesRegularFilesWithoutADot) {
-  for (const char* name : {"WS1", "WS15", "A B"}) writeFile(name, "x");
-  for (const char* name : {"WS1.TXT", "A.B", ".hidden", "END."}) writeFile(name, "x");
-  fs::create_directory("DIR");
-  fs::create_directory("DIR/WS2");
-  writeFile("DIR/WS3", "x");
-  const fs::path target = fs::path(outside()) / "TARGET";
-  writeFile(target, "outside");
-  fs::create_symlink(target, "LINK");
+std::vector<std::string> testFileNames() {
+  std::vector<std::string> names;
+  for (int k = 1; k <= 15; ++k) names.push_back("WS" + std::to_string(k));
+  return names;
+}
 
-  deleteExtensionlessFiles();
-
-  for (const char* name : {"WS1", "WS15", "A B"}) EXPECT_FALSE(fs::exists(name)) << name;
-  for (const char* name : {"WS1.TXT", "A.B", ".hidden", "END."}) {
-    EXPECT_TRUE(fs::exists(name)) << name;
+TEST_F(TestFilesTest, DeleteRemovesTheTestFilesAndNothingElse) {
+  for (const std::string& name : testFileNames()) writeFile(name, "x");
+  fs::remove("WS9");  // one missing: the others still go
+  // What the operator made from the shell, and the test names' near relatives.
+  for (const char* name : {"NOTES", "WS", "WS16", "WS01", "ws1", "WS1.TXT", "A B"}) {
+    writeFile(name, "keep");
   }
-  EXPECT_TRUE(fs::is_directory("DIR"));
-  EXPECT_TRUE(fs::is_directory("DIR/WS2"));
-  EXPECT_TRUE(fs::exists("DIR/WS3")) << "only the current directory";
-  EXPECT_EQ(contentOf(target), "outside") << "a symlink's target survives";
-  EXPECT_TRUE(fs::is_symlink("LINK")) << "a symlink is not a regular file";
-}
-
-TEST_F(TestFilesTest, DeleteWithNoMatchingFileFails) {
-  writeFile("A.B", "x");
   fs::create_directory("DIR");
-  fs::create_symlink(fs::path(outside()) / "TARGET", "LINK");
-  expectFailure([] { deleteExtensionlessFiles(); }, ENOENT);
-  EXPECT_TRUE(fs::exists("A.B"));
-  EXPECT_TRUE(fs::is_directory("DIR"));
+  writeFile("DIR/WS2", "keep");
+  const fs::path target = fs::path(outside()) / "WS3";
+  writeFile(target, "outside");
+  fs::remove("WS3");
+  fs::create_symlink(target, "WS3");  // unlinked, never followed
+
+  deleteTestFiles(testFileNames());
+
+  for (const std::string& name : testFileNames()) EXPECT_FALSE(fs::exists(name)) << name;
+  EXPECT_FALSE(fs::is_symlink("WS3"));
+  for (const char* name : {"NOTES", "WS", "WS16", "WS01", "ws1", "WS1.TXT", "A B", "DIR/WS2"}) {
+    EXPECT_EQ(contentOf(name), "keep") << name;
+  }
+  EXPECT_EQ(contentOf(target), "outside") << "a symlink's target survives";
 }
 
-TEST_F(TestFilesTest, DeleteInAnEmptyDirectoryFails) {
-  expectFailure([] { deleteExtensionlessFiles(); }, ENOENT);
+TEST_F(TestFilesTest, DeleteFailures) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    int number;
+    std::string operation;
+    std::vector<std::string> left;  // the test file names still there afterwards
+  };
+  const std::vector<Case> cases = {
+      {"none of them there", [] { writeFile("NOTES", "keep"); }, ENOENT, "delete WS1 to WS15", {}},
+      // A FIFO or device in a test file's place took that file's writes: the earlier
+      // deletions stay, the rest are left for the operator to look at.
+      {"a FIFO under a test file's name",
+       [] {
+         for (const char* name : {"WS1", "WS4"}) writeFile(name, "x");
+         ASSERT_EQ(mkfifo("WS2", 0666), 0);
+       },
+       EINVAL,
+       "delete WS2",
+       {"WS2", "WS4"}},
+      {"a directory under a test file's name",
+       [] {
+         writeFile("WS1", "x");
+         fs::create_directory("WS7");
+         writeFile("WS8", "x");
+       },
+       EINVAL,
+       "delete WS7",
+       {"WS7", "WS8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    c.setUp();
+    try {
+      deleteTestFiles(testFileNames());
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), c.number) << failure.what();
+      EXPECT_EQ(failure.operation(), c.operation);
+    }
+    std::vector<std::string> left;
+    for (const std::string& name : testFileNames()) {
+      if (fs::exists(fs::symlink_status(name))) left.push_back(name);
+    }
+    EXPECT_EQ(left, c.left);
+  }
 }
 
-TEST_F(TestFilesTest, MakeAndChangeDirectory) {
+TEST_F(TestFilesTest, MakeAndEnterDirectory) {
   makeDirectory("WS");
   EXPECT_TRUE(fs::is_directory("WS"));
   expectFailure([] { makeDirectory("WS"); }, EEXIST);
@@ -227,24 +274,181 @@ TEST_F(TestFilesTest, MakeAndChangeDirectory) {
   expectFailure([] { makeDirectory("FILE"); }, EEXIST);
   expectFailure([] { makeDirectory("none/WS"); }, ENOENT);
 
-  changeDirectory("WS");
+  enterDirectory("WS");
   EXPECT_EQ(fs::current_path(), fs::canonical(dir_) / "WS");
-  changeDirectory("..");
+  enterDirectory("..");
   EXPECT_EQ(fs::current_path(), fs::canonical(dir_));
-  expectFailure([] { changeDirectory("none"); }, ENOENT);
-  expectFailure([] { changeDirectory("FILE"); }, ENOTDIR);
+  expectFailure([] { enterDirectory("none"); }, ENOENT);
+  expectFailure([] { enterDirectory("FILE"); }, ENOTDIR);
+  EXPECT_EQ(fs::current_path(), fs::canonical(dir_));
 }
 
-TEST_F(TestFilesTest, FailuresCarryTheReason) {
+// Another user of the share renames the directory just made away and puts a symbolic link
+// in its place before it is entered: the link is refused, never followed, and the program
+// stays where it was. A link to a directory of the same share, or elsewhere.
+TEST_F(TestFilesTest, ADirectorySwappedForALinkAfterItWasMadeIsNotEntered) {
+  fs::create_directory("SHARE");
+  const std::vector<std::string> targets = {fs::canonical("SHARE").string(), outside(), "SHARE"};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE("link to " + target);
+    makeDirectory("WS1");
+    fs::rename("WS1", "WS1-AWAY");
+    fs::create_directory_symlink(target, "WS1");
+    try {
+      enterDirectory("WS1");
+      ADD_FAILURE() << "entered the link's target";
+    } catch (const Failure& failure) {
+      // The link is not a directory to enter (ELOOP where the handle is not a plain look).
+      EXPECT_TRUE(failure.number() == ENOTDIR || failure.number() == ELOOP) << failure.what();
+      EXPECT_EQ(failure.operation(), "enter directory WS1");
+    }
+    EXPECT_EQ(fs::current_path(), fs::canonical(dir_));
+    fs::remove("WS1");
+    fs::remove("WS1-AWAY");
+  }
+}
+
+// Entering needs the search right only, as chdir does: a directory the user may search
+// but not list is entered.
+TEST_F(TestFilesTest, ADirectoryThatCannotBeListedIsEntered) {
+  fs::create_directory("WS");
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions("WS", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    try {
+      enterDirectory("WS");
+      enterDirectory("..");
+    } catch (const Failure&) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become an ordinary user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the directory was not entered";
+  fs::permissions("WS", fs::perms::owner_all);
+}
+
+// A FIFO in a test file's place: with no reader the open fails at once instead of waiting
+// for one; with a reader it is opened, and the look at what was opened refuses it.
+TEST_F(TestFilesTest, AFifoWithNoReaderFailsAtOnce) {
+  ASSERT_EQ(mkfifo("WS1", 0666), 0);
+  TestFiles files;
+  alarm(10);  // an open that waits for a reader ends the test run, loudly
+  expectFailure([&] { files.open(1, "WS1"); }, ENXIO);
+  alarm(0);
+}
+
+TEST_F(TestFilesTest, WhatIsNotARegularFileIsRefusedOnTheFirstOpenAndAfterCheckKinds) {
+  ASSERT_EQ(mkfifo("FIFO", 0666), 0);
+  const int reader = ::open("FIFO", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto putFifoAt = [](const char* name) {
+    fs::remove(name);
+    ASSERT_EQ(::link("FIFO", name), 0);
+  };
+  TestFiles files;
+  putFifoAt("WS1");
+  try {
+    files.open(1, "WS1");
+    ADD_FAILURE() << "a FIFO with a reader was taken for a test file";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), EINVAL);
+    EXPECT_STREQ(failure.what(), "not a regular file");
+    EXPECT_EQ(failure.operation(), "create WS1");
+  }
+  expectFailure([&] { files.write(1, "x"); }, EBADF);  // refused means not open
+
+  // Once a number has opened a regular file, its steady opens take no further look ...
+  fs::remove("WS1");
+  files.open(1, "WS1");
+  files.close(1);
+  putFifoAt("WS1");
+  files.open(1, "WS1");
+  files.close(1);
+  // ... until the next look is asked for.
+  files.checkKinds();
+  expectFailure([&] { files.open(1, "WS1"); }, EINVAL);
+  ::close(reader);
+}
+
+// A device node takes the writes and loses them. Making one needs root.
+TEST_F(TestFilesTest, ADeviceNodeIsRefused) {
+  if (mknod("WS1", S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here: " << strerror(errno);
+  }
   TestFiles files;
   try {
-    files.open(1, "none/WS1");
-    FAIL() << "no failure";
+    files.open(1, "WS1");
+    ADD_FAILURE() << "a device node was taken for a test file";
   } catch (const Failure& failure) {
-    const std::string reason = failure.what();
-    EXPECT_NE(reason.find("none/WS1"), std::string::npos) << reason;
-    EXPECT_NE(reason.find(strerror(ENOENT)), std::string::npos) << reason;
+    // A file system mounted nodev refuses the open itself.
+    EXPECT_TRUE(failure.number() == EINVAL || failure.number() == EACCES) << failure.what();
+    EXPECT_EQ(failure.operation(), "create WS1");
   }
+}
+
+// Each failure names its cause and the operation and name it came from.
+TEST_F(TestFilesTest, FailuresCarryTheReasonAndTheOperation) {
+  writeFile("FILE", "x");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    int number;
+    std::string operation;
+  };
+  const std::vector<Case> cases = {
+      {"create", [] { TestFiles().open(13, "none/WS13"); }, ENOENT, "create none/WS13"},
+      {"make directory", [] { makeDirectory("FILE"); }, EEXIST, "make directory FILE"},
+      {"enter directory", [] { enterDirectory("none"); }, ENOENT, "enter directory none"},
+      {"delete",
+       [] {
+         deleteTestFiles(std::vector<std::string>{"WS1", "WS2"});
+       },
+       ENOENT, "delete WS1 to WS2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.action();
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), c.number);
+      EXPECT_STREQ(failure.what(), strerror(c.number));
+      EXPECT_EQ(failure.operation(), c.operation);
+    }
+  }
+}
+
+// A write that fails names the file: here a file-size limit cuts the write short, in a
+// child so that the limit stays there.
+TEST_F(TestFilesTest, AFailedWriteNamesItsFile) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{10, 10};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
+    TestFiles files;
+    files.open(13, "WS13");
+    try {
+      files.write(13, std::string(52, '1'));
+      files.write(13, std::string(52, '1'));
+    } catch (const Failure& failure) {
+      _exit(failure.operation() == "write WS13" ? 0 : 1);
+    }
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot set a file-size limit";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another operation text, 2: no failure";
 }
 
 }  // namespace

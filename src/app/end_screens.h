@@ -3,14 +3,13 @@
 
 #include <string_view>
 
+#include "app/version.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
 
-// What the program calls itself by: the command-name stem and the release digits.
+// What the program calls itself by: the command-name stem, then the release digits.
 inline constexpr std::string_view kCommandStem = "Tav";
-inline constexpr std::string_view kReleaseDigits = "49";
-inline constexpr std::string_view kVersionText = "4.9\xE1";
 
 void showSyntaxScreen(TextConsole& console);
 void showNameTooLongScreen(TextConsole& console);

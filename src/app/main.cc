@@ -1,58 +1,129 @@
 // tav49 NAME: puts a fixed file load on the current directory's file server from this
 // workstation and shows its pace on an 80x25 panel.
-#include <string.h>
+#include <errno.h>
 
+#include <memory>
+#include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
+#include "app/timed_run.h"
+#include "app/version.h"
+#include "host/command_tail.h"
 #include "host/platform.h"
+#include "host/run_options.h"
+#include "screen/failure.h"
 #include "screen/text_console.h"
 
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: tav49 NAME\n"
-    "Makes the directory NAME (at most 6 characters) in the current directory and writes\n"
-    "15 test files in it over and over, showing how fast each pass goes.\n"
-    "Keys: Q quits (the test files are deleted, the directory stays), S opens a shell.\n"
-    "Exit status: 0 after Q, 1 on a failure, 2 for a missing or too long NAME,\n"
-    "128 + N when ended by signal N.\n";
-constexpr const char kVersion[] = "tav49 4.9\n";
+    "Usage: tav49 [OPTION]... NAME\n"
+    "Makes the directory NAME (at most 6 characters, no dot, slash or control character)\n"
+    "in the current directory and writes 15 test files in it over and over, showing how\n"
+    "fast each pass goes (elapsed time from the system clock's seconds).\n"
+    "Keys: Q quits (its 15 test files are deleted; the directory and other files stay),\n"
+    "S opens a shell.\n"
+    "A failure shows the error screen, then names its cause on standard error:\n"
+    "  Tav49: error N: reason (operation name)\n"
+    "\n"
+    "Options (before NAME; --OPTION=VALUE works too):\n"
+    "  --log FILE        append a record of the run to FILE (JSON Lines): a start line,\n"
+    "                    a line per second in which passes ended, an end line\n"
+    "  --passes N        end as Q does after N passes\n"
+    "  --duration D      end as Q does after the pass that reaches D seconds\n"
+    "                    (90, 90s, 15m, 2h)\n"
+    "  --start-at TIME   wait until TIME before making NAME: HH:MM:SS local time (the\n"
+    "                    next time the clock shows it) or @SECONDS since the epoch\n"
+    "  --                end of the options (for a NAME that begins with --)\n"
+    "\n"
+    "Exit status: 0 after Q or the end of --passes or --duration, 1 on a failure or a\n"
+    "--log FILE that cannot be opened, 2 for a missing or too long NAME or a bad option,\n"
+    "128 + N when ended by signal N, 129 when the terminal goes away.\n";
 
 using tav49::Stream;
-using tav49::writeText;
+
+void say(Stream stream, const std::string& text) {
+  tav49::writeText(stream, text);  // nowhere left to report a failed report
+}
 
 // The panel needs 80x25; a terminal that reports no size is taken as large enough.
 bool terminalTooSmall() {
   const tav49::ScreenSize size = tav49::outputScreenSize();
   if (size.rows == 0 && size.columns == 0) return false;
   if (size.rows >= tav49::kRows && size.columns >= tav49::kColumns) return false;
-  writeText(Stream::kError, "Tav49: the terminal is " + std::to_string(size.columns) + "x" +
-                                std::to_string(size.rows) + "; it needs at least 80x25\n");
+  say(Stream::kError, "Tav49: the terminal is " + std::to_string(size.columns) + "x" +
+                          std::to_string(size.rows) + "; it needs at least 80x25\n");
   return true;
+}
+
+// Runs the program and gives back its exit status.
+int run(int argc, const char* const* argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    say(Stream::kOutput, kUsage);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    say(Stream::kOutput, "tav49 " + std::string(tav49::kVersionNumber) + "\n");
+    return 0;
+  }
+  tav49::RunOptions options;
+  try {
+    options = tav49::parseRunOptions(argc, argv);
+  } catch (const tav49::Failure& bad) {
+    say(Stream::kError, std::string("Tav49: ") + bad.what() + " (see tav49 --help)\n");
+    return 2;
+  }
+  if (terminalTooSmall()) return 1;
+
+  tav49::TextConsole console;
+  // The name is the words after the options: argv from nameStart on, with the word before
+  // them in the program name's place.
+  const int skipped = options.nameStart - 1;
+  tav49::CommandTail tail = tav49::readCommandTail(argc - skipped, argv + skipped);
+  const std::string name = tail.text;
+  std::unique_ptr<tav49::PlatformRecordHost> recordHost;
+  std::optional<tav49::PlatformHost> host;
+  try {
+    tav49::checkStandardStreams();
+    // The record file opens from the directory the program started in, before anything is
+    // drawn or made (and after the standard streams, whose numbers it must not take).
+    recordHost = std::make_unique<tav49::PlatformRecordHost>(options.logPath);
+    host.emplace(console, std::move(tail));
+  } catch (const tav49::Failure& failure) {
+    say(Stream::kError, failure.line());
+    return tav49::kStatusFailure;
+  }
+  tav49::TimedRun timedRun(std::move(options), *recordHost);
+  tav49::Outcome outcome = tav49::runProgram(*host, console, name, timedRun);
+  try {
+    host->endProgram();
+  } catch (const tav49::Failure& failure) {
+    // The last screen could not be shown; a cause already known is the one to tell.
+    if (!outcome.cause) outcome = {tav49::kStatusFailure, failure};
+  }
+  if (outcome.cause) {
+    // On the terminal the line starts a row of its own below the last screen.
+    const bool midRow = console.column() != 1 && tav49::isScreen(Stream::kError);
+    say(Stream::kError, (midRow ? "\n" : "") + outcome.cause->line());
+  }
+  if (outcome.recordFailure) say(Stream::kError, outcome.recordFailure->line());
+  return outcome.status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    writeText(Stream::kOutput, kUsage);
-    return 0;
+  try {
+    const std::vector<std::string> arguments = tav49::processArguments(argc, argv);
+    std::vector<const char*> words;
+    for (const std::string& argument : arguments) words.push_back(argument.c_str());
+    return run(static_cast<int>(words.size()), words.data());
+  } catch (const std::bad_alloc&) {
+    // No allocation can be trusted now: the ending uses what the last flush prepared.
+    static_assert(ENOMEM == 12, "the line names ENOMEM by its number");
+    tav49::endWithoutMemory(tav49::kStatusFailure, "Tav49: error 12: Cannot allocate memory\n");
   }
-  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    writeText(Stream::kOutput, kVersion);
-    return 0;
-  }
-  if (terminalTooSmall()) return 1;
-
-  tav49::TextConsole console;
-  tav49::CommandTail tail = tav49::processCommandTail(argc, argv);
-  const std::string name = tail.text;
-  tav49::PlatformHost host(console, std::move(tail));
-  const tav49::Outcome outcome = tav49::runProgram(host, console, name);
-  host.endProgram();
-  if (outcome.unreported) {
-    writeText(Stream::kError, outcome.unreported->line());
-  }
-  return outcome.status;
 }

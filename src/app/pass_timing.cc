@@ -5,47 +5,40 @@
 namespace tav49 {
 namespace {
 
-constexpr int kSecondsPerDay = 86400;
+constexpr std::int64_t kSecondsPerHour = 3600;
 
-int field(std::string_view text, std::size_t at) {
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+// Prints the text and, where an earlier print there was longer, blanks over its rest.
+void printOver(TextConsole& console, const std::string& text, std::size_t& shownBefore) {
+  console.printText(text);
+  if (shownBefore > text.size()) console.printText(std::string(shownBefore - text.size(), ' '));
+  shownBefore = text.size();
 }
 
 }  // namespace
 
-int secondsOfDay(std::string_view clockText) {
-  return 3600 * field(clockText, 0) + 60 * field(clockText, 3) + field(clockText, 6);
+std::string elapsedText(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  const std::int64_t hours = seconds / kSecondsPerHour;
+  std::string text(hours < 10 ? "0" : "");
+  text += std::to_string(hours);
+  text += ":00:00";
+  const std::size_t minutesAt = text.size() - 5;
+  putTwoDigits(text, minutesAt, static_cast<int>(seconds % kSecondsPerHour / 60));
+  putTwoDigits(text, minutesAt + 3, static_cast<int>(seconds % 60));
+  return text;
 }
 
-void PassTiming::step(TextConsole& console, const std::string& currentClockText) {
-  const int previousSeconds = secondsOfDay(previous_);
-  previous_ = currentClockText;
-  int difference = secondsOfDay(previous_) - previousSeconds;
-  if (difference < 0) difference += kSecondsPerDay;  // the pass went past midnight
-
-  int seconds = difference;
-  int hours = 0;
-  int minutes = 0;
-  if (difference >= 3600) {
-    seconds = difference % 3600;
-    hours = (difference - seconds) / 3600;
-    difference = seconds;
-    console.printText(elapsed_);  // the extra print: the previous pass's elapsed text
+void PassTiming::step(TextConsole& console, const ClockReading& current) {
+  const std::int64_t difference = current.epochSeconds - previous_.epochSeconds;
+  previous_ = current;
+  if (difference >= kSecondsPerHour) {
+    printOver(console, elapsed_, extraShown_);  // the extra print: the previous pass's text
     console.lineEnd();
   }
-  if (difference >= 60) {
-    seconds = difference % 60;
-    minutes = (difference - seconds) / 60;
-  }
-  // Each field is the last two characters of the number text of 100 + its value: for the
-  // values here (0 to 59) its two digits.
-  elapsed_ = "00:00:00";
-  putTwoDigits(elapsed_, 0, hours);
-  putTwoDigits(elapsed_, 3, minutes);
-  putTwoDigits(elapsed_, 6, seconds);
+  elapsed_ = tav49::elapsedText(difference);
   console.moveTo(15, 11);
   console.printText("Elapsed time for last test : ");
-  console.printText(elapsed_);
+  printOver(console, elapsed_, elapsedShown_);
 }
 
 }  // namespace tav49

@@ -1,31 +1,39 @@
-// The pass timing: the time since the previous timing step, from the clock texts alone,
-// shown as HH:MM:SS on row 15. A pass across midnight shows its real length; a pass of a
-// day or more shows its length modulo a day.
+// The pass timing: the time since the previous timing step, from the realtime clock's
+// whole seconds, shown as HH:MM:SS on row 15. Midnight, a daylight-saving change or a
+// clock stepped backwards cannot garble it; a pass of a day or more shows all its hours.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <string_view>
+#include <utility>
 
+#include "host/host.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
 
-// 3600 x hh + 60 x mm + ss of a clock text hh:mm:ss.
-int secondsOfDay(std::string_view clockText);
+// HH:MM:SS of a number of seconds: the hours in as many digits as they need, at least
+// two; a negative number (a clock stepped backwards) is 00:00:00.
+std::string elapsedText(std::int64_t seconds);
 
 class PassTiming {
  public:
-  explicit PassTiming(std::string startClockText) : previous_(std::move(startClockText)) {}
+  explicit PassTiming(ClockReading start) : previous_(std::move(start)) {}
 
-  // One timing step against the clock text just read.
-  void step(TextConsole& console, const std::string& currentClockText);
+  // One timing step against the clock reading just taken.
+  void step(TextConsole& console, const ClockReading& current);
 
-  const std::string& previousClockText() const { return previous_; }
+  const std::string& previousClockText() const { return previous_.text; }
   const std::string& elapsedText() const { return elapsed_; }
 
  private:
-  std::string previous_;
+  ClockReading previous_;
   std::string elapsed_;
+  // How much of rows 14 and 15 the latest prints covered: a shorter text is followed by
+  // blanks over the rest of a longer one (hours of three digits or more).
+  std::size_t extraShown_ = 0;
+  std::size_t elapsedShown_ = 0;
 };
 
 }  // namespace tav49

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,7 @@ inline constexpr int kTestFiles = 15;
 struct RunState {
   std::string workstationName;                            // also the test directory name
   std::array<std::string, kTestFiles + 1> testFileNames;  // 1-15: the name, then k
-  float runCounter = 0;  // passes begun; a real, so it stops growing at 16777216
+  std::uint64_t runCounter = 0;                           // passes begun
   std::optional<PassTiming> timing;
   ActivityIndicators indicators;
   bool trapArmed = false;

@@ -8,10 +8,11 @@
 namespace tav49 {
 namespace {
 
-int startUp(Host& host, TextConsole& console, const std::string& commandTail, RunState& run) {
+int startUp(Host& host, TextConsole& console, const std::string& commandTail, RunState& run,
+            TimedRun& timedRun) {
   console.clearScreen();
   run.workstationName = commandTail;
-  run.timing.emplace(host.clockText());
+  run.timing.emplace(host.readClock());
   run.indicators = ActivityIndicators{};
   console.moveTo(1, 1);
   if (run.workstationName.empty()) {
@@ -22,6 +23,7 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ru
     showNameTooLongScreen(console);
     return kStatusUsage;
   }
+  timedRun.waitForStart();
   run.trapArmed = true;
   host.makeDirectory(run.workstationName);
   host.changeDirectory(run.workstationName);
@@ -30,23 +32,34 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ru
   }
   run.runCounter = 0;
   drawStatusPanel(console, kVersionText, run.workstationName, run.timing->previousClockText());
-  return TestCycle(host, console, run).run();
+  timedRun.begin(run.workstationName);
+  const int status = TestCycle(host, console, run, timedRun.observer()).run();
+  timedRun.ended(status);
+  return status;
 }
 
 }  // namespace
 
-Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail) {
+Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail,
+                   TimedRun& timedRun) {
   RunState run;
   try {
-    return {startUp(host, console, commandTail, run), std::nullopt};
+    return {startUp(host, console, commandTail, run, timedRun), std::nullopt};
   } catch (const Failure& failure) {
-    if (!run.trapArmed) return {kStatusTrap, failure};
+    if (!run.trapArmed) return {kStatusFailure, failure};
+    Outcome outcome{kStatusTrap, failure};
+    try {
+      timedRun.trapped(failure, kStatusTrap);
+    } catch (const Failure& recordFailure) {
+      outcome.recordFailure = recordFailure;  // the trap screen still comes
+    }
     try {
       showTrapScreen(console, run.workstationName);
     } catch (const Failure& again) {
-      return {kStatusTrap, again};
+      outcome.status = kStatusFailure;
+      outcome.cause = again;
     }
-    return {kStatusTrap, std::nullopt};
+    return outcome;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/timed_run.h"
 #include "host/host.h"
 #include "screen/failure.h"
 #include "screen/text_console.h"
@@ -14,15 +15,21 @@ namespace tav49 {
 // Exit statuses.
 inline constexpr int kStatusQuit = 0;
 inline constexpr int kStatusTrap = 1;
+inline constexpr int kStatusFailure = 1;  // a failure the trap did not take
 inline constexpr int kStatusUsage = 2;
 
 struct Outcome {
   int status;
-  // A failure the trap did not take (it was not armed, or failed itself): the program
-  // end reports it on one line.
-  std::optional<Failure> unreported;
+  // The failure that ended the run, shown by the trap screen or not: the program end
+  // names its cause on one line of standard error, after the terminal is given back.
+  std::optional<Failure> cause;
+  // The run record could not take the end line of the trap: told on a line after the cause.
+  std::optional<Failure> recordFailure = std::nullopt;
 };
 
-Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail);
+// The options act through timedRun: the wait for the start, the end by count or time, and
+// the run record.
+Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail,
+                   TimedRun& timedRun);
 
 }  // namespace tav49

@@ -40,7 +40,7 @@ bool TestCycle::pass() {
   console_.moveTo(2, 67);
   console_.printText(host_.clockText());
   console_.lineEnd();
-  run_.runCounter = run_.runCounter + 1;
+  ++run_.runCounter;
   fileWork();
 
   const std::string key = host_.pollKey();
@@ -52,32 +52,40 @@ bool TestCycle::pass() {
 
   console_.moveTo(13, 21);
   console_.printText("This test has been run");
-  console_.printNumber(run_.runCounter);
+  console_.printNumber(static_cast<double>(run_.runCounter));
   console_.printText("times");
   console_.moveTo(14, 25);
   console_.printText("Time now     : ");
   console_.printText(host_.clockText());
-  run_.timing->step(console_, host_.clockText());
+  run_.timing->step(console_, host_.readClock());
   run_.indicators.stepOpening(console_);
   run_.indicators.stepClosing(console_);
+  if (observer_ != nullptr && observer_->passEnds()) {
+    quit();
+    return false;
+  }
   return true;
 }
 
 // 15 creates, then line 1 to files 1-15, line 2, line 3 (four writes a line), 15 closes.
 void TestCycle::fileWork() {
+  note(FileWorkStep::kBegins);
   for (int k = 1; k <= kTestFiles; ++k) host_.openForOutput(k, run_.testFileNames[k]);
+  note(FileWorkStep::kOpensDone);
   for (int line = 1; line <= 3; ++line) {
     for (int k = 1; k <= kTestFiles; ++k) {
       host_.writeQuoted(k, TestDigits().text());
       host_.writeLineEnd(k);
     }
   }
+  note(FileWorkStep::kWritesDone);
   for (int k = 1; k <= kTestFiles; ++k) host_.close(k);
+  note(FileWorkStep::kClosesDone);
 }
 
 void TestCycle::quit() {
   showFarewellScreen(console_);
-  host_.deleteExtensionless();
+  host_.deleteTestFiles();
   host_.changeDirectory("..");
 }
 

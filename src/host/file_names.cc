@@ -4,8 +4,13 @@
 
 namespace tav49 {
 
-bool staysInCurrentDirectory(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+bool usableName(std::string_view cp437) {
+  if (cp437.empty()) return false;
+  for (char byte : cp437) {
+    const auto ch = static_cast<unsigned char>(byte);
+    if (ch == '/' || ch == '.' || ch < 0x20 || ch == 0x7F) return false;
+  }
+  return true;
 }
 
 std::string hostName(std::string_view cp437) {

@@ -7,8 +7,10 @@
 
 namespace tav49 {
 
-// A name that stays inside the current directory: no "/", not "." or "..", not empty.
-bool staysInCurrentDirectory(std::string_view name);
+// A name the test directory and its files can have: not empty, no "/" (it stays in the
+// current directory), no dot (the test files would get an extension), no control byte
+// 00-1F or 7F (hard to remove on the server, and codes that act on the panel).
+bool usableName(std::string_view cp437);
 
 // Bytes below 80 hex as themselves, the others as the UTF-8 of their glyph.
 std::string hostName(std::string_view cp437);

@@ -3,10 +3,18 @@
 // PosixHost is the real one; the tests have a recording fake.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tav49 {
+
+// One reading of the realtime clock: the local time of day, and the whole seconds since
+// the epoch, which do not jump at midnight or at a daylight-saving change.
+struct ClockReading {
+  std::string text;  // hh:mm:ss, local time
+  std::int64_t epochSeconds = 0;
+};
 
 class Host {
  public:
@@ -14,9 +22,12 @@ class Host {
 
   virtual std::string clockText() = 0;  // hh:mm:ss, read afresh
   virtual std::string dateText() = 0;   // mm-dd-yyyy
+  // The clock text and the epoch seconds of one reading.
+  virtual ClockReading readClock() = 0;
   // One key, as the bytes that make it up; empty when none is waiting. Never waits.
   virtual std::string pollKey() = 0;
   virtual void makeDirectory(const std::string& name) = 0;
+  // Enters the directory, never through a symbolic link; ".." is the parent.
   virtual void changeDirectory(const std::string& path) = 0;
   // Creates or empties the file and keeps it open under fileNumber (1-15); a-z uppercased.
   virtual void openForOutput(int fileNumber, const std::string& name) = 0;
@@ -24,8 +35,8 @@ class Host {
   virtual void writeQuoted(int fileNumber, std::string_view text) = 0;
   virtual void writeLineEnd(int fileNumber) = 0;  // CR LF, one write
   virtual void close(int fileNumber) = 0;
-  // Deletes every regular file of the current directory whose name has no dot ("*.").
-  virtual void deleteExtensionless() = 0;
+  // Deletes the test files under the names they were opened with, and nothing else.
+  virtual void deleteTestFiles() = 0;
   // Hands the screen over, runs the command shell until it ends, takes the screen back.
   virtual void runShell() = 0;
 };

@@ -12,8 +12,8 @@ std::size_t KeyQueue::keyLength() const {
     if (left == 1) return 1;  // a lone ESC
     if (at(1) == '[') {
       std::size_t i = 2;  // parameter and intermediate bytes, then one final byte
-      while (i < left && at(i) >= 0x20 && at(i) <= 0x3F) ++i;
-      return std::min(i + 1, left);
+      while (i < left && i < kMaxKeyLength && at(i) >= 0x20 && at(i) <= 0x3F) ++i;
+      return std::min({i + 1, left, kMaxKeyLength});
     }
     if (at(1) == 'O') return std::min<std::size_t>(3, left);
     return 2;  // Alt+key
@@ -28,6 +28,7 @@ bool KeyQueue::onlyPartialEscape() const {
   if (empty() || bytes_[next_] != '\x1b') return false;
   const std::size_t left = bytes_.size() - next_;
   if (left == 1) return true;
+  if (left >= kMaxKeyLength) return false;
   const char second = bytes_[next_ + 1];
   if (second == 'O') return left == 2;
   if (second != '[') return false;

@@ -11,13 +11,26 @@ namespace tav49 {
 
 class KeyQueue {
  public:
-  void append(const char* bytes, std::size_t count) { bytes_.append(bytes, count); }
+  // No key is longer: an escape sequence that does not end by then is taken as it is, and
+  // what follows it is read as keys of its own.
+  static constexpr std::size_t kMaxKeyLength = 32;
+
+  // The bytes already taken are dropped first, so the queue holds no more than what is
+  // waiting: the keyboard appends only when at most the start of one key is left.
+  void append(const char* bytes, std::size_t count) {
+    bytes_.erase(0, next_);
+    next_ = 0;
+    bytes_.append(bytes, count);
+  }
   bool empty() const { return next_ == bytes_.size(); }
+  // Bytes the queue holds, taken or not.
+  std::size_t held() const { return bytes_.size(); }
   // The oldest key; empty when none is queued. A sequence cut off by the end of what was
   // read counts as one whole key.
   std::string take();
   // All that is queued is the start of an escape sequence (a lone ESC, ESC [ without its
-  // final byte, ESC O without its letter): the rest may still be on its way.
+  // final byte, ESC O without its letter), shorter than a key can be: the rest may still
+  // be on its way.
   bool onlyPartialEscape() const;
 
  private:

@@ -1,27 +1,37 @@
 // What main() takes from the system around the run, the same on POSIX and Windows: the
-// host, the command tail, the size of the screen, and lines for standard output and error.
+// hosts, the arguments, the standard streams, the size of the screen, and the ending that
+// makes no allocation.
 #pragma once
 
+#include <string>
 #include <string_view>
-
-#include "host/command_tail.h"
+#include <vector>
 
 #ifdef _WIN32
 #include "host/windows_host.h"
+#include "host/windows_record_host.h"
 #else
 #include "host/posix_host.h"
+#include "host/posix_record_host.h"
 #endif
 
 namespace tav49 {
 
 #ifdef _WIN32
 using PlatformHost = WindowsHost;
+using PlatformRecordHost = WindowsRecordHost;
 #else
 using PlatformHost = PosixHost;
+using PlatformRecordHost = PosixRecordHost;
 #endif
 
-// The workstation name as the system passed the arguments.
-CommandTail processCommandTail(int argc, const char* const* argv);
+// The arguments as UTF-8, the program's name first, as the system passed them.
+std::vector<std::string> processArguments(int argc, char** argv);
+
+// A closed standard input or error is made harmless, so that no test file ever takes its
+// place (and gets the keys read from it or the error line written into it). A closed
+// standard output is a failure: there is no screen to show the run on.
+void checkStandardStreams();
 
 // The columns and rows standard output shows; 0x0 when it is no terminal or console, or
 // reports no size.
@@ -34,5 +44,11 @@ ScreenSize outputScreenSize();
 enum class Stream { kOutput, kError };
 // Writes the text whole; a failure is ignored, as there is nowhere left to report it.
 void writeText(Stream stream, std::string_view text);
+// Whether the stream is the terminal or console the screen is on.
+bool isScreen(Stream stream);
+
+// Ends the program at once, screen and modes given back, the line on standard error:
+// for when no allocation can be trusted.
+[[noreturn]] void endWithoutMemory(int status, std::string_view errorLine);
 
 }  // namespace tav49

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <span>
+
 #include "host/file_names.h"
 #include "host/shell.h"
 #include "host/signals.h"
@@ -13,10 +15,15 @@
 namespace tav49 {
 namespace {
 
-void refuseOutsideNames(const std::string& name, const CommandTail& tail) {
-  if (!staysInCurrentDirectory(name) || (!tail.valid && name == tail.text)) {
-    throw Failure(EINVAL, "invalid name");
+// The operation text shows a refused name's control bytes as "?", so that the cause line
+// cannot drive the terminal.
+void refuseUnusableName(const std::string& name, const CommandTail& tail, const char* operation) {
+  if (usableName(name) && (tail.valid || name != tail.text)) return;
+  std::string shown = hostName(name);
+  for (char& ch : shown) {
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
   }
+  throw Failure(EINVAL, "invalid name", std::string(operation) + " " + shown);
 }
 
 }  // namespace
@@ -32,7 +39,11 @@ PosixHost::PosixHost(TextConsole& console, CommandTail tail)
 }
 
 std::string PosixHost::clockText() {
-  return tav49::clockText();
+  return tav49::readClock().text;
+}
+
+ClockReading PosixHost::readClock() {
+  return tav49::readClock();
 }
 
 std::string PosixHost::dateText() {
@@ -46,14 +57,14 @@ std::string PosixHost::pollKey() {
 
 void PosixHost::makeDirectory(const std::string& name) {
   terminal_.show(console_);
-  refuseOutsideNames(name, tail_);
+  refuseUnusableName(name, tail_, "make directory");
   tav49::makeDirectory(hostName(name));
 }
 
 void PosixHost::changeDirectory(const std::string& path) {
   terminal_.show(console_);
-  if (path != "..") refuseOutsideNames(path, tail_);
-  tav49::changeDirectory(hostName(path));
+  if (path != "..") refuseUnusableName(path, tail_, "enter directory");
+  enterDirectory(hostName(path));
 }
 
 const std::string& PosixHost::hostFileName(int fileNumber, const std::string& name) {
@@ -61,7 +72,7 @@ const std::string& PosixHost::hostFileName(int fileNumber, const std::string& na
     throw Failure(EBADF, "file number out of range");
   }
   if (openedAs_[fileNumber] != name) {
-    refuseOutsideNames(name, tail_);
+    refuseUnusableName(name, tail_, "create");
     std::string upper = name;
     for (char& ch : upper) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -93,9 +104,9 @@ void PosixHost::close(int fileNumber) {
   files_.close(fileNumber);
 }
 
-void PosixHost::deleteExtensionless() {
+void PosixHost::deleteTestFiles() {
   terminal_.show(console_);
-  deleteExtensionlessFiles();
+  tav49::deleteTestFiles(std::span(hostNames_).subspan(1));
 }
 
 void PosixHost::runShell() {
@@ -103,21 +114,30 @@ void PosixHost::runShell() {
   console_.handOver();
   terminal_.showHandedOver(console_);
   terminal_modes::leaveRaw();
-  struct TakeBack {
-    PosixHost& host;
-    ~TakeBack() {
-      terminal_modes::enterRaw();
-      host.console_.takeBack();
-      host.terminal_.invalidate();  // the shell drew on the screen
-    }
-  } takeBack{*this};
-  runInteractive(program);
+  const auto takeBack = [this] {
+    console_.takeBack();
+    terminal_.invalidate();  // the shell drew on the screen
+    files_.checkKinds();     // and the operator may have put anything in their place
+    terminal_modes::enterRaw();
+  };
+  try {
+    runInteractive(program);
+  } catch (const Failure&) {
+    takeBack();
+    throw;
+  }
+  takeBack();
 }
 
 void PosixHost::endProgram() {
   files_.closeAll();
   console_.handOver();
-  terminal_.showHandedOver(console_);
+  try {
+    terminal_.showHandedOver(console_);
+  } catch (const Failure&) {
+    terminal_modes::leaveRaw();
+    throw;
+  }
   terminal_modes::leaveRaw();
 }
 

@@ -18,9 +18,11 @@ namespace tav49 {
 class PosixHost : public Host {
  public:
   // Takes over the terminal on standard input and output: raw mode, signals, hidden cursor.
+  // A terminal that refuses raw mode is a failure.
   PosixHost(TextConsole& console, CommandTail tail);
 
   std::string clockText() override;
+  ClockReading readClock() override;
   std::string dateText() override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
@@ -29,11 +31,12 @@ class PosixHost : public Host {
   void writeQuoted(int fileNumber, std::string_view text) override;
   void writeLineEnd(int fileNumber) override;
   void close(int fileNumber) override;
-  void deleteExtensionless() override;
+  void deleteTestFiles() override;
   void runShell() override;
 
   // The program end: closes open files, shows the console with the cursor visible at its
-  // position in the terminal's own colours, gives back the terminal modes.
+  // position in the terminal's own colours, gives back the terminal modes (also when the
+  // screen cannot be shown, which is a failure).
   void endProgram();
 
  private:

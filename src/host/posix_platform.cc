@@ -2,11 +2,12 @@
 #include <unistd.h>
 
 #include "host/platform.h"
+#include "host/signals.h"
 
 namespace tav49 {
 
-CommandTail processCommandTail(int argc, const char* const* argv) {
-  return readCommandTail(argc, argv);
+std::vector<std::string> processArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
 }
 
 ScreenSize outputScreenSize() {
@@ -19,6 +20,14 @@ void writeText(Stream stream, std::string_view text) {
   const int fd = stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
   ssize_t ignored = write(fd, text.data(), text.size());
   (void)ignored;
+}
+
+bool isScreen(Stream stream) {
+  return isatty(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+void endWithoutMemory(int status, std::string_view errorLine) {
+  signals::endAtOnce(status, errorLine);
 }
 
 }  // namespace tav49

@@ -26,11 +26,7 @@ void runInteractive(const std::string& program) {
   // The child starts with every signal at its default and none blocked.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH}) {
-    sigaddset(&defaults, sig);
-  }
+  sigset_t defaults = signals::changedSignals();
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -48,7 +44,7 @@ void runInteractive(const std::string& program) {
     }
   }
   signals::ignoreInterrupts(false);
-  if (error != 0) throw Failure(error, "run the shell " + program + ": " + strerror(error));
+  if (error != 0) throw Failure(error, strerror(error), "run shell " + program);
 }
 
 }  // namespace tav49

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "host/posix_record_host.h"
 #include "host/signals.h"
 #include "screen/failure.h"
 
@@ -39,6 +40,7 @@ void Terminal::showHandedOver(const TextConsole& console) {
 }
 
 void Terminal::render(const TextConsole& console, bool resetColours) {
+  if (broken_) return;
   out_.clear();
   renderFrame(console, charset_, view_, out_);
   if (resetColours) tav49::resetColours(view_, out_);
@@ -71,9 +73,13 @@ void Terminal::writeAll() {
       pollfd ready{fd_, POLLOUT, 0};  // someone made the terminal non-blocking: wait for it
       poll(&ready, 1, -1);
     } else if (errno == EIO || errno == EPIPE) {
-      signals::endAtOnce(128 + SIGHUP);  // the terminal has gone away
+      record_emergency::endByTerminalGone();  // the terminal has gone away
+      signals::endAtOnce(128 + SIGHUP);
     } else if (errno != EINTR) {
-      throw Failure(errno, std::string("terminal write: ") + strerror(errno));
+      const int number = errno;
+      broken_ = true;
+      signals::setRestoreBytes({});
+      throw Failure(number, strerror(number), "write the screen");
     }
   }
 }

@@ -14,7 +14,10 @@ class Terminal {
   Terminal(int outFd, Charset charset);
 
   // Sends what changed since the last flush; nothing when the model is unchanged. After a
-  // resize or a resume the whole screen is repainted.
+  // resize or a resume the whole screen is repainted. A screen that cannot be written (a
+  // closed output, a full disk behind a redirect) is a failure once; after it nothing
+  // more is sent, so the ending only gives back the modes and names the cause. A
+  // terminal that went away ends the program as SIGHUP does.
   void show(const TextConsole& console);
   // Shows the console and gives the terminal its own colours back (hand-over, ending).
   void showHandedOver(const TextConsole& console);
@@ -32,6 +35,7 @@ class Terminal {
   std::uint64_t shownRevision_ = ~std::uint64_t{0};
   std::string out_;
   std::string restore_;
+  bool broken_ = false;
 };
 
 // The character set of the user's locale: UTF-8 or plain ASCII.

@@ -1,8 +1,12 @@
 #include "host/terminal_modes.h"
 
+#include <errno.h>
 #include <signal.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "screen/failure.h"
 
 namespace tav49::terminal_modes {
 namespace {
@@ -12,9 +16,10 @@ termios original;
 termios raw;
 volatile sig_atomic_t wantRaw = 0;
 
-void apply(const termios& modes) {
-  // TCSANOW: keys typed ahead stay queued for the passes.
-  if (modeFd >= 0) tcsetattr(modeFd, TCSANOW, &modes);
+// TCSANOW: keys typed ahead stay queued for the passes, and the change never waits for
+// output a stalled terminal will not take. False when the terminal refused the modes.
+bool apply(const termios& modes) {
+  return modeFd < 0 || tcsetattr(modeFd, TCSANOW, &modes) == 0;
 }
 
 }  // namespace
@@ -33,20 +38,24 @@ void save(int fd) {
 
 void enterRaw() {
   wantRaw = 1;
-  apply(raw);
+  if (!apply(raw)) {
+    const int number = errno;
+    wantRaw = 0;
+    throw Failure(number, strerror(number), "set terminal modes");
+  }
 }
 
 void leaveRaw() {
   wantRaw = 0;
-  apply(original);
+  (void)apply(original);  // the terminal may be gone: the ending goes on
 }
 
 void suspend() {
-  apply(original);
+  (void)apply(original);
 }
 
 void resume() {
-  if (wantRaw) apply(raw);
+  if (wantRaw) (void)apply(raw);
 }
 
 bool isTerminal() {

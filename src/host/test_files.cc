@@ -1,23 +1,32 @@
 #include "host/test_files.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
-
 #include "screen/failure.h"
 
 namespace tav49 {
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
+[[noreturn]] void fail(const std::string& operation) {
   const int number = errno;
-  throw Failure(number, what + ": " + strerror(number));
+  throw Failure(number, strerror(number), operation);
 }
+
+[[noreturn]] void notARegularFile(const std::string& operation) {
+  throw Failure(EINVAL, "not a regular file", operation);
+}
+
+// Opens a directory only to enter it: O_PATH needs no read permission, as chdir needs
+// none; elsewhere a plain read-only open.
+#ifdef O_PATH
+constexpr int kDirectoryHandle = O_PATH;
+#else
+constexpr int kDirectoryHandle = O_RDONLY;
+#endif
 
 }  // namespace
 
@@ -29,17 +38,28 @@ void TestFiles::cannotOpen(int fileNumber) {
   throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " cannot be opened");
 }
 
-void TestFiles::openFailed(const std::string& hostName) {
-  fail("create " + hostName);
+void TestFiles::openFailed(int fileNumber) const {
+  fail("create " + names_[fileNumber]);
 }
 
-void TestFiles::writeFailed(int fileNumber, ssize_t written) {
+void TestFiles::writeFailed(int fileNumber, ssize_t written) const {
   if (written >= 0) errno = ENOSPC;  // fewer bytes than asked: the disk is full
-  fail("write file " + std::to_string(fileNumber));
+  fail("write " + names_[fileNumber]);
 }
 
-void TestFiles::closeFailed(int fileNumber) {
-  fail("close file " + std::to_string(fileNumber));
+void TestFiles::closeFailed(int fileNumber) const {
+  fail("close " + names_[fileNumber]);
+}
+
+void TestFiles::checkKind(int fileNumber) {
+  struct stat info {};
+  if (fstat(fds_[fileNumber], &info) != 0) fail("create " + names_[fileNumber]);
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fds_[fileNumber]);
+    fds_[fileNumber] = -1;
+    notARegularFile("create " + names_[fileNumber]);
+  }
+  kindUnchecked_[fileNumber] = false;
 }
 
 void TestFiles::closeAll() {
@@ -53,36 +73,39 @@ void makeDirectory(const std::string& hostName) {
   if (mkdir(hostName.c_str(), 0777) != 0) fail("make directory " + hostName);
 }
 
-void changeDirectory(const std::string& hostName) {
-  if (chdir(hostName.c_str()) != 0) fail("change directory to " + hostName);
+void enterDirectory(const std::string& hostName) {
+  int fd;
+  do {
+    fd = open(hostName.c_str(), kDirectoryHandle | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail("enter directory " + hostName);
+  const int entered = fchdir(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  if (entered != 0) fail("enter directory " + hostName);
 }
 
-void deleteExtensionlessFiles() {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
-  if (!dir) fail("read the current directory");
+void deleteTestFiles(std::span<const std::string> hostNames) {
   int deleted = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) fail("read the current directory");
-      break;
+  for (const std::string& name : hostNames) {
+    struct stat info {};
+    if (fstatat(AT_FDCWD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      fail("delete " + name);
     }
-    const char* name = entry->d_name;
-    if (strchr(name, '.') != nullptr) continue;  // also skips "." and ".."
-    bool regular = entry->d_type == DT_REG;
-    if (entry->d_type == DT_UNKNOWN) {
-      struct stat info {};
-      regular =
-          fstatat(dirfd(dir.get()), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    // The passes wrote into whatever was there: a FIFO or a device took the writes.
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) notARegularFile("delete " + name);
+    if (unlinkat(AT_FDCWD, name.c_str(), 0) == 0) {
+      ++deleted;
+    } else if (errno != ENOENT) {
+      fail("delete " + name);
     }
-    if (!regular) continue;
-    if (unlinkat(dirfd(dir.get()), name, 0) != 0) fail(std::string("delete ") + name);
-    ++deleted;
   }
   if (deleted == 0) {
     errno = ENOENT;
-    fail("delete *.: no file matches");
+    fail(hostNames.empty() ? std::string("delete")
+                           : "delete " + hostNames.front() + " to " + hostNames.back());
   }
 }
 

@@ -1,5 +1,6 @@
 // The file work on the host: the test directory and the test files under their numbers.
-// Every call is the bare system call; a failure throws with the errno.
+// Every call is the bare system call; a failure throws with the errno, the operation and
+// the name it was done to.
 #pragma once
 
 #include <errno.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,7 +18,10 @@ class TestFiles {
  public:
   static constexpr int kMaxFileNumber = 15;
 
-  TestFiles() { fds_.fill(-1); }
+  TestFiles() {
+    fds_.fill(-1);
+    checkKinds();
+  }
   ~TestFiles() { closeAll(); }
   TestFiles(const TestFiles&) = delete;
   TestFiles& operator=(const TestFiles&) = delete;
@@ -26,17 +31,22 @@ class TestFiles {
 
   // hostName is the name as the file system takes it (a-z already uppercased). A symbolic
   // link in its place is refused, so a link planted in the test directory cannot make
-  // the test overwrite a file elsewhere.
+  // the test overwrite a file elsewhere. O_NONBLOCK makes a FIFO with no reader fail at
+  // once instead of waiting for one; regular files ignore it.
   void open(int fileNumber, const std::string& hostName) {
     if (fileNumber < 1 || fileNumber > kMaxFileNumber || fds_[fileNumber] >= 0) {
       cannotOpen(fileNumber);
     }
+    names_[fileNumber] = hostName;  // for the failure text; no allocation once it is sized
     int fd;
     do {
-      fd = ::open(hostName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+      fd = ::open(hostName.c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                  0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) openFailed(hostName);
+    if (fd < 0) openFailed(fileNumber);
     fds_[fileNumber] = fd;
+    if (kindUnchecked_[fileNumber]) checkKind(fileNumber);
   }
   void write(int fileNumber, std::string_view bytes) {
     const int fd = fdOf(fileNumber);
@@ -57,6 +67,12 @@ class TestFiles {
   // Closes whatever is still open, reporting nothing: the program is ending.
   void closeAll();
 
+  // The next open of each number also makes sure it opened a regular file: a FIFO with a
+  // reader or a device node would take the writes and lose them. A steady pass keeps to
+  // its open, writes and close, so the look is taken only on the first pass and on the
+  // pass after the shell, from which the operator may have put anything in the directory.
+  void checkKinds() { kindUnchecked_.fill(true); }
+
  private:
   int fdOf(int fileNumber) const {
     if (fileNumber < 1 || fileNumber > kMaxFileNumber || fds_[fileNumber] < 0) {
@@ -64,19 +80,25 @@ class TestFiles {
     }
     return fds_[fileNumber];
   }
+  void checkKind(int fileNumber);
   [[noreturn]] static void cannotOpen(int fileNumber);
-  [[noreturn]] static void openFailed(const std::string& hostName);
-  [[noreturn]] static void writeFailed(int fileNumber, ssize_t written);
-  [[noreturn]] static void closeFailed(int fileNumber);
+  [[noreturn]] void openFailed(int fileNumber) const;
+  [[noreturn]] void writeFailed(int fileNumber, ssize_t written) const;
+  [[noreturn]] void closeFailed(int fileNumber) const;
   [[noreturn]] static void notOpen(int fileNumber);
 
   std::array<int, kMaxFileNumber + 1> fds_;
+  std::array<std::string, kMaxFileNumber + 1> names_;  // as last opened
+  std::array<bool, kMaxFileNumber + 1> kindUnchecked_;
 };
 
 void makeDirectory(const std::string& hostName);
-void changeDirectory(const std::string& hostName);
-// Unlinks every regular file of the current directory whose name has no dot; none found,
-// or an unlink that fails, is a failure (earlier deletions stay).
-void deleteExtensionlessFiles();
+// Enters the directory by that name, never through a symbolic link: whatever has taken
+// the place of the directory just made is refused, not followed.
+void enterDirectory(const std::string& hostName);
+// Unlinks each of the test files that is there (a symbolic link in a test file's place is
+// unlinked, never followed). None there, an unlink that fails, or a FIFO, device or
+// directory under a test file's name is a failure; earlier deletions stay.
+void deleteTestFiles(std::span<const std::string> hostNames);
 
 }  // namespace tav49

@@ -48,7 +48,7 @@ void TextConsole::printText(std::string_view text) {
   ++revision_;
 }
 
-void TextConsole::printNumber(float value) {
+void TextConsole::printNumber(double value) {
   printText(numberText(value) + " ");
 }
 

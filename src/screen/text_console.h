@@ -27,7 +27,7 @@ class TextConsole {
   void clearScreen();
   void moveTo(int row, int column);  // 1-based; out of range is failure 5
   void printText(std::string_view text);
-  void printNumber(float value);
+  void printNumber(double value);  // a blank, the number text, a blank
   void lineEnd();
   void setForeground(int colour);  // 0-31; 16-31 set the blink bit; else failure 5
   void handOver();

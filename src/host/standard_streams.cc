@@ -1,0 +1,35 @@
+// The standard streams as the program finds them, on POSIX.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "host/platform.h"
+#include "screen/failure.h"
+
+namespace tav49 {
+namespace {
+
+bool isOpen(int fd) {
+  return fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
+
+// open() takes the lowest free number, which is fd's while it is closed.
+void putOnDevNull(int fd, int flags) {
+  if (isOpen(fd)) return;
+  const int opened = open("/dev/null", flags);
+  if (opened >= 0 && opened != fd) {
+    dup2(opened, fd);
+    close(opened);
+  }
+}
+
+}  // namespace
+
+void checkStandardStreams() {
+  putOnDevNull(STDIN_FILENO, O_RDONLY);
+  putOnDevNull(STDERR_FILENO, O_WRONLY);
+  if (!isOpen(STDOUT_FILENO)) throw Failure(EBADF, strerror(EBADF), "write the screen");
+}
+
+}  // namespace tav49

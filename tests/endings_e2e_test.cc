@@ -1,0 +1,387 @@
+// Every way the run ends, end to end: the exit status, the terminal given back (modes,
+// cursor), the one line on standard error that names a failure, and test files that hold
+// a prefix of what a pass writes. Signals end the run at once even when nothing takes the
+// terminal's output.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "expected_screens.h"
+#include "scoped_mount.h"
+#include "terminal_session.h"
+
+namespace tav49::testing {
+namespace {
+
+// Built with the sanitizers, the program under test is too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+long shownCounter(const TerminalSession& session) {
+  long count = -1;
+  if (std::sscanf(session.text(13, 21).c_str(), "This test has been run %ld times", &count) != 1) {
+    return -1;
+  }
+  return count;
+}
+
+bool waitForPasses(TerminalSession& session, long atLeast) {
+  return session.waitUntil([&] { return shownCounter(session) >= atLeast; });
+}
+
+// Whatever test files are there are the run's own and each holds a prefix of a pass.
+void expectTestFilesPrefixes(const std::string& testDirectory) {
+  const std::vector<std::string> names = testFileNames("WS");
+  const std::string complete = completeTestFile();
+  for (const std::string& name : listDirectory(testDirectory)) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    const std::string bytes = readFile(testDirectory + "/" + name);
+    EXPECT_EQ(complete.compare(0, bytes.size(), bytes), 0) << name << " holds " << bytes;
+  }
+}
+
+// Standard output on the file at path (opened with flags) instead of the terminal.
+std::function<void()> outputTo(const std::string& path, int flags) {
+  return [path, flags] {
+    const int fd = open(path.c_str(), flags, 0644);
+    if (fd < 0) _exit(125);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  };
+}
+
+struct Ending {
+  const char* label;
+  std::vector<std::string> args = {"WS"};
+  std::string typedAhead;
+  // Made in the run directory before the start.
+  std::function<void(const std::string& runDirectory)> setUp;
+  // Runs in the child before exec; given the run directory.
+  std::function<std::function<void()>(const std::string& runDirectory)> beforeExec;
+  // What the test does to the running program; nothing: it ends by itself.
+  std::function<void(TerminalSession&)> act;
+  int status;
+  // The start of the one line on standard error; empty: nothing on standard error.
+  std::string errorStart;
+  bool cursorShown = true;    // false when the screen is not the terminal
+  bool terminalGone = false;  // the test hangs the terminal up: no modes to read back
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.label;
+}
+
+std::function<void(TerminalSession&)> signalAfterPasses(int sig) {
+  return [sig](TerminalSession& session) {
+    ASSERT_TRUE(waitForPasses(session, 3)) << session.screenText();
+    session.signal(sig);
+  };
+}
+
+std::function<void(const std::string&)> makeDirectory(const std::string& name) {
+  return [name](const std::string& run) { mkdir((run + "/" + name).c_str(), 0777); };
+}
+
+// A tmpfs of 16 KiB for the recording of the screen: a few hundred passes fill it.
+constexpr const char* kRecordingMount = "/recording";
+
+std::vector<Ending> endings() {
+  return {
+      {.label = "Quit", .typedAhead = "q", .status = 0},
+      {.label = "SyntaxScreen", .args = {}, .status = 2},
+      {.label = "NameTooLong", .args = {"ABCDEFG"}, .status = 2},
+      {.label = "TrapExistingDirectory",
+       .setUp = makeDirectory("WS"),
+       .status = 1,
+       .errorStart = "Tav49: error 17: "},
+      {
+          .label = "TrapDiskFull",
+          // the run directory is a small tmpfs
+          .status = 1,
+          .errorStart = "Tav49: error 28: ",
+      },
+      {.label = "Sigint", .act = signalAfterPasses(SIGINT), .status = 128 + SIGINT},
+      {.label = "Sigterm", .act = signalAfterPasses(SIGTERM), .status = 128 + SIGTERM},
+      {.label = "Sighup", .act = signalAfterPasses(SIGHUP), .status = 128 + SIGHUP},
+      {.label = "Sigquit", .act = signalAfterPasses(SIGQUIT), .status = 128 + SIGQUIT},
+      {.label = "Sigusr1", .act = signalAfterPasses(SIGUSR1), .status = 128 + SIGUSR1},
+      {.label = "Sigalrm", .act = signalAfterPasses(SIGALRM), .status = 128 + SIGALRM},
+      {.label = "Sigxcpu", .act = signalAfterPasses(SIGXCPU), .status = 128 + SIGXCPU},
+      // The file-size limit falls between two writes of file 1: the next write fails.
+      {.label = "FileSizeLimit",
+       .beforeExec =
+           [](const std::string&) {
+             return [] {
+               const rlimit size{1, 1};
+               setrlimit(RLIMIT_FSIZE, &size);
+             };
+           },
+       .status = 1,
+       .errorStart = "Tav49: error 27: "},
+      {.label = "OutputToDevFull",
+       .beforeExec = [](const std::string&) { return outputTo("/dev/full", O_WRONLY); },
+       .status = 1,
+       .errorStart = "Tav49: error 28: ",
+       .cursorShown = false},
+      {.label = "OutputClosed",
+       .beforeExec = [](const std::string&) { return [] { close(STDOUT_FILENO); }; },
+       .status = 1,
+       .errorStart = "Tav49: error 9: ",
+       .cursorShown = false},
+      {.label = "RecordingOnAFullDisk",
+       .beforeExec =
+           [](const std::string& run) {
+             return outputTo(run + kRecordingMount + "/screen", O_WRONLY | O_CREAT | O_TRUNC);
+           },
+       .status = 1,
+       .errorStart = "Tav49: error 28: ",
+       .cursorShown = false},
+      {.label = "TerminalGone",
+       .act =
+           [](TerminalSession& session) {
+             ASSERT_TRUE(waitForPasses(session, 3)) << session.screenText();
+             session.hangUp();
+           },
+       .status = 128 + SIGHUP,
+       .terminalGone = true},
+      // A parent that left the signals blocked across exec.
+      {.label = "SigtermBlockedAtExec",
+       .beforeExec =
+           [](const std::string&) {
+             return [] {
+               sigset_t set;
+               sigemptyset(&set);
+               sigaddset(&set, SIGINT);
+               sigaddset(&set, SIGTERM);
+               sigprocmask(SIG_BLOCK, &set, nullptr);
+             };
+           },
+       .act = signalAfterPasses(SIGTERM),
+       .status = 128 + SIGTERM},
+      {.label = "CtrlCBlockedAtExec",
+       .beforeExec =
+           [](const std::string&) {
+             return [] {
+               sigset_t set;
+               sigemptyset(&set);
+               sigaddset(&set, SIGINT);
+               sigprocmask(SIG_BLOCK, &set, nullptr);
+             };
+           },
+       .act =
+           [](TerminalSession& session) {
+             ASSERT_TRUE(waitForPasses(session, 3)) << session.screenText();
+             session.type("\x03");
+           },
+       .status = 128 + SIGINT},
+      // Started as a session leader whose terminal belongs to another process group: an
+      // orphaned background job, which the terminal refuses raw mode with EIO.
+      {.label = "RawModeRefused",
+       .beforeExec =
+           [](const std::string&) {
+             return [] {
+               const pid_t holder = fork();
+               if (holder == 0) {
+                 setpgid(0, 0);
+                 pause();  // ends with the session's hang-up
+                 _exit(0);
+               }
+               setpgid(holder, holder);
+               tcsetpgrp(STDIN_FILENO, holder);
+             };
+           },
+       .status = 1,
+       .errorStart = "Tav49: error 5: "},
+  };
+}
+
+class EndingTableTest : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(EndingTableTest, StatusTerminalCauseAndFiles) {
+  const Ending& ending = GetParam();
+  TemporaryDirectory dir;
+  const std::string run = dir.path() + "/run";
+  ASSERT_EQ(mkdir(run.c_str(), 0777), 0);
+  // The disk that fills: the run directory itself, or a second one for the recording.
+  std::optional<ScopedMount> mount;
+  if (ending.label == std::string("TrapDiskFull")) {
+    mount.emplace(ScopedMount::tmpfs(run, "32k"));
+  } else if (ending.label == std::string("RecordingOnAFullDisk")) {
+    ASSERT_EQ(mkdir((run + kRecordingMount).c_str(), 0777), 0);
+    mount.emplace(ScopedMount::tmpfs(run + kRecordingMount, "16k"));
+  }
+  if (mount && !mount->reason().empty()) GTEST_SKIP() << "no small tmpfs: " << mount->reason();
+  if (ending.setUp) ending.setUp(run);
+
+  TerminalSession session({.args = ending.args,
+                           .directory = run,
+                           .typedAhead = ending.typedAhead,
+                           .beforeExec = ending.beforeExec ? ending.beforeExec(run) : nullptr});
+  if (ending.act) ending.act(session);
+  const ExitStatus status = session.waitForExit(20);
+  ASSERT_FALSE(status.timedOut) << "still running\n" << session.screenText();
+  ASSERT_TRUE(status.exited) << "killed by signal " << status.code;
+  EXPECT_EQ(status.code, ending.status) << session.errors();
+  session.pump(0.1);  // the last bytes may still be on their way through the terminal
+
+  if (ending.terminalGone) {
+    // Nothing left to give back.
+  } else if (!sameModes(session.modesBefore(), session.modesNow())) {
+    ADD_FAILURE() << "modes not given back";
+  }
+  if (ending.terminalGone) {
+    // The screen went with the terminal.
+  } else if (ending.cursorShown) {
+    EXPECT_TRUE(session.cursorVisible()) << "cursor left hidden";
+  } else {
+    EXPECT_EQ(session.output(), "") << "the screen went to the terminal";
+  }
+  const std::string& errors = session.errors();
+  if (ending.errorStart.empty()) {
+    EXPECT_EQ(errors, "");
+  } else {
+    EXPECT_EQ(errors.rfind(ending.errorStart, 0), 0u) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "not one line: " << errors;
+  }
+  expectTestFilesPrefixes(run + "/WS");
+  if (ending.label == std::string("RecordingOnAFullDisk")) {
+    EXPECT_GT(readFile(run + kRecordingMount + "/screen").size(), 8000u) << "never ran";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingsE2e, EndingTableTest, ::testing::ValuesIn(endings()),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// On the terminal, the cause line comes below the trap screen on a row of its own, and
+// the screen above it stays as drawn.
+TEST(EndingsE2e, CauseLineOnTheTerminalFollowsTheTrapScreen) {
+  TemporaryDirectory dir;
+  mkdir((dir.path() + "/WS").c_str(), 0777);
+  TerminalSession session({.args = {"WS"}, .directory = dir.path(), .errorsOnTerminal = true});
+  const ExitStatus status = session.waitForExit();
+  ASSERT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 1);
+  session.waitUntil([&] { return session.text(6, 1, 16) == "Tav49: error 17:"; }, 1);
+  const ExpectedScreen trap = trapScreen("WS");
+  for (int row = 1; row <= 5; ++row) {
+    EXPECT_EQ(session.text(row), trap.rows[static_cast<std::size_t>(row - 1)]) << row;
+  }
+  EXPECT_EQ(session.text(6, 1, 16), "Tav49: error 17:") << session.screenText();
+  EXPECT_EQ(session.cursorRow(), 7);
+  EXPECT_EQ(session.cursorColumn(), 1);
+}
+
+// Memory runs out during the run (here: the shell's name is too long to copy): the run
+// ends as an unarmed failure does, never with the C++ runtime's abort.
+TEST(EndingsE2e, OutOfMemoryEndsAsAnUnarmedFailure) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
+  TemporaryDirectory dir;
+  TerminalSession session({.args = {"WS"},
+                           .directory = dir.path(),
+                           .environment = {std::string("LD_PRELOAD=") + TAV49_FAILING_MALLOC,
+                                           "TAV49_FAIL_MALLOC_FROM=100000",
+                                           "COMSPEC=/bin/" + std::string(120000, 's')}});
+  ASSERT_TRUE(waitForPasses(session, 3)) << session.screenText();
+  session.type("s");
+  const ExitStatus status = session.waitForExit();
+  ASSERT_TRUE(status.exited) << "killed by signal " << status.code;
+  EXPECT_EQ(status.code, 1);
+  EXPECT_EQ(session.errors(), "Tav49: error 12: Cannot allocate memory\n");
+  session.pump(0.1);
+  EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow())) << "modes not given back";
+  EXPECT_TRUE(session.cursorVisible()) << "cursor left hidden";
+  expectTestFilesPrefixes(dir.path() + "/WS");
+}
+
+// ---------------------------------------------------------------------------------------
+// Output that nobody takes: the program is blocked writing the screen when the signal
+// comes, and must end at once all the same. The harness waits a generous while; a
+// program that waited for the terminal would still be blocked then.
+
+enum class Stall { kTerminalUnread, kTerminalSuspended, kPipeUnread };
+
+struct StalledEnding {
+  const char* label;
+  Stall stall;
+  int sig;
+};
+
+void PrintTo(const StalledEnding& ending, std::ostream* out) {
+  *out << ending.label;
+}
+
+class StalledOutputTest : public ::testing::TestWithParam<StalledEnding> {};
+
+TEST_P(StalledOutputTest, SignalEndsTheRunAtOnce) {
+  const StalledEnding& ending = GetParam();
+  TemporaryDirectory dir;
+  int pipeFds[2] = {-1, -1};
+  if (ending.stall == Stall::kPipeUnread) {
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);  // full after a few passes, even slow ones
+  }
+  const int pipeWrite = pipeFds[1];
+  TerminalSession session({.args = {"WS"}, .directory = dir.path(), .beforeExec = [pipeWrite] {
+                             if (pipeWrite >= 0) dup2(pipeWrite, STDOUT_FILENO);
+                           }});
+  if (pipeWrite >= 0) close(pipeWrite);
+  if (ending.stall != Stall::kPipeUnread) {
+    ASSERT_TRUE(waitForPasses(session, 3)) << session.screenText();
+  }
+  if (ending.stall == Stall::kTerminalSuspended) session.suspendOutput();
+  // The passes go on writing until the terminal or the pipe takes no more; nothing is
+  // read from here on.
+  for (int i = 0; i < 2000 && !session.blockedInWrite(); ++i) usleep(10'000);
+  ASSERT_TRUE(session.blockedInWrite()) << "the run never blocked on its output";
+
+  session.signal(ending.sig);
+  const ExitStatus status = session.waitForExitUnread(20);
+  ASSERT_FALSE(status.timedOut) << "still running: the ending waited for the output";
+  ASSERT_TRUE(status.exited) << "killed by signal " << status.code;
+  EXPECT_EQ(status.code, 128 + ending.sig);
+  EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow())) << "modes not given back";
+  EXPECT_EQ(session.errors(), "");
+  expectTestFilesPrefixes(dir.path() + "/WS");
+  if (pipeFds[0] >= 0) close(pipeFds[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndingsE2e, StalledOutputTest,
+    ::testing::Values(StalledEnding{"UnreadTerminalSigterm", Stall::kTerminalUnread, SIGTERM},
+                      StalledEnding{"UnreadTerminalSigint", Stall::kTerminalUnread, SIGINT},
+                      StalledEnding{"UnreadTerminalSighup", Stall::kTerminalUnread, SIGHUP},
+                      StalledEnding{"UnreadTerminalSigquit", Stall::kTerminalUnread, SIGQUIT},
+                      StalledEnding{"SuspendedTerminalSigterm", Stall::kTerminalSuspended, SIGTERM},
+                      StalledEnding{"SuspendedTerminalSighup", Stall::kTerminalSuspended, SIGHUP},
+                      StalledEnding{"UnreadPipeSigterm", Stall::kPipeUnread, SIGTERM},
+                      StalledEnding{"UnreadPipeSigint", Stall::kPipeUnread, SIGINT}),
+    [](const ::testing::TestParamInfo<StalledEnding>& info) {
+      return std::string(info.param.label);
+    });
+
+}  // namespace
+}  // namespace tav49::testing
