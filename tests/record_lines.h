@@ -42,7 +42,13 @@ inline std::string intervalLine(const std::string& workstation, Micros second,
   std::string buckets;
   for (const auto& [lower, count] : histogram.buckets()) {
     if (!buckets.empty()) buckets += ",";
-    buckets += "[" + std::to_string(lower) + "," + std::to_string(count) + "]";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of a literal
+    // joined to a temporary string.
+    buckets += '[';
+    buckets += std::to_string(lower);
+    buckets += ',';
+    buckets += std::to_string(count);
+    buckets += ']';
   }
   return "{\"type\":\"interval\",\"workstation\":\"" + workstation + "\",\"start\":\"" +
          recordTimeText(second) + "\",\"end\":\"" + recordTimeText(second + kMicrosPerSecond) +

@@ -1,12 +1,14 @@
 // The Windows file work in a temporary directory: the bytes on disk, the directory
-// entered only when it is a plain one, the quit's deletion of its own files only, and
-// failures that carry the system's error and the operation.
+// entered only when it is a plain one, the kind of file a test file opened, the quit's
+// deletion of its own files only, and failures that carry the system's error and the
+// operation.
 #include "host/windows_test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -102,16 +104,51 @@ TEST_F(WindowsTestFilesIn, TheQuitDeletesItsOwnFilesAndKeepsTheOperators) {
   }
   for (int k = 1; k <= 14; ++k) std::ofstream("WS" + std::to_string(k)) << "x";  // 15 is gone
   std::ofstream("NOTES") << "the operator's";
-  deleteWindowsFiles(names, shown);
+  const auto deleteThem = [&] {
+    deleteWindowsFiles(std::span(names).subspan(1), std::span(shown).subspan(1));
+  };
+  deleteThem();
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(".")) {
     left.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(left, std::vector<std::string>{"NOTES"});
 
-  const Failure none = failureOf([&] { deleteWindowsFiles(names, shown); });
+  const Failure none = failureOf(deleteThem);
   EXPECT_EQ(none.number(), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(none.operation(), "delete *.");
+  EXPECT_EQ(none.operation(), "delete WS1 to WS15");
+
+  // A directory under a test file's name took none of the writes: a failure, and the
+  // files before it are gone all the same.
+  std::ofstream("WS1") << "x";
+  fs::create_directory("WS2");
+  const Failure directory = failureOf(deleteThem);
+  EXPECT_EQ(directory.number(), ERROR_BAD_FILE_TYPE);
+  EXPECT_EQ(directory.operation(), "delete WS2");
+  EXPECT_FALSE(fs::exists("WS1"));
+  EXPECT_TRUE(fs::is_directory("WS2"));
+}
+
+// A device in a test file's place (here the null device, which a name can reach on
+// Windows) would take the writes and lose them: the first open of each number, and the
+// first after checkKinds (the shell), looks at what it opened; the passes between do not.
+TEST_F(WindowsTestFilesIn, ADeviceInATestFilesPlaceIsFoundOnTheFirstPassAndAfterTheShell) {
+  WindowsTestFiles files;
+  const Failure first = failureOf([&] { files.open(1, L"NUL", "WS1"); });
+  EXPECT_EQ(first.number(), ERROR_BAD_FILE_TYPE);
+  EXPECT_EQ(first.operation(), "create WS1");
+  EXPECT_EQ(std::string(first.what()), "not a regular file");
+  EXPECT_EQ(failureOf([&] { files.write(1, "x"); }).number(), ERROR_INVALID_HANDLE)
+      << "the device is closed again";
+
+  files.open(2, L"WS2", "WS2");
+  files.close(2);
+  files.open(2, L"NUL", "WS2");  // a steady pass: no look
+  files.close(2);
+  files.checkKinds();
+  EXPECT_EQ(failureOf([&] { files.open(2, L"NUL", "WS2"); }).number(), ERROR_BAD_FILE_TYPE);
+  files.open(3, L"WS3", "WS3");
+  files.close(3);
 }
 
 }  // namespace

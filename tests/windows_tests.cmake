@@ -4,17 +4,10 @@
 include(GoogleTest)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-set(shared_unit_tests
-  activity_indicators_test.cc
-  command_tail_test.cc
-  frame_diff_test.cc
-  key_queue_test.cc
-  number_text_test.cc
-  pass_timing_test.cc
-  status_panel_test.cc
-  test_cycle_test.cc
-  text_console_test.cc
-)
+# Every unit test but the end-to-end ones and those of the POSIX host's own parts.
+file(GLOB shared_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
+list(FILTER shared_unit_tests EXCLUDE REGEX "(_e2e_test|/windows_[^/]*)\\.cc$")
+list(FILTER shared_unit_tests EXCLUDE REGEX "/(keyboard|terminal_modes|test_files)_test\\.cc$")
 file(GLOB windows_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows_*_test.cc)
 list(FILTER windows_unit_tests EXCLUDE REGEX "_e2e_test\\.cc$")
 
@@ -26,8 +19,8 @@ if(TAV49_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR env ${wine_environment} ${TAV49_WINE})
 endif()
 
-add_executable(tav49_tests ${shared_unit_tests} ${windows_unit_tests})
-target_link_libraries(tav49_tests PRIVATE tav49_app gtest gmock gtest_main)
+add_executable(tav49_tests ${shared_unit_tests} ${windows_unit_tests} strict_vt.cc)
+target_link_libraries(tav49_tests PRIVATE tav49_app tav49_report gtest gmock gtest_main)
 target_compile_options(tav49_tests PRIVATE -Wno-missing-field-initializers)
 
 if(NOT TAV49_WINE)

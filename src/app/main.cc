@@ -13,6 +13,7 @@
 #include "app/version.h"
 #include "host/command_tail.h"
 #include "host/platform.h"
+#include "host/platform_hosts.h"
 #include "host/run_options.h"
 #include "screen/failure.h"
 #include "screen/text_console.h"

@@ -1,29 +1,13 @@
-// What main() takes from the system around the run, the same on POSIX and Windows: the
-// hosts, the arguments, the standard streams, the size of the screen, and the ending that
-// makes no allocation.
+// What the programs' main() take from the system around the run, the same on POSIX and
+// Windows: the arguments, the standard streams, the size of the screen, and the ending
+// that makes no allocation.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-#include "host/windows_host.h"
-#include "host/windows_record_host.h"
-#else
-#include "host/posix_host.h"
-#include "host/posix_record_host.h"
-#endif
-
 namespace tav49 {
-
-#ifdef _WIN32
-using PlatformHost = WindowsHost;
-using PlatformRecordHost = WindowsRecordHost;
-#else
-using PlatformHost = PosixHost;
-using PlatformRecordHost = PosixRecordHost;
-#endif
 
 // The arguments as UTF-8, the program's name first, as the system passed them.
 std::vector<std::string> processArguments(int argc, char** argv);
@@ -41,11 +25,17 @@ struct ScreenSize {
 };
 ScreenSize outputScreenSize();
 
-enum class Stream { kOutput, kError };
-// Writes the text whole; a failure is ignored, as there is nowhere left to report it.
+enum class Stream { kInput, kOutput, kError };
+// Writes the text whole to output or error; a failure is ignored, as there is nowhere
+// left to report it.
 void writeText(Stream stream, std::string_view text);
-// Whether the stream is the terminal or console the screen is on.
+// Writes the text whole; a failure throws, naming the stream ("write output").
+void writeWhole(Stream stream, std::string_view text);
+// Whether the stream is a terminal or console.
 bool isScreen(Stream stream);
+// A reader of standard output that has gone shows as a failed write, not as the end of
+// the program (SIGPIPE on POSIX; nothing to do on Windows).
+void writeFailuresOnBrokenPipe();
 
 // Ends the program at once, screen and modes given back, the line on standard error:
 // for when no allocation can be trusted.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/windows_console_control.h"
+#include "host/windows_record_host.h"
 #include "host/windows_text.h"
 #include "screen/cp437.h"
 
@@ -144,8 +145,10 @@ void WindowsConsole::writeStream(const TextConsole& console) {
     DWORD written = 0;
     if (!WriteFile(out_, data, static_cast<DWORD>(left), &written, nullptr)) {
       const DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA)
-        console_control::endAtOnce(129);  // its reader has gone
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) {
+        record_emergency::endByConsoleGone();  // its reader has gone
+        console_control::endAtOnce(129);
+      }
       failWith(error, "write standard output");
     }
     data += written;

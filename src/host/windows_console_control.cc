@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "host/windows_record_host.h"
+
 namespace tav49::console_control {
 namespace {
 
@@ -17,12 +19,13 @@ BOOL WINAPI onControl(DWORD event) {
   const int status = statusOfEvent(event);
   if (status == 0) return FALSE;
   if (status == 130 && shellRunning) return TRUE;
+  record_emergency::endByEvent(event);
   endAtOnce(status);
 }
 
 }  // namespace
 
-void endAtOnce(int status) {
+void endAtOnce(int status, std::string_view errorLine) {
   AcquireSRWLockExclusive(&consoleLock);  // kept: nothing draws after the restore
   if (restoreOutput != INVALID_HANDLE_VALUE) {
     const CONSOLE_CURSOR_INFO shown{restoreCursorSize, TRUE};
@@ -30,6 +33,11 @@ void endAtOnce(int status) {
     SetConsoleCursorInfo(restoreOutput, &shown);
   }
   if (restoreInput != INVALID_HANDLE_VALUE) SetConsoleMode(restoreInput, restoreInputMode);
+  if (!errorLine.empty()) {
+    DWORD written = 0;  // nowhere left to report a failed report
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), errorLine.data(),
+              static_cast<DWORD>(errorLine.size()), &written, nullptr);
+  }
   ExitProcess(static_cast<UINT>(status));
 }
 

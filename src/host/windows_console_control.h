@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace tav49::console_control {
 
 // The exit status for a console control event: 130 for Ctrl-C and Ctrl-Break, 129 for
@@ -13,9 +15,10 @@ namespace tav49::console_control {
 int statusOfEvent(DWORD event);
 
 void install();
-// Ends the program as an event does: the console given back, exit with the status. Not
-// to be called while holding Lock.
-[[noreturn]] void endAtOnce(int status);
+// Ends the program as an event does: the console given back, the line on standard error
+// when there is one, exit with the status. Allocates nothing. Not to be called while
+// holding Lock.
+[[noreturn]] void endAtOnce(int status, std::string_view errorLine = {});
 // What an ending restores: the screen buffer and its cursor size, the input and its modes.
 void noteOutput(HANDLE output, DWORD cursorSize);
 void noteInput(HANDLE input, DWORD mode);

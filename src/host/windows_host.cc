@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <span>
+
 #include "host/file_names.h"
 #include "host/wall_clock.h"
 #include "host/windows_console_control.h"
@@ -13,8 +15,14 @@
 namespace tav49 {
 namespace {
 
-[[noreturn]] void refuse(const std::string& operation) {
-  throw Failure(ERROR_INVALID_NAME, "invalid name", operation);
+// The operation text shows a refused name's control bytes as "?", so that the cause line
+// cannot drive the console.
+[[noreturn]] void refuse(const char* operation, const std::string& name) {
+  std::string shown = hostName(name);
+  for (char& ch : shown) {
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+  }
+  throw Failure(ERROR_INVALID_NAME, "invalid name", std::string(operation) + " " + shown);
 }
 
 }  // namespace
@@ -25,7 +33,11 @@ WindowsHost::WindowsHost(TextConsole& console, CommandTail tail)
 }
 
 std::string WindowsHost::clockText() {
-  return tav49::clockText();
+  return tav49::readClock().text;
+}
+
+ClockReading WindowsHost::readClock() {
+  return tav49::readClock();
 }
 
 std::string WindowsHost::dateText() {
@@ -41,9 +53,8 @@ std::string WindowsHost::pollKey() {
 
 void WindowsHost::makeDirectory(const std::string& name) {
   screen_.show(console_);
-  const std::string operation = "make directory " + hostName(name);
   if (!windowsAcceptsWorkstationName(name, kFiles) || (!tail_.valid && name == tail_.text)) {
-    refuse(operation);
+    refuse("make directory", name);
   }
   makeWindowsDirectory(windowsName(name), hostName(name));
 }
@@ -51,11 +62,11 @@ void WindowsHost::makeDirectory(const std::string& name) {
 void WindowsHost::changeDirectory(const std::string& path) {
   screen_.show(console_);
   if (path == "..") {
-    if (!SetCurrentDirectoryW(L"..")) failLastError("change directory to ..");
+    if (!SetCurrentDirectoryW(L"..")) failLastError("enter directory ..");
     return;
   }
   if (!windowsAcceptsName(path) || (!tail_.valid && path == tail_.text)) {
-    refuse("change directory to " + hostName(path));
+    refuse("enter directory", path);
   }
   enterWindowsDirectory(windowsName(path), hostName(path));
 }
@@ -65,11 +76,11 @@ const std::wstring& WindowsHost::hostFileName(int fileNumber, const std::string&
     throw Failure(ERROR_INVALID_HANDLE, "file number out of range");
   }
   if (openedAs_[fileNumber] != name) {
+    if (!windowsAcceptsName(name) || (!tail_.valid && name == tail_.text)) refuse("create", name);
     std::string upper = name;
     for (char& ch : upper) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     }
-    if (!windowsAcceptsName(name)) refuse("create " + hostName(upper));
     hostNames_[fileNumber] = windowsName(upper);
     shownNames_[fileNumber] = hostName(upper);
     openedAs_[fileNumber] = name;
@@ -98,9 +109,9 @@ void WindowsHost::close(int fileNumber) {
   files_.close(fileNumber);
 }
 
-void WindowsHost::deleteExtensionless() {
+void WindowsHost::deleteTestFiles() {
   screen_.show(console_);
-  deleteWindowsFiles(hostNames_, shownNames_);
+  deleteWindowsFiles(std::span(hostNames_).subspan(1), std::span(shownNames_).subspan(1));
 }
 
 void WindowsHost::runShell() {
@@ -122,13 +133,19 @@ void WindowsHost::takeBackFromShell() {
   console_control::setShellRunning(false);
   console_.takeBack();
   screen_.invalidate();  // the shell drew on the console
+  files_.checkKinds();   // and the operator may have put anything in their place
   keyboard_.takeBack();
 }
 
 void WindowsHost::endProgram() {
   files_.closeAll();
   console_.handOver();
-  screen_.showHandedOver(console_);
+  try {
+    screen_.showHandedOver(console_);
+  } catch (const Failure&) {
+    keyboard_.handOver();
+    throw;
+  }
   keyboard_.handOver();
 }
 

@@ -21,6 +21,7 @@ class WindowsHost : public Host {
   WindowsHost(TextConsole& console, CommandTail tail);
 
   std::string clockText() override;
+  ClockReading readClock() override;
   std::string dateText() override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
@@ -29,12 +30,12 @@ class WindowsHost : public Host {
   void writeQuoted(int fileNumber, std::string_view text) override;
   void writeLineEnd(int fileNumber) override;
   void close(int fileNumber) override;
-  // Deletes the test files this run made (each that is there), nothing else.
-  void deleteExtensionless() override;
+  void deleteTestFiles() override;
   void runShell() override;
 
   // The program end: closes open files, shows the console with the cursor visible at its
-  // position, gives back the console's input modes.
+  // position, gives back the console's input modes (also when the console cannot be
+  // shown, which is a failure).
   void endProgram();
 
  private:

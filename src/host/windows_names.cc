@@ -1,12 +1,5 @@
 #include "host/windows_names.h"
 
-#include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
-
-#include <array>
-#include <vector>
-
 #include "host/file_names.h"
 #include "host/windows_text.h"
 
@@ -33,26 +26,9 @@ bool isDeviceName(std::string_view name) {
 
 }  // namespace
 
-CommandTail windowsCommandTail() {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> utf8;
-  for (int i = 0; wide != nullptr && i < count; ++i) utf8.push_back(utf8Text(wide[i]));
-  LocalFree(wide);
-  std::vector<const char*> argv;
-  for (const std::string& arg : utf8) argv.push_back(arg.c_str());
-  return readCommandTail(static_cast<int>(argv.size()), argv.data());
-}
-
 bool windowsAcceptsName(std::string_view cp437) {
-  if (cp437.empty() || isDeviceName(cp437)) return false;
-  for (char byte : cp437) {
-    const auto ch = static_cast<unsigned char>(byte);
-    if (ch < 0x20 || ch == 0x7F || ch == '.' || kForbidden.find(byte) != std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
+  return usableName(cp437) && !isDeviceName(cp437) &&
+         cp437.find_first_of(kForbidden) == std::string_view::npos;
 }
 
 bool windowsAcceptsWorkstationName(std::string_view cp437, int testFiles) {

@@ -1,21 +1,16 @@
-// Names on Windows: the command tail from the wide command line, which names Windows can
-// take as a test directory or file, and a code page 437 name as a file-system call takes it.
+// Names on Windows: which names Windows can take as a test directory or file, and a code
+// page 437 name as a file-system call takes it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "host/command_tail.h"
-
 namespace tav49 {
 
-// The arguments of this process as Windows passed them (UTF-16), joined as on POSIX.
-CommandTail windowsCommandTail();
-
 // A name that stays in the current directory and opens a file or directory, not a device:
-// not empty, not "." or "..", no dot, no control byte, none of < > : " / \ | ? *, and not
-// a device name (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, COM and LPT with a superscript
-// digit), with or without blanks after it.
+// usable on every system (not empty, no dot, no slash, no control byte), none of
+// < > : " \ | ? *, and not a device name (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, COM
+// and LPT with a superscript digit), with or without blanks after it.
 bool windowsAcceptsName(std::string_view cp437);
 
 // The workstation name and every test file name made from it (the name with 1 to 15 after

@@ -5,6 +5,10 @@
 
 namespace tav49 {
 
+void failNotPlain(const std::string& operation) {
+  throw Failure(ERROR_BAD_FILE_TYPE, "not a regular file", operation);
+}
+
 HANDLE WindowsTestFiles::handleOf(int fileNumber) const {
   if (fileNumber < 1 || fileNumber > kMaxFileNumber ||
       handles_[fileNumber] == INVALID_HANDLE_VALUE) {
@@ -27,6 +31,26 @@ void WindowsTestFiles::open(int fileNumber, const std::wstring& name,
   if (file == INVALID_HANDLE_VALUE) failLastError("create " + shownName);
   handles_[fileNumber] = file;
   shownNames_[fileNumber] = shownName;
+  if (kindUnchecked_[fileNumber]) checkKind(fileNumber);
+}
+
+void WindowsTestFiles::checkKind(int fileNumber) {
+  const HANDLE file = handles_[fileNumber];
+  const std::string operation = "create " + shownNames_[fileNumber];
+  SetLastError(NO_ERROR);
+  const DWORD type = GetFileType(file);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) failLastError(operation);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool disk = type == FILE_TYPE_DISK;
+  if (disk && !GetFileInformationByHandle(file, &info)) failLastError(operation);
+  constexpr DWORD kNotPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if (!disk || (info.dwFileAttributes & kNotPlain) != 0) {
+    CloseHandle(file);
+    handles_[fileNumber] = INVALID_HANDLE_VALUE;
+    failNotPlain(operation);
+  }
+  kindUnchecked_[fileNumber] = false;
 }
 
 void WindowsTestFiles::write(int fileNumber, std::string_view bytes) {
@@ -35,6 +59,7 @@ void WindowsTestFiles::write(int fileNumber, std::string_view bytes) {
   if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
     failLastError("write " + shownNames_[fileNumber]);
   }
+  // Fewer bytes than asked: the disk is full.
   if (written != bytes.size()) failWith(ERROR_DISK_FULL, "write " + shownNames_[fileNumber]);
 }
 
@@ -56,7 +81,7 @@ void makeWindowsDirectory(const std::wstring& name, const std::string& shownName
 }
 
 void enterWindowsDirectory(const std::wstring& name, const std::string& shownName) {
-  const std::string operation = "change directory to " + shownName;
+  const std::string operation = "enter directory " + shownName;
   // Without FILE_SHARE_DELETE nobody can rename or remove it while it is held.
   const HANDLE directory = CreateFileW(
       name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -75,19 +100,33 @@ void enterWindowsDirectory(const std::wstring& name, const std::string& shownNam
   if (!entered) failWith(enterError, operation);
 }
 
-void deleteWindowsFiles(
-    const std::array<std::wstring, WindowsTestFiles::kMaxFileNumber + 1>& names,
-    const std::array<std::string, WindowsTestFiles::kMaxFileNumber + 1>& shown) {
+void deleteWindowsFiles(std::span<const std::wstring> names, std::span<const std::string> shown) {
   int deleted = 0;
-  for (std::size_t k = 1; k < names.size(); ++k) {
+  for (std::size_t k = 0; k < names.size(); ++k) {
     if (names[k].empty()) continue;
+    const std::string operation = "delete " + shown[k];
+    const DWORD attributes = GetFileAttributesW(names[k].c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) continue;
+      failWith(error, operation);
+    }
+    // A link is deleted itself; a directory or device took the writes, or none went in.
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (!link && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+      failNotPlain(operation);
+    }
     if (DeleteFileW(names[k].c_str())) {
       ++deleted;
     } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-      failLastError("delete " + shown[k]);
+      failLastError(operation);
     }
   }
-  if (deleted == 0) failWith(ERROR_FILE_NOT_FOUND, "delete *.");
+  if (deleted == 0) {
+    failWith(ERROR_FILE_NOT_FOUND, shown.empty()
+                                       ? std::string("delete")
+                                       : "delete " + shown.front() + " to " + shown.back());
+  }
 }
 
 }  // namespace tav49
