@@ -1,9 +1,5 @@
 // tav49-report: reads the run records of many workstations (tav49 --log) and shows the
 // fleet: a table, CSV of the intervals, a plot through gnuplot, or a live view.
-#include <signal.h>
-#include <string.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -11,6 +7,7 @@
 
 #include "app/live_view.h"
 #include "host/gnuplot.h"
+#include "host/platform.h"
 #include "host/record_files.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
@@ -39,20 +36,14 @@ struct Arguments {
   std::vector<std::string> paths;
 };
 
-void say(int fd, const std::string& text) {
-  std::size_t sent = 0;
-  while (sent < text.size()) {
-    const ssize_t count = write(fd, text.data() + sent, text.size() - sent);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throw tav49::Failure(errno, strerror(errno), fd == STDOUT_FILENO ? "write output" : "");
-    }
-    sent += static_cast<std::size_t>(count);
-  }
+using tav49::Stream;
+
+void say(Stream stream, const std::string& text) {
+  tav49::writeWhole(stream, text);
 }
 
 void warn(const std::string& message) {
-  say(STDERR_FILENO, "tav49-report: " + message + "\n");
+  say(Stream::kError, "tav49-report: " + message + "\n");
 }
 
 struct UsageError {
@@ -63,7 +54,7 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-Arguments parse(int argc, char** argv) {
+Arguments parse(int argc, const char* const* argv) {
   Arguments arguments;
   bool modeGiven = false;
   const auto setMode = [&](Mode mode, const std::string& word) {
@@ -101,7 +92,11 @@ Arguments parse(int argc, char** argv) {
   }
   for (; i < argc; ++i) arguments.paths.emplace_back(argv[i]);
   if (arguments.paths.empty()) throw UsageError{"no RECORD given"};
-  if (arguments.mode == Mode::kLive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+#ifdef _WIN32
+  if (arguments.mode == Mode::kLive) throw UsageError{"--live is not available on Windows"};
+#endif
+  if (arguments.mode == Mode::kLive &&
+      (!tav49::isScreen(Stream::kInput) || !tav49::isScreen(Stream::kOutput))) {
     throw UsageError{"--live needs a terminal"};
   }
   return arguments;
@@ -128,7 +123,7 @@ tav49::Fleet readFleet(const Arguments& arguments) {
 int table(const Arguments& arguments) {
   const tav49::Fleet fleet = readFleet(arguments);
   if (fleet.empty()) return noRecord();
-  say(STDOUT_FILENO, tav49::fleetTable(fleet));
+  say(Stream::kOutput, tav49::fleetTable(fleet));
   return 0;
 }
 
@@ -140,9 +135,9 @@ int csv(const Arguments& arguments) {
   files.readAll([&](std::size_t) -> tav49::RecordSink& { return rows; }, 1,
                 [&](std::size_t) {
                   if (rows.empty()) return;
-                  if (!headed) say(STDOUT_FILENO, tav49::IntervalCsv::kHeading);
+                  if (!headed) say(Stream::kOutput, tav49::IntervalCsv::kHeading);
                   headed = true;
-                  say(STDOUT_FILENO, rows.take());
+                  say(Stream::kOutput, rows.take());
                 });
   return rows.empty() ? noRecord() : 0;
 }
@@ -168,30 +163,31 @@ int plot(const Arguments& arguments) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    say(STDOUT_FILENO, kUsage);
+int run(int argc, const char* const* argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    say(Stream::kOutput, kUsage);
     return 0;
   }
-  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    say(STDOUT_FILENO, std::string("tav49-report ") + kVersion + "\n");
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    say(Stream::kOutput, std::string("tav49-report ") + kVersion + "\n");
     return 0;
   }
   try {
     const Arguments arguments = parse(argc, argv);
     switch (arguments.mode) {
       case Mode::kTable:
-        signal(SIGPIPE, SIG_IGN);
+        tav49::writeFailuresOnBrokenPipe();
         return table(arguments);
       case Mode::kCsv:
-        signal(SIGPIPE, SIG_IGN);
+        tav49::writeFailuresOnBrokenPipe();
         return csv(arguments);
       case Mode::kPlot:
         return plot(arguments);
       case Mode::kLive:
+#ifndef _WIN32
         return tav49::runLiveView(arguments.paths, TAV49_VERSION);
+#endif
+        break;
     }
   } catch (const UsageError& error) {
     warn(error.message + "\nTry tav49-report --help.");
@@ -199,9 +195,17 @@ int main(int argc, char** argv) {
   } catch (const tav49::Failure& failure) {
     std::string line = failure.line();
     line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
-    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
+    tav49::writeText(Stream::kError, line);
     return 1;
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = tav49::processArguments(argc, argv);
+  std::vector<const char*> words;
+  for (const std::string& argument : arguments) words.push_back(argument.c_str());
+  return run(static_cast<int>(words.size()), words.data());
 }
