@@ -1,47 +1,27 @@
 // tav49.exe under wine in a pseudo-terminal: wine draws the console the program writes
 // through the console API onto the terminal, and libvterm reads it back as on POSIX. The
 // keys are typed into the terminal, where wine's console takes them as key events.
+#include "windows_e2e.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "expected_panel.h"
 #include "expected_screens.h"
+#include "scoped_mount.h"
 #include "terminal_session.h"
 
 namespace tav49::testing {
 namespace {
-
-constexpr const char* kWine = TAV49_WINE;
-constexpr const char* kExe = TAV49_BINARY;
-constexpr double kSeconds = 60;  // wine starts in well under a second; a loaded CI is slower
-
-class WindowsE2e : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::string(kWine).empty()) GTEST_SKIP() << "wine is not installed: tav49.exe not run";
-    if (!exists(kExe)) GTEST_SKIP() << kExe << " is missing: build the windows preset first";
-  }
-
-  SessionOptions options(std::vector<std::string> args, std::string keys = {}) const {
-    args.insert(args.begin(), kExe);
-    return {.args = args,
-            .directory = dir_.path(),
-            .environment = {"WINEPREFIX=" TAV49_WINE_PREFIX, "WINEDEBUG=-all",
-                            "WINEDLLOVERRIDES=mscoree,mshtml="},
-            .typedAhead = keys,
-            .program = kWine};
-  }
-  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
-
-  TemporaryDirectory dir_;
-};
 
 // wine shows the console's own colours, light grey on black (attribute 07), in the
 // terminal's default colours: for the checks they are grey on black.
@@ -67,24 +47,6 @@ class InConsoleColours {
 template <typename Screen>
 void expectConsoleColours(const Screen& shown, int foreground) {
   expectColours(InConsoleColours<Screen>(shown), foreground);
-}
-
-// Keys typed in advance, as standard input: wine's console takes keys typed into the
-// terminal in its own time, so only a file makes a run of exactly so many passes.
-std::function<void()> keysFromFile(const std::string& path) {
-  return [path] {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0 || dup2(fd, 0) < 0) _exit(125);
-    close(fd);
-  };
-}
-
-// The run ended with the code and left the cursor shown.
-void expectStatus(TerminalSession& session, int code) {
-  const ExitStatus status = session.waitForExit(kSeconds);
-  EXPECT_TRUE(status.exited) << session.screenText();
-  EXPECT_EQ(status.code, code) << session.screenText();
-  EXPECT_TRUE(session.cursorVisible());
 }
 
 // Whether the farewell's clear has begun: the panel's top left corner, once drawn, is gone.
@@ -170,7 +132,9 @@ TEST_F(WindowsE2e, TheShellTakesTheConsoleAndGivesItBackAfterThreePasses) {
   EXPECT_TRUE(session.cursorVisible());
   EXPECT_EQ(listDirectory(path("ws")), testFileNames("WS"));
   for (const std::string& file : testFileNames("WS")) {
-    EXPECT_EQ(readFile(path("ws/" + file)), completeTestFile()) << file;
+    const std::string bytes = readFile(path("ws/" + file));
+    EXPECT_EQ(bytes.size(), 168u) << file;
+    EXPECT_EQ(bytes, completeTestFile()) << file;
   }
   session.type("exit\r");
   ASSERT_TRUE(session.waitForText(18, 28, "Press Q to QUIT", kSeconds)) << session.screenText();
@@ -188,12 +152,17 @@ TEST_F(WindowsE2e, AnExistingDirectoryShowsTheTrapScreenAndStaysAsItWas) {
   expectStatus(session, 1);
   expectScreen(session, trapScreen("WS"));
   expectConsoleColours(session, kGrey);
+  // The cause in the system's words, on standard error after the screen is given back.
+  const std::string& errors = session.errors();
+  EXPECT_EQ(errors.rfind("Tav49: error 183: ", 0), 0u) << errors;
+  EXPECT_NE(errors.find(" (make directory WS)\n"), std::string::npos) << errors;
   EXPECT_EQ(listDirectory(path("WS")), std::vector<std::string>{"KEEP"});
   EXPECT_EQ(readFile(path("WS/KEEP")), "left by an earlier run\n");
 }
 
 // Device names would open a device instead of a directory, and these characters have a
-// meaning in a Windows path: the trap screen, and nothing is made.
+// meaning in a Windows path: the trap screen, the cause line naming the name, and nothing
+// is made.
 TEST_F(WindowsE2e, DeviceNamesAndCharactersWindowsForbidsAreRefused) {
   const std::vector<std::string> names = {
       "CON", "NUL", "COM1", "a:b",  "con  ", "Lpt9", "AUX", "PRN",
@@ -208,6 +177,7 @@ TEST_F(WindowsE2e, DeviceNamesAndCharactersWindowsForbidsAreRefused) {
     TerminalSession session(run);
     expectStatus(session, 1);
     expectScreen(session, trapScreen(name));
+    EXPECT_EQ(session.errors(), "Tav49: error 123: invalid name (make directory " + name + ")\n");
     EXPECT_TRUE(listDirectory(dir.path()).empty());
   }
 }
@@ -243,39 +213,26 @@ TEST_F(WindowsE2e, ANameOutsideAsciiIsMadeAsTyped) {
   EXPECT_EQ(listDirectory(dir_.path()), std::vector<std::string>{"äöüÄÖÜ"});
 }
 
-// Ctrl-C typed into the terminal ends the run at once with status 130, the cursor shown;
-// the test files stay, each holding a prefix of what a pass writes.
-TEST_F(WindowsE2e, CtrlCEndsTheRunWithStatus130AndLeavesTheFiles) {
-  TerminalSession session(options({"WS"}));
-  ASSERT_TRUE(session.waitForText(13, 21, "This test has been run", kSeconds))
-      << session.screenText();
-  session.type("\x03");
-  expectStatus(session, 130);
-  const std::vector<std::string> files = listDirectory(path("WS"));
-  EXPECT_FALSE(files.empty());
-  for (const std::string& file : files) {
-    const std::string bytes = readFile(path("WS/" + file));
-    EXPECT_EQ(completeTestFile().compare(0, bytes.size(), bytes), 0) << file;
-  }
-}
-
 // A console window smaller than the panel: one line, status 1, nothing drawn or made.
 TEST_F(WindowsE2e, AConsoleSmallerThan80x25RefusesToStart) {
   SessionOptions run = options({"WS"}, "q");
   run.rows = 24;
   TerminalSession session(run);
   expectStatus(session, 1);
-  EXPECT_NE(session.screenText().find("it needs at least 80x25"), std::string::npos)
-      << session.screenText();
+  EXPECT_NE(session.errors().find("it needs at least 80x25"), std::string::npos)
+      << session.errors();
   EXPECT_TRUE(listDirectory(dir_.path()).empty());
 }
 
 TEST_F(WindowsE2e, HelpAndVersionPrintAndMakeNothing) {
   for (const std::string option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
-    TerminalSession session(options({option}));
+    SessionOptions run = options({option});
+    run.rows = 60;  // the whole help text
+    TerminalSession session(run);
     expectStatus(session, 0);
-    const std::string first = option == "--help" ? "Usage: tav49 NAME" : "tav49 4.9";
+    const std::string first =
+        option == "--help" ? "Usage: tav49 [OPTION]... NAME" : "tav49 " TAV49_VERSION;
     EXPECT_NE(session.screenText().find(first), std::string::npos) << session.screenText();
     EXPECT_TRUE(listDirectory(dir_.path()).empty());
   }

@@ -9,11 +9,18 @@ find_program(TAV49_WINE wine)
 find_program(TAV49_WINESERVER wineserver)
 set(wine_prefix ${TAV49_WINDOWS_BUILD_DIR}/wine-prefix)
 
-add_executable(tav49_windows_e2e_tests windows_e2e_test.cc terminal_session.cc)
+file(GLOB windows_e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows_*_e2e_test.cc
+     ${CMAKE_CURRENT_SOURCE_DIR}/windows_e2e_test.cc)
+add_executable(tav49_windows_e2e_tests ${windows_e2e_sources} terminal_session.cc)
 target_link_libraries(tav49_windows_e2e_tests PRIVATE tav49_screen PkgConfig::VTERM util
                       GTest::gtest GTest::gmock GTest::gtest_main)
+# The stand-in gnuplot.exe is the windows build's (tests/windows_tests.cmake); wine finds
+# it through WINEPATH, on its Z: drive, which is the root of the file system.
 target_compile_definitions(tav49_windows_e2e_tests PRIVATE
                            TAV49_BINARY="${TAV49_WINDOWS_BUILD_DIR}/tav49.exe"
+                           TAV49_REPORT_BINARY="${TAV49_WINDOWS_BUILD_DIR}/tav49-report.exe"
+                           TAV49_FAKE_GNUPLOT_DIR="Z:${TAV49_WINDOWS_BUILD_DIR}/fake-gnuplot"
+                           TAV49_VERSION="${PROJECT_VERSION}"
                            TAV49_WINE="${TAV49_WINE}" TAV49_WINE_PREFIX="${wine_prefix}")
 target_compile_options(tav49_windows_e2e_tests PRIVATE -Wno-missing-field-initializers)
 gtest_discover_tests(tav49_windows_e2e_tests DISCOVERY_TIMEOUT 30

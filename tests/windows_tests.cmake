@@ -23,6 +23,11 @@ add_executable(tav49_tests ${shared_unit_tests} ${windows_unit_tests} strict_vt.
 target_link_libraries(tav49_tests PRIVATE tav49_app tav49_report gtest gmock gtest_main)
 target_compile_options(tav49_tests PRIVATE -Wno-missing-field-initializers)
 
+# The stand-in for gnuplot.exe that the wine tests of tav49-report.exe --plot put on PATH.
+add_executable(fake_gnuplot fake_gnuplot.c)
+set_target_properties(fake_gnuplot PROPERTIES OUTPUT_NAME gnuplot
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-gnuplot)
+
 if(NOT TAV49_WINE)
   message(STATUS "wine not found: the Windows tests are built but not run")
   add_test(NAME windows_tests_under_wine

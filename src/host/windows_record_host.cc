@@ -40,8 +40,9 @@ HANDLE emergencyFile = INVALID_HANDLE_VALUE;
 char emergencyWorkstation[FixedLine::kCapacity / 4];
 std::size_t emergencyWorkstationLength = 0;
 // Held while a line is written, so that the ending never cuts one off: a line is whole in
-// the record or not there.
+// the record or not there. After an emergency end line nothing more is written.
 SRWLOCK writing = SRWLOCK_INIT;
+bool endedAtOnce = false;  // under writing
 
 // A write stuck on a server that has gone must not keep the ending waiting for long.
 bool holdWritingFor(DWORD milliseconds) {
@@ -74,8 +75,9 @@ void writeEmergencyEnd(std::string_view ending, int status, std::string_view cau
     WriteFile(emergencyFile, line.view().data(), static_cast<DWORD>(line.view().size()), &written,
               nullptr);
   }
-  // Kept: the program ends, and nothing more goes to the record.
+  endedAtOnce = true;
   emergencyState = kEndWritten;
+  ReleaseSRWLockExclusive(&writing);
 }
 
 }  // namespace
@@ -180,6 +182,10 @@ std::string WindowsRecordHost::currentDirectory() {
 // record never holds a torn line; fewer bytes than asked would be a full disk.
 void WindowsRecordHost::appendLine(std::string_view line) {
   AcquireSRWLockExclusive(&writing);
+  if (endedAtOnce) {  // the program is ending: the end line is the last
+    ReleaseSRWLockExclusive(&writing);
+    return;
+  }
   DWORD written = 0;
   const bool wrote =
       WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
@@ -194,6 +200,9 @@ void WindowsRecordHost::armEmergencyEnd(std::string_view workstationJson) {
   std::memcpy(emergencyWorkstation, workstationJson.data(), workstationJson.size());
   emergencyWorkstationLength = workstationJson.size();
   emergencyFile = file_;
+  AcquireSRWLockExclusive(&writing);
+  endedAtOnce = false;
+  ReleaseSRWLockExclusive(&writing);
   emergencyState = kArmed;
 }
 
