@@ -1,6 +1,6 @@
 // tav49-report.exe under wine on records made by tav49.exe: a folder of them as a table,
 // the plot through gnuplot.exe found on PATH (here a stand-in that gives the program back
-// as the image), and --live refused on Windows.
+// as the image), and the live view on the console.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -67,11 +67,53 @@ TEST_F(WindowsReport, WithoutGnuplotOnThePathThePlotSaysWhatIsMissing) {
   EXPECT_FALSE(exists(path("fleet.svg")));
 }
 
-TEST_F(WindowsReport, TheLiveViewIsRefusedOnWindows) {
-  TerminalSession session(report({"--live", "records"}));
-  expectStatus(session, 2);
-  EXPECT_NE(session.errors().find("--live is not available on Windows"), std::string::npos)
-      << session.errors();
+// The live view on the console: the fleet, a row per workstation, until q; Ctrl-C ends
+// it at once with the console given back.
+TEST_F(WindowsReport, TheLiveViewShowsTheFleetUntilQOrCtrlC) {
+  for (const char* key : {"q", "\x03"}) {
+    SCOPED_TRACE(key[0] == 'q' ? "q" : "Ctrl-C");
+    SessionOptions live = report({"--live", "records"});
+    live.columns = 80;
+    TerminalSession session(live);
+    ASSERT_TRUE(session.waitForText(1, 1, "Tav49 fleet  2 workstations", kSeconds))
+        << session.screenText();
+    const auto rowOf = [&](const std::string& name) {
+      for (int row = 7; row <= 23; ++row) {
+        if (session.text(row, 1, 4) == name + " ") return row;
+      }
+      return 0;
+    };
+    EXPECT_TRUE(session.waitUntil([&] { return rowOf("WS1") && rowOf("WS2"); }, kSeconds))
+        << session.screenText();
+    EXPECT_EQ(session.text(25, 1, 7), "q quits");
+    EXPECT_FALSE(session.cursorVisible());
+    session.type(key);
+    expectStatus(session, key[0] == 'q' ? 0 : 130);
+  }
+}
+
+// A record that grows while the view runs is followed: a workstation started after the
+// view shows up, running.
+TEST_F(WindowsReport, TheLiveViewFollowsARecordThatGrows) {
+  SessionOptions live = report({"--live", "records"});
+  live.columns = 80;
+  TerminalSession view(live);
+  ASSERT_TRUE(view.waitForText(1, 1, "Tav49 fleet  2 workstations", kSeconds)) << view.screenText();
+  TerminalSession run(options({"--log", "records/WS3.log", "WS3"}));
+  const auto running = [&] {
+    for (int row = 7; row <= 23; ++row) {
+      if (view.text(row, 1, 4) == "WS3 " && view.text(row).find("running") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(view.waitUntil(running, kSeconds)) << view.screenText();
+  EXPECT_EQ(view.text(1, 1, 27), "Tav49 fleet  3 workstations") << view.screenText();
+  run.type("q");
+  expectStatus(run, 0);
+  view.type("q");
+  expectStatus(view, 0);
 }
 
 }  // namespace

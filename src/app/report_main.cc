@@ -92,9 +92,6 @@ Arguments parse(int argc, const char* const* argv) {
   }
   for (; i < argc; ++i) arguments.paths.emplace_back(argv[i]);
   if (arguments.paths.empty()) throw UsageError{"no RECORD given"};
-#ifdef _WIN32
-  if (arguments.mode == Mode::kLive) throw UsageError{"--live is not available on Windows"};
-#endif
   if (arguments.mode == Mode::kLive &&
       (!tav49::isScreen(Stream::kInput) || !tav49::isScreen(Stream::kOutput))) {
     throw UsageError{"--live needs a terminal"};
@@ -184,10 +181,7 @@ int run(int argc, const char* const* argv) {
       case Mode::kPlot:
         return plot(arguments);
       case Mode::kLive:
-#ifndef _WIN32
         return tav49::runLiveView(arguments.paths, TAV49_VERSION);
-#endif
-        break;
     }
   } catch (const UsageError& error) {
     warn(error.message + "\nTry tav49-report --help.");
