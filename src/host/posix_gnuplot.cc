@@ -1,5 +1,3 @@
-#include "host/gnuplot.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +9,7 @@
 
 #include <vector>
 
+#include "host/gnuplot.h"
 #include "screen/failure.h"
 
 extern char** environ;
