@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 
 namespace tav49::testing {
 namespace {
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 class WindowsReport : public WindowsE2e {
  protected:
@@ -60,8 +65,15 @@ TEST_F(WindowsReport, ThePlotIsWhatGnuplotWritesAndAFailedOneLeavesTheOldImage) 
   }
 }
 
+// A gnuplot.exe in the current folder (on the share) is never run, not even with "." on
+// PATH.
 TEST_F(WindowsReport, WithoutGnuplotOnThePathThePlotSaysWhatIsMissing) {
-  TerminalSession session(report({"--plot", "fleet.svg", "records"}));
+  const std::string standIn = std::string(TAV49_FAKE_GNUPLOT_DIR).substr(2) + "/gnuplot.exe";
+  ASSERT_TRUE(exists(standIn)) << standIn;
+  writeFile(path("gnuplot.exe"), readFile(standIn));
+  SessionOptions plot = report({"--plot", "fleet.svg", "records"});
+  plot.environment.push_back("WINEPATH=.");
+  TerminalSession session(plot);
   expectStatus(session, 1);
   EXPECT_NE(session.errors().find("gnuplot not found"), std::string::npos) << session.errors();
   EXPECT_FALSE(exists(path("fleet.svg")));

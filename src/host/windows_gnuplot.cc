@@ -12,7 +12,7 @@
 namespace tav49 {
 namespace {
 
-// The first folder on PATH that holds gnuplot.exe; empty when none does.
+// The first absolute folder on PATH that holds gnuplot.exe; empty when none does.
 std::wstring findGnuplot() {
   const DWORD needed = GetEnvironmentVariableW(L"PATH", nullptr, 0);
   std::wstring path(needed, L'\0');
@@ -26,7 +26,11 @@ std::wstring findGnuplot() {
     if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') {
       folder = folder.substr(1, folder.size() - 2);
     }
-    if (folder.empty()) continue;
+    // Only absolute folders: a relative one would be looked up from the current folder.
+    const bool absolute =
+        (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) ||
+        folder.rfind(L"\\\\", 0) == 0;
+    if (!absolute) continue;
     if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
     const std::wstring candidate = folder + L"gnuplot.exe";
     const DWORD attributes = GetFileAttributesW(candidate.c_str());
