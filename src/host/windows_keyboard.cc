@@ -10,6 +10,8 @@ namespace tav49 {
 namespace {
 
 constexpr DWORD kProgramMode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
+constexpr std::size_t kEventsPerRead = 64;
+constexpr WORD kMaxRepeats = 64;
 
 }  // namespace
 
@@ -76,7 +78,7 @@ void WindowsKeyboard::readConsole() {
   DWORD waiting = 0;
   if (!GetNumberOfConsoleInputEvents(in_, &waiting)) failLastError("read the console input");
   if (waiting == 0) return;
-  std::array<INPUT_RECORD, 64> events{};
+  std::array<INPUT_RECORD, kEventsPerRead> events{};
   DWORD count = 0;
   const DWORD wanted = std::min<DWORD>(waiting, events.size());
   if (!ReadConsoleInputW(in_, events.data(), wanted, &count)) {
@@ -99,10 +101,10 @@ void WindowsKeyboard::readConsole() {
     if (ch >= 0xDC00 && ch < 0xE000 && highSurrogate_ != 0) character += highSurrogate_;
     character += ch;
     highSurrogate_ = 0;
+    // A repeat count is bounded as a read is: the queue holds what one read brings.
     const std::string key = utf8Text(character);
-    for (WORD n = 0; n < std::max<WORD>(event.Event.KeyEvent.wRepeatCount, 1); ++n) {
-      keys_.push_back(key);
-    }
+    const WORD repeats = std::clamp<WORD>(event.Event.KeyEvent.wRepeatCount, 1, kMaxRepeats);
+    for (WORD n = 0; n < repeats; ++n) keys_.push_back(key);
   }
 }
 
