@@ -1,7 +1,7 @@
 // One steady-state pass of the real pass code beside the bare system calls the workload
 // demands, on a tmpfs and on the local disk.
 //
-// The pass is TestCycle::pass() over the real PosixHost, with standard input and output
+// The pass is PassCycle::pass() over the real PosixHost, with standard input and output
 // put on /dev/null while it runs: the same code as the program, making the same calls
 // (the terminal write goes to /dev/null, the keyboard poll finds the end of input once and
 // then makes no call). The baseline issues exactly the 15 creates, 180 writes of 1, 52, 1

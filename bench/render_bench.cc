@@ -1,7 +1,7 @@
 // The renderer: what a steady-state pass sends to the terminal (bytes and writes) and
 // what a full repaint of the panel costs.
 //
-// The passes are the real TestCycle::pass() over a host that makes no system call but
+// The passes are the real PassCycle::pass() over a host that makes no system call but
 // flushes the console exactly as the real host does: before every operation that touches
 // the system, rendered only when the model changed since the last flush. Each flush with
 // output is one write(2) for the real terminal, so "writes" counts the terminal writes a

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "app/end_screens.h"
+#include "app/pass_cycle.h"
 #include "app/run_state.h"
-#include "app/test_cycle.h"
 #include "screen/status_panel.h"
 #include "screen/text_console.h"
 
@@ -38,5 +38,5 @@ class SteadyProgram {
   tav49::TextConsole console;
   HostType host;
   tav49::RunState run;
-  tav49::TestCycle cycle{host, console, run};
+  tav49::PassCycle cycle{host, console, run};
 };

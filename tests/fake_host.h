@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "host/host.h"
-#include "screen/failure.h"
 
 namespace tav49_test {
 

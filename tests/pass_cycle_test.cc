@@ -1,5 +1,5 @@
-// The test cycle against the recording host, on a real console model.
-#include "app/test_cycle.h"
+// The pass cycle against the recording host, on a real console model.
+#include "app/pass_cycle.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ std::vector<std::string> passUpToPoll(const std::string& name) {
   return calls;
 }
 
-TEST(TestCycle, EveryPassPutsTheSameFileLoadOnTheHostInOrder) {
+TEST(PassCycle, EveryPassPutsTheSameFileLoadOnTheHostInOrder) {
   Program p;
   const Outcome outcome = p.start("WS", {"", "q"});
   EXPECT_EQ(outcome.status, kStatusQuit);
@@ -57,7 +57,7 @@ TEST(TestCycle, EveryPassPutsTheSameFileLoadOnTheHostInOrder) {
   EXPECT_EQ(p.host.count("poll"), 2);
 }
 
-TEST(TestCycle, NamesGoToTheHostAsTyped) {
+TEST(PassCycle, NamesGoToTheHostAsTyped) {
   // The host uppercases the file names; the cycle passes them as typed.
   Program p;
   EXPECT_EQ(p.start("wS b", {"q"}).status, kStatusQuit);
@@ -70,7 +70,7 @@ TEST(TestCycle, NamesGoToTheHostAsTyped) {
             expected);
 }
 
-TEST(TestCycle, FirstPassFillsInItsLines) {
+TEST(PassCycle, FirstPassFillsInItsLines) {
   Program p;
   p.host.clocks = {"08:15:00", "08:15:01", "08:15:02", "08:15:03"};
   p.host.date = "03-01-1991";
@@ -100,7 +100,7 @@ TEST(TestCycle, FirstPassFillsInItsLines) {
             std::string(10, ' ') + "Elapsed time for last test : 00:00:03" + std::string(33, ' '));
 }
 
-TEST(TestCycle, QuitCommand) {
+TEST(PassCycle, QuitCommand) {
   for (const char* key : {"q", "Q"}) {
     SCOPED_TRACE(key);
     Program p;
@@ -115,7 +115,7 @@ TEST(TestCycle, QuitCommand) {
   }
 }
 
-TEST(TestCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
+TEST(PassCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
   for (const char* key : {"s", "S"}) {
     SCOPED_TRACE(key);
     Program p;
@@ -160,7 +160,7 @@ TEST(TestCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
   }
 }
 
-TEST(TestCycle, OtherKeysAreDropped) {
+TEST(PassCycle, OtherKeysAreDropped) {
   const std::vector<std::string> keys = {
       "x",
       "a",
@@ -188,7 +188,7 @@ TEST(TestCycle, OtherKeysAreDropped) {
   }
 }
 
-TEST(TestCycle, KeysAreTakenOnePerPass) {
+TEST(PassCycle, KeysAreTakenOnePerPass) {
   const std::vector<std::pair<std::deque<std::string>, int>> cases = {
       {{"q"}, 1},
       {{"x", "q"}, 2},
@@ -206,7 +206,7 @@ TEST(TestCycle, KeysAreTakenOnePerPass) {
 
 // The counter keeps counting where a single-precision real would stop, and prints as
 // plain digits.
-TEST(TestCycle, RunCounterCountsPast16777216) {
+TEST(PassCycle, RunCounterCountsPast16777216) {
   FakeHost host;
   TextConsole console;
   RunState run;
@@ -214,7 +214,7 @@ TEST(TestCycle, RunCounterCountsPast16777216) {
   for (int k = 1; k <= kTestFiles; ++k) run.testFileNames[k] = "WS" + std::to_string(k);
   run.timing.emplace(ClockReading{"10:00:00", 36000});
   run.runCounter = 16777215;
-  TestCycle cycle(host, console, run);
+  PassCycle cycle(host, console, run);
   for (const std::string shown : {"16777216", "16777217", "16777218"}) {
     EXPECT_TRUE(cycle.pass());
     EXPECT_EQ(std::to_string(run.runCounter), shown);

@@ -1,5 +1,5 @@
-// A whole program run (start-up and the test cycle) on the recording host, on a real
-// console model, for the start-up and the test cycle tests.
+// A whole program run (start-up and the pass cycle) on the recording host, on a real
+// console model, for the start-up and the pass cycle tests.
 #pragma once
 
 #include <algorithm>

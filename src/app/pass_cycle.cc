@@ -1,4 +1,4 @@
-#include "app/test_cycle.h"
+#include "app/pass_cycle.h"
 
 #include <cstring>
 #include <string_view>
@@ -27,13 +27,13 @@ class TestDigits {
 
 }  // namespace
 
-int TestCycle::run() {
+int PassCycle::run() {
   while (pass()) {
   }
   return 0;
 }
 
-bool TestCycle::pass() {
+bool PassCycle::pass() {
   console_.moveTo(2, 3);
   console_.printText(host_.dateText());
   console_.lineEnd();
@@ -64,7 +64,7 @@ bool TestCycle::pass() {
 }
 
 // 15 creates, then line 1 to files 1-15, line 2, line 3 (four writes a line), 15 closes.
-void TestCycle::fileWork() {
+void PassCycle::fileWork() {
   for (int k = 1; k <= kTestFiles; ++k) host_.openForOutput(k, run_.testFileNames[k]);
   for (int line = 1; line <= 3; ++line) {
     for (int k = 1; k <= kTestFiles; ++k) {
@@ -75,13 +75,13 @@ void TestCycle::fileWork() {
   for (int k = 1; k <= kTestFiles; ++k) host_.close(k);
 }
 
-void TestCycle::quit() {
+void PassCycle::quit() {
   showFarewellScreen(console_);
   host_.deleteTestFiles();
   host_.changeDirectory("..");
 }
 
-void TestCycle::shell() {
+void PassCycle::shell() {
   console_.clearScreen();
   host_.runShell();
   console_.clearScreen();

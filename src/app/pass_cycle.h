@@ -1,4 +1,4 @@
-// The test cycle: passes back to back over the 15 test files, the key commands, the
+// The pass cycle: passes back to back over the 15 test files, the key commands, the
 // shell and the quit.
 #pragma once
 
@@ -8,9 +8,9 @@
 
 namespace tav49 {
 
-class TestCycle {
+class PassCycle {
  public:
-  TestCycle(Host& host, TextConsole& console, RunState& run)
+  PassCycle(Host& host, TextConsole& console, RunState& run)
       : host_(host), console_(console), run_(run) {}
 
   // Runs passes until the quit command; returns the exit status of that ending.

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include "app/end_screens.h"
+#include "app/pass_cycle.h"
 #include "app/run_state.h"
-#include "app/test_cycle.h"
 #include "screen/status_panel.h"
 
 namespace tav49 {
@@ -30,7 +30,7 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ru
   }
   run.runCounter = 0;
   drawStatusPanel(console, kVersionText, run.workstationName, run.timing->previousClockText());
-  return TestCycle(host, console, run).run();
+  return PassCycle(host, console, run).run();
 }
 
 }  // namespace

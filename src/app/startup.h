@@ -1,12 +1,12 @@
 // Start-up: the argument checks, the error trap, the test directory, the first panel; then
-// the test cycle. Every ending of the program comes back through runProgram.
+// the pass cycle. Every ending of the program comes back through runProgram.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "base/failure.h"
 #include "host/host.h"
-#include "screen/failure.h"
 #include "screen/text_console.h"
 
 namespace tav49 {

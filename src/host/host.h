@@ -1,4 +1,4 @@
-// The operations the program takes from its host, as start-up and the test cycle use them.
+// The operations the program takes from its host, as start-up and the pass cycle use them.
 // Texts are code page 437 bytes. Every operation reports failure by throwing Failure.
 // PosixHost is the real one; the tests have a recording fake.
 #pragma once

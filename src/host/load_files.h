@@ -14,33 +14,33 @@
 
 namespace tav49 {
 
-class TestFiles {
+class LoadFiles {
  public:
   static constexpr int kMaxFileNumber = 15;
 
-  TestFiles() {
+  LoadFiles() {
     fds_.fill(-1);
     checkKinds();
   }
-  ~TestFiles() { closeAll(); }
-  TestFiles(const TestFiles&) = delete;
-  TestFiles& operator=(const TestFiles&) = delete;
+  ~LoadFiles() { closeAll(); }
+  LoadFiles(const LoadFiles&) = delete;
+  LoadFiles& operator=(const LoadFiles&) = delete;
 
   // The three calls of the file work are inline: a pass makes 210 of them, and every call
   // layer between the loop and the system call costs more than the layer's own work.
 
-  // hostName is the name as the file system takes it (a-z already uppercased). A symbolic
+  // fileSystemName is the name as the file system takes it (a-z already uppercased). A symbolic
   // link in its place is refused, so a link planted in the test directory cannot make
   // the test overwrite a file elsewhere. O_NONBLOCK makes a FIFO with no reader fail at
   // once instead of waiting for one; regular files ignore it.
-  void open(int fileNumber, const std::string& hostName) {
+  void open(int fileNumber, const std::string& fileSystemName) {
     if (fileNumber < 1 || fileNumber > kMaxFileNumber || fds_[fileNumber] >= 0) {
       cannotOpen(fileNumber);
     }
-    names_[fileNumber] = hostName;  // for the failure text; no allocation once it is sized
+    names_[fileNumber] = fileSystemName;  // for the failure text; no allocation once it is sized
     int fd;
     do {
-      fd = ::open(hostName.c_str(),
+      fd = ::open(fileSystemName.c_str(),
                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
                   0666);
     } while (fd < 0 && errno == EINTR);
@@ -92,13 +92,13 @@ class TestFiles {
   std::array<bool, kMaxFileNumber + 1> kindUnchecked_;
 };
 
-void makeDirectory(const std::string& hostName);
+void makeDirectory(const std::string& fileSystemName);
 // Enters the directory by that name, never through a symbolic link: whatever has taken
 // the place of the directory just made is refused, not followed.
-void enterDirectory(const std::string& hostName);
+void enterDirectory(const std::string& fileSystemName);
 // Unlinks each of the test files that is there (a symbolic link in a test file's place is
 // unlinked, never followed). None there, an unlink that fails, or a FIFO, device or
 // directory under a test file's name is a failure; earlier deletions stay.
-void deleteTestFiles(std::span<const std::string> hostNames);
+void deleteTestFiles(std::span<const std::string> fileSystemNames);
 
 }  // namespace tav49

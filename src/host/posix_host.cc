@@ -5,12 +5,12 @@
 
 #include <span>
 
+#include "base/failure.h"
 #include "host/file_names.h"
 #include "host/shell.h"
 #include "host/signals.h"
 #include "host/terminal_modes.h"
 #include "host/wall_clock.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 // cannot drive the terminal.
 void refuseUnusableName(const std::string& name, const CommandTail& tail, const char* operation) {
   if (usableName(name) && (tail.valid || name != tail.text)) return;
-  std::string shown = hostName(name);
+  std::string shown = fileSystemName(name);
   for (char& ch : shown) {
     if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
   }
@@ -58,17 +58,17 @@ std::string PosixHost::pollKey() {
 void PosixHost::makeDirectory(const std::string& name) {
   terminal_.show(console_);
   refuseUnusableName(name, tail_, "make directory");
-  tav49::makeDirectory(hostName(name));
+  tav49::makeDirectory(fileSystemName(name));
 }
 
 void PosixHost::changeDirectory(const std::string& path) {
   terminal_.show(console_);
   if (path != "..") refuseUnusableName(path, tail_, "enter directory");
-  enterDirectory(hostName(path));
+  enterDirectory(fileSystemName(path));
 }
 
-const std::string& PosixHost::hostFileName(int fileNumber, const std::string& name) {
-  if (fileNumber < 1 || fileNumber > TestFiles::kMaxFileNumber) {
+const std::string& PosixHost::fileSystemFileName(int fileNumber, const std::string& name) {
+  if (fileNumber < 1 || fileNumber > LoadFiles::kMaxFileNumber) {
     throw Failure(EBADF, "file number out of range");
   }
   if (openedAs_[fileNumber] != name) {
@@ -77,15 +77,15 @@ const std::string& PosixHost::hostFileName(int fileNumber, const std::string& na
     for (char& ch : upper) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     }
-    hostNames_[fileNumber] = hostName(upper);
+    fileSystemNames_[fileNumber] = fileSystemName(upper);
     openedAs_[fileNumber] = name;
   }
-  return hostNames_[fileNumber];
+  return fileSystemNames_[fileNumber];
 }
 
 void PosixHost::openForOutput(int fileNumber, const std::string& name) {
   terminal_.show(console_);
-  files_.open(fileNumber, hostFileName(fileNumber, name));
+  files_.open(fileNumber, fileSystemFileName(fileNumber, name));
 }
 
 // The writes and closes come after the opens, which have shown the console already: the
@@ -106,7 +106,7 @@ void PosixHost::close(int fileNumber) {
 
 void PosixHost::deleteTestFiles() {
   terminal_.show(console_);
-  tav49::deleteTestFiles(std::span(hostNames_).subspan(1));
+  tav49::deleteTestFiles(std::span(fileSystemNames_).subspan(1));
 }
 
 void PosixHost::runShell() {

@@ -9,8 +9,8 @@
 #include "host/command_tail.h"
 #include "host/host.h"
 #include "host/keyboard.h"
+#include "host/load_files.h"
 #include "host/terminal.h"
-#include "host/test_files.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -40,16 +40,16 @@ class PosixHost : public Host {
   void endProgram();
 
  private:
-  const std::string& hostFileName(int fileNumber, const std::string& name);
+  const std::string& fileSystemFileName(int fileNumber, const std::string& name);
 
   TextConsole& console_;
   CommandTail tail_;
   Terminal terminal_;
   Keyboard keyboard_;
-  TestFiles files_;
+  LoadFiles files_;
   // Test file names as last opened, in code page 437 and as the file system takes them.
-  std::array<std::string, TestFiles::kMaxFileNumber + 1> openedAs_;
-  std::array<std::string, TestFiles::kMaxFileNumber + 1> hostNames_;
+  std::array<std::string, LoadFiles::kMaxFileNumber + 1> openedAs_;
+  std::array<std::string, LoadFiles::kMaxFileNumber + 1> fileSystemNames_;
 };
 
 }  // namespace tav49

@@ -9,8 +9,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/failure.h"
 #include "host/signals.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 

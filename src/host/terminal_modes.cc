@@ -6,7 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49::terminal_modes {
 namespace {
