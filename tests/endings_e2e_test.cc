@@ -23,7 +23,7 @@
 #include "scoped_mount.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 // Built with the sanitizers, the program under test is too.
@@ -384,4 +384,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

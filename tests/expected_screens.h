@@ -12,7 +12,7 @@
 #include "expected_test_line.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 
 // DOS colour numbers of the screens.
 constexpr int kMagenta = 5;  // the shaded band of the panel
@@ -141,4 +141,4 @@ inline std::vector<std::string> testFileNames(const std::string& stem) {
   return names;
 }
 
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -19,7 +19,7 @@
 #include "base/failure.h"
 #include "host/host.h"
 
-namespace tav49_test {
+namespace tav49 {
 
 // 3600 x hh + 60 x mm + ss of a clock text hh:mm:ss.
 inline std::int64_t secondsOfDay(const std::string& text) {
@@ -27,7 +27,7 @@ inline std::int64_t secondsOfDay(const std::string& text) {
   return 3600 * field(0) + 60 * field(3) + field(6);
 }
 
-class FakeHost : public tav49::Host {
+class FakeHost : public Host {
  public:
   std::vector<std::string> calls;
   // A clock reading. One given as its text alone is that time of 1 January 1970 (UTC).
@@ -61,7 +61,7 @@ class FakeHost : public tav49::Host {
   }
 
   std::string clockText() override { return readClock().text; }
-  tav49::ClockReading readClock() override {
+  ClockReading readClock() override {
     record("clock");
     const Clock clock = clocks.front();
     if (clocks.size() > 1) clocks.pop_front();
@@ -106,7 +106,7 @@ class FakeHost : public tav49::Host {
     calls.push_back(call);
     if (onCall) onCall(call);
     if (!failPrefix_.empty() && call.starts_with(failPrefix_) && ++failSeen_ == failNth_) {
-      throw tav49::Failure(failNumber_, "fake failure of " + call);
+      throw Failure(failNumber_, "fake failure of " + call);
     }
   }
 
@@ -116,4 +116,4 @@ class FakeHost : public tav49::Host {
   int failNumber_ = 0;
 };
 
-}  // namespace tav49_test
+}  // namespace tav49

@@ -15,7 +15,7 @@
 #include "expected_screens.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 std::string trimRight(std::string text) {
@@ -268,4 +268,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -21,7 +21,7 @@
 #endif
 #endif
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 constexpr const char kFaketime[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
@@ -145,4 +145,4 @@ TEST(ClockE2e, APassShowsItsRealLengthWhateverTheLocalClockDoes) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

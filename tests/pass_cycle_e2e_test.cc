@@ -12,7 +12,7 @@
 #include "expected_screens.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 // The run counter that row 13 shows, or -1 when it shows none.
@@ -251,4 +251,4 @@ while [ ! -e "$STATE/go$n" ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i + 1)); do
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

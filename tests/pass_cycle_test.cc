@@ -16,8 +16,6 @@
 namespace tav49 {
 namespace {
 
-using tav49_test::FakeHost;
-
 // The host calls of one pass up to and including the key poll.
 std::vector<std::string> passUpToPoll(const std::string& name) {
   std::vector<std::string> calls = {"date", "clock"};

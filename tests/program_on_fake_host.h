@@ -36,7 +36,7 @@ struct Program {
     std::optional<Frame> frame;
   };
 
-  tav49_test::FakeHost host;
+  FakeHost host;
   TextConsole console;
   std::deque<Snapshot> snapshots;
 

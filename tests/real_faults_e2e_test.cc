@@ -21,7 +21,7 @@
 #include "scoped_mount.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -404,4 +404,4 @@ TEST(RealFaultsE2e, TestDirectorySwappedForALinkBeforeItIsEntered) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

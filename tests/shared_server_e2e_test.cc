@@ -32,7 +32,7 @@
 #include "expected_screens.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 const std::string kCompleteFile = completeTestFile();
@@ -616,4 +616,4 @@ INSTANTIATE_TEST_SUITE_P(Orders, ServerDeathE2e,
                          });
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

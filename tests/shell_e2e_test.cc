@@ -14,7 +14,7 @@
 #include "expected_screens.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 std::string canonical(const std::string& path) {
@@ -166,4 +166,4 @@ TEST_F(ShellE2e, AShellThatCannotStartEndsInTheTrapScreen) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -11,7 +11,7 @@
 #include "expected_screens.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 // The screen a pass leaves stays on the terminal only until the next one draws over it, so
@@ -189,4 +189,4 @@ TEST_F(StatusPanelE2e, TheFieldsOfTheFirstPassAreEmptyUntilItsFileWorkIsDone) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -19,7 +19,7 @@
 
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 constexpr const char* kName = "WS";
@@ -300,4 +300,4 @@ TEST_F(SyscallBudgetE2e, OnATerminalWithNoKeyWaiting) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -19,7 +19,7 @@
 #include "expected_screens.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 // The parameters of the last SGR sequence in the stream; "none" when there is no SGR at
@@ -481,4 +481,4 @@ TEST(TerminalLifecycleE2e, TerminalGoneEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace tav49::testing {
+namespace tav49 {
 
 double now() {
   timespec ts{};
@@ -505,4 +505,4 @@ pid_t tracedBy(pid_t strace) {
   return children.empty() ? -1 : static_cast<pid_t>(std::atol(children.c_str()));
 }
 
-}  // namespace tav49::testing
+}  // namespace tav49

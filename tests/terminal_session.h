@@ -13,7 +13,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace tav49::testing {
+namespace tav49 {
 
 struct SessionOptions {
   std::vector<std::string> args;  // after the program name
@@ -182,4 +182,4 @@ std::vector<std::string> straceHoldingOpen(const std::string& name, int nth,
 // The process strace runs; -1 while there is none.
 pid_t tracedBy(pid_t strace);
 
-}  // namespace tav49::testing
+}  // namespace tav49
