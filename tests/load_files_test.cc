@@ -207,7 +207,7 @@ TEST_F(LoadFilesTest, DeleteRemovesTheTestFilesAndNothingElse) {
   fs::remove("WS3");
   fs::create_symlink(target, "WS3");  // unlinked, never followed
 
-  deleteTestFiles(testFileNames());
+  deleteFiles(testFileNames());
 
   for (const std::string& name : testFileNames()) EXPECT_FALSE(fs::exists(name)) << name;
   EXPECT_FALSE(fs::is_symlink("WS3"));
@@ -252,7 +252,7 @@ TEST_F(LoadFilesTest, DeleteFailures) {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
     c.setUp();
     try {
-      deleteTestFiles(testFileNames());
+      deleteFiles(testFileNames());
       ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), c.number) << failure.what();
@@ -267,12 +267,12 @@ TEST_F(LoadFilesTest, DeleteFailures) {
 }
 
 TEST_F(LoadFilesTest, MakeAndEnterDirectory) {
-  makeDirectory("WS");
+  createDirectory("WS");
   EXPECT_TRUE(fs::is_directory("WS"));
-  expectFailure([] { makeDirectory("WS"); }, EEXIST);
+  expectFailure([] { createDirectory("WS"); }, EEXIST);
   writeFile("FILE", "x");
-  expectFailure([] { makeDirectory("FILE"); }, EEXIST);
-  expectFailure([] { makeDirectory("none/WS"); }, ENOENT);
+  expectFailure([] { createDirectory("FILE"); }, EEXIST);
+  expectFailure([] { createDirectory("none/WS"); }, ENOENT);
 
   enterDirectory("WS");
   EXPECT_EQ(fs::current_path(), fs::canonical(dir_) / "WS");
@@ -291,7 +291,7 @@ TEST_F(LoadFilesTest, ADirectorySwappedForALinkAfterItWasMadeIsNotEntered) {
   const std::vector<std::string> targets = {fs::canonical("SHARE").string(), outside(), "SHARE"};
   for (const std::string& target : targets) {
     SCOPED_TRACE("link to " + target);
-    makeDirectory("WS1");
+    createDirectory("WS1");
     fs::rename("WS1", "WS1-AWAY");
     fs::create_directory_symlink(target, "WS1");
     try {
@@ -404,11 +404,11 @@ TEST_F(LoadFilesTest, FailuresCarryTheReasonAndTheOperation) {
   };
   const std::vector<Case> cases = {
       {"create", [] { LoadFiles().open(13, "none/WS13"); }, ENOENT, "create none/WS13"},
-      {"make directory", [] { makeDirectory("FILE"); }, EEXIST, "make directory FILE"},
+      {"make directory", [] { createDirectory("FILE"); }, EEXIST, "make directory FILE"},
       {"enter directory", [] { enterDirectory("none"); }, ENOENT, "enter directory none"},
       {"delete",
        [] {
-         deleteTestFiles(std::vector<std::string>{"WS1", "WS2"});
+         deleteFiles(std::vector<std::string>{"WS1", "WS2"});
        },
        ENOENT, "delete WS1 to WS2"},
   };

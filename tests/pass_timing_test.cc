@@ -39,7 +39,7 @@ TEST(ElapsedText, SplitsWholeSecondsIntoHoursMinutesSeconds) {
       {-86400, "00:00:00"},
   };
   for (const auto& [seconds, text] : cases) {
-    EXPECT_EQ(elapsedText(seconds), text) << seconds << " s";
+    EXPECT_EQ(hoursMinutesSeconds(seconds), text) << seconds << " s";
   }
 }
 

@@ -15,7 +15,7 @@ namespace tav49 {
 
 // HH:MM:SS of a number of seconds: the hours in as many digits as they need, at least
 // two; a negative number (a clock stepped backwards) is 00:00:00.
-std::string elapsedText(std::int64_t seconds);
+std::string hoursMinutesSeconds(std::int64_t seconds);
 
 class PassTiming {
  public:

@@ -69,7 +69,7 @@ void LoadFiles::closeAll() {
   }
 }
 
-void makeDirectory(const std::string& fileSystemName) {
+void createDirectory(const std::string& fileSystemName) {
   if (mkdir(fileSystemName.c_str(), 0777) != 0) fail("make directory " + fileSystemName);
 }
 
@@ -86,7 +86,7 @@ void enterDirectory(const std::string& fileSystemName) {
   if (entered != 0) fail("enter directory " + fileSystemName);
 }
 
-void deleteTestFiles(std::span<const std::string> fileSystemNames) {
+void deleteFiles(std::span<const std::string> fileSystemNames) {
   int deleted = 0;
   for (const std::string& name : fileSystemNames) {
     struct stat info {};

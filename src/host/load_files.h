@@ -92,13 +92,13 @@ class LoadFiles {
   std::array<bool, kMaxFileNumber + 1> kindUnchecked_;
 };
 
-void makeDirectory(const std::string& fileSystemName);
+void createDirectory(const std::string& fileSystemName);
 // Enters the directory by that name, never through a symbolic link: whatever has taken
 // the place of the directory just made is refused, not followed.
 void enterDirectory(const std::string& fileSystemName);
 // Unlinks each of the test files that is there (a symbolic link in a test file's place is
 // unlinked, never followed). None there, an unlink that fails, or a FIFO, device or
 // directory under a test file's name is a failure; earlier deletions stay.
-void deleteTestFiles(std::span<const std::string> fileSystemNames);
+void deleteFiles(std::span<const std::string> fileSystemNames);
 
 }  // namespace tav49

@@ -39,15 +39,15 @@ PosixHost::PosixHost(TextConsole& console, CommandTail tail)
 }
 
 std::string PosixHost::clockText() {
-  return tav49::readClock().text;
+  return readWallClock().text;
 }
 
 ClockReading PosixHost::readClock() {
-  return tav49::readClock();
+  return readWallClock();
 }
 
 std::string PosixHost::dateText() {
-  return tav49::dateText();
+  return readWallDate();
 }
 
 std::string PosixHost::pollKey() {
@@ -58,7 +58,7 @@ std::string PosixHost::pollKey() {
 void PosixHost::makeDirectory(const std::string& name) {
   terminal_.show(console_);
   refuseUnusableName(name, tail_, "make directory");
-  tav49::makeDirectory(fileSystemName(name));
+  createDirectory(fileSystemName(name));
 }
 
 void PosixHost::changeDirectory(const std::string& path) {
@@ -106,7 +106,7 @@ void PosixHost::close(int fileNumber) {
 
 void PosixHost::deleteTestFiles() {
   terminal_.show(console_);
-  tav49::deleteTestFiles(std::span(fileSystemNames_).subspan(1));
+  deleteFiles(std::span(fileSystemNames_).subspan(1));
 }
 
 void PosixHost::runShell() {

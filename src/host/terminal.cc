@@ -21,28 +21,33 @@ Terminal::Terminal(int outFd, Charset charset) : fd_(outFd), charset_(charset) {
 }
 
 void Terminal::show(const TextConsole& console) {
-  if (signals::takeRepaint()) {
-    readSize();
-    view_.invalidate();
-  } else if (view_.cellsKnown && console.revision() == shownRevision_) {
-    return;
-  }
-  render(console, false);
+  if (!repaintIfAsked() && view_.cellsKnown && console.revision() == shownRevision_) return;
+  if (broken_) return;
+  composeFrame(console);
+  send(console);
 }
 
 void Terminal::showHandedOver(const TextConsole& console) {
-  if (signals::takeRepaint()) {
-    readSize();
-    view_.invalidate();
-  }
-  render(console, true);
+  repaintIfAsked();
+  if (broken_) return;
+  composeFrame(console);
+  resetColours(view_, out_);
+  send(console);
 }
 
-void Terminal::render(const TextConsole& console, bool resetColours) {
-  if (broken_) return;
+bool Terminal::repaintIfAsked() {
+  if (!signals::takeRepaint()) return false;
+  readSize();
+  view_.invalidate();
+  return true;
+}
+
+void Terminal::composeFrame(const TextConsole& console) {
   out_.clear();
   renderFrame(console, charset_, view_, out_);
-  if (resetColours) tav49::resetColours(view_, out_);
+}
+
+void Terminal::send(const TextConsole& console) {
   shownRevision_ = console.revision();
   restore_.clear();
   if (console.cursorHidden()) appendEmergencyRestore(console.row(), console.column(), restore_);

@@ -25,7 +25,12 @@ class Terminal {
   void invalidate() { view_.invalidate(); }
 
  private:
-  void render(const TextConsole& console, bool resetColours);
+  // After a resize or a resume: the size read again, the screen repainted whole. True then.
+  bool repaintIfAsked();
+  // The bytes that bring the screen to the console, into out_.
+  void composeFrame(const TextConsole& console);
+  // Writes out_ and keeps what an emergency exit must send while this frame is shown.
+  void send(const TextConsole& console);
   void readSize();
   void writeAll();
 

@@ -7,7 +7,7 @@
 
 namespace tav49 {
 
-ClockReading readClock();  // the text hh:mm:ss, 24-hour, hundredths dropped
-std::string dateText();    // mm-dd-yyyy
+ClockReading readWallClock();  // the text hh:mm:ss, 24-hour, hundredths dropped
+std::string readWallDate();    // mm-dd-yyyy
 
 }  // namespace tav49
