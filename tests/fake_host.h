@@ -1,9 +1,9 @@
 // A Host for the start-up and cycle tests: it records every call in order as a line of
 // text, answers from scripts, and can fail one chosen call.
 //
-// Records: "clock" (either kind of clock read), "date", "poll", "mkdir NAME", "chdir PATH", "open K
-// NAME", "write K BYTES" (a quoted item is recorded as its three writes), "close K", "delete",
-// "shell".
+// Records: "clock" (either kind of clock read), "date", "show", "poll", "mkdir NAME", "chdir PATH",
+// "open K NAME", "write K BYTES" (a quoted item is recorded as its three writes), "close K",
+// "delete", "shell".
 #pragma once
 
 #include <errno.h>
@@ -71,6 +71,7 @@ class FakeHost : public Host {
     record("date");
     return date;
   }
+  void showConsole() override { record("show"); }
   std::string pollKey() override {
     record("poll");
     if (count("poll") > pollLimit) throw std::logic_error("the cycle does not stop");

@@ -16,9 +16,10 @@
 namespace tav49 {
 namespace {
 
-// The host calls of one pass up to and including the key poll.
+// The host calls of one pass up to and including the key poll: the console is shown before
+// the first create and before the poll, and at no other call.
 std::vector<std::string> passUpToPoll(const std::string& name) {
-  std::vector<std::string> calls = {"date", "clock"};
+  std::vector<std::string> calls = {"date", "clock", "show"};
   for (int k = 1; k <= 15; ++k)
     calls.push_back("open " + std::to_string(k) + " " + name + std::to_string(k));
   for (int line = 1; line <= 3; ++line) {
@@ -31,6 +32,7 @@ std::vector<std::string> passUpToPoll(const std::string& name) {
     }
   }
   for (int k = 1; k <= 15; ++k) calls.push_back("close " + std::to_string(k));
+  calls.push_back("show");
   calls.push_back("poll");
   return calls;
 }
@@ -41,11 +43,12 @@ TEST(PassCycle, EveryPassPutsTheSameFileLoadOnTheHostInOrder) {
   EXPECT_EQ(outcome.status, kStatusQuit);
   EXPECT_FALSE(outcome.cause.has_value());
 
-  std::vector<std::string> expected = {"clock", "mkdir WS", "chdir WS"};
+  std::vector<std::string> expected = {"clock", "show", "mkdir WS", "chdir WS"};
   for (const std::string& call : passUpToPoll("WS")) expected.push_back(call);
   expected.push_back("clock");  // the "Time now" line
   expected.push_back("clock");  // the pass timing
   for (const std::string& call : passUpToPoll("WS")) expected.push_back(call);
+  expected.push_back("show");  // the farewell screen, before the deletion
   expected.push_back("delete");
   expected.push_back("chdir ..");
   EXPECT_EQ(p.host.calls, expected);
@@ -60,11 +63,11 @@ TEST(PassCycle, NamesGoToTheHostAsTyped) {
   Program p;
   EXPECT_EQ(p.start("wS b", {"q"}).status, kStatusQuit);
   const std::vector<std::string> expected = passUpToPoll("wS b");
-  ASSERT_GE(p.host.calls.size(), 3 + expected.size());
-  EXPECT_EQ(p.host.calls[1], "mkdir wS b");
-  EXPECT_EQ(p.host.calls[2], "chdir wS b");
-  EXPECT_EQ(std::vector<std::string>(p.host.calls.begin() + 3,
-                                     p.host.calls.begin() + 3 + expected.size()),
+  ASSERT_GE(p.host.calls.size(), 4 + expected.size());
+  EXPECT_EQ(p.host.calls[2], "mkdir wS b");
+  EXPECT_EQ(p.host.calls[3], "chdir wS b");
+  EXPECT_EQ(std::vector<std::string>(p.host.calls.begin() + 4,
+                                     p.host.calls.begin() + 4 + expected.size()),
             expected);
 }
 
@@ -105,7 +108,8 @@ TEST(PassCycle, QuitCommand) {
     const Outcome outcome = p.start("WS", {key});
     EXPECT_EQ(outcome.status, kStatusQuit);
     EXPECT_FALSE(outcome.cause.has_value());
-    EXPECT_EQ(p.lastCalls(4), (std::vector<std::string>{"close 15", "poll", "delete", "chdir .."}));
+    EXPECT_EQ(p.lastCalls(6),
+              (std::vector<std::string>{"close 15", "show", "poll", "show", "delete", "chdir .."}));
     EXPECT_EQ(p.host.shellRuns, 0);
     expectFrame(p.console.frame(), screenOf(kYellow, {{2, 17, "Thank you for using Tav49"}}));
     EXPECT_EQ(p.console.row(), 3);
@@ -126,9 +130,9 @@ TEST(PassCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
 
     EXPECT_EQ(p.host.shellRuns, 1);
     const std::vector<std::string> pass1 = passUpToPoll("WS");
-    ASSERT_GT(p.host.calls.size(), 3 + pass1.size() + 4);
-    EXPECT_EQ(std::vector<std::string>(p.host.calls.begin() + 3 + pass1.size(),
-                                       p.host.calls.begin() + 3 + pass1.size() + 4),
+    ASSERT_GT(p.host.calls.size(), 4 + pass1.size() + 4);
+    EXPECT_EQ(std::vector<std::string>(p.host.calls.begin() + 4 + pass1.size(),
+                                       p.host.calls.begin() + 4 + pass1.size() + 4),
               (std::vector<std::string>{"shell", "clock", "clock", "date"}));
 
     expectFrame(*inShell.frame, screenOf(kYellow, {}));  // cleared before the shell

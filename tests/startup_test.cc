@@ -67,9 +67,9 @@ TEST(StartUp, NamesOfOneToSixCharactersAreAccepted) {
     Program p;
     const auto& panel = p.snapshotAt("date", 1);
     EXPECT_EQ(p.start(name, {"q"}).status, kStatusQuit);
-    ASSERT_GE(p.host.calls.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(p.host.calls.begin(), p.host.calls.begin() + 4),
-              (std::vector<std::string>{"clock", std::string("mkdir ") + name,
+    ASSERT_GE(p.host.calls.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(p.host.calls.begin(), p.host.calls.begin() + 5),
+              (std::vector<std::string>{"clock", "show", std::string("mkdir ") + name,
                                         std::string("chdir ") + name, "date"}));
     EXPECT_EQ(p.host.count(std::string("open 15 ") + name + "15"), 1);
     ASSERT_TRUE(panel.frame);
@@ -90,6 +90,8 @@ struct TrapCase {
 
 TEST(StartUp, TrapScreenEndsEveryFailureOnceArmed) {
   const std::vector<TrapCase> cases = {
+      {"showing the screen before the directory", "WS", "show", 1, {"q"}, "show", kGrey},
+      {"showing the panel before the first create", "WS", "show", 2, {"q"}, "show", kYellow},
       {"make directory", "WS", "mkdir", 1, {"q"}, "mkdir WS", kGrey},
       {"make directory, six characters", "ABC DE", "mkdir", 1, {"q"}, "mkdir ABC DE", kGrey},
       {"change directory", "WS", "chdir", 1, {"q"}, "chdir WS", kGrey},

@@ -43,6 +43,7 @@ bool PassCycle::pass() {
   ++run_.runCounter;
   fileWork();
 
+  host_.showConsole();
   const std::string key = host_.pollKey();
   if (key == "q" || key == "Q") {
     quit();
@@ -63,8 +64,10 @@ bool PassCycle::pass() {
   return true;
 }
 
-// 15 creates, then line 1 to files 1-15, line 2, line 3 (four writes a line), 15 closes.
+// The console shown (the pass's one terminal write), then 15 creates, line 1 to files 1-15,
+// line 2, line 3 (four writes a line), 15 closes.
 void PassCycle::fileWork() {
+  host_.showConsole();
   for (int k = 1; k <= kTestFiles; ++k) host_.openForOutput(k, run_.testFileNames[k]);
   for (int line = 1; line <= 3; ++line) {
     for (int k = 1; k <= kTestFiles; ++k) {
@@ -77,6 +80,7 @@ void PassCycle::fileWork() {
 
 void PassCycle::quit() {
   showFarewellScreen(console_);
+  host_.showConsole();
   host_.deleteTestFiles();
   host_.changeDirectory("..");
 }

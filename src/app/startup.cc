@@ -23,6 +23,7 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ru
     return kStatusUsage;
   }
   run.trapArmed = true;
+  host.showConsole();
   host.makeDirectory(run.workstationName);
   host.changeDirectory(run.workstationName);
   for (int k = 1; k <= kTestFiles; ++k) {

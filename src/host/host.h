@@ -1,6 +1,11 @@
 // The operations the program takes from its host, as start-up and the pass cycle use them.
 // Texts are code page 437 bytes. Every operation reports failure by throwing Failure.
 // PosixHost is the real one; the tests have a recording fake.
+//
+// Only showConsole draws: start-up and the cycle call it before the directory steps, the
+// first open of a pass, the key poll and the quit's deletion, so that whatever the program
+// has drawn is on the screen before the system is touched. No other call draws (runShell
+// hands the screen over as its own part).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +29,9 @@ class Host {
   virtual std::string dateText() = 0;   // mm-dd-yyyy
   // The clock text and the epoch seconds of one reading.
   virtual ClockReading readClock() = 0;
+  // Brings the terminal to what the console holds: one write when it changed, none when not;
+  // after a resize or a resume the whole screen.
+  virtual void showConsole() = 0;
   // One key, as the bytes that make it up; empty when none is waiting. Never waits.
   virtual std::string pollKey() = 0;
   virtual void makeDirectory(const std::string& name) = 0;

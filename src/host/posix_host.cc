@@ -50,19 +50,20 @@ std::string PosixHost::dateText() {
   return readWallDate();
 }
 
-std::string PosixHost::pollKey() {
+void PosixHost::showConsole() {
   terminal_.show(console_);
+}
+
+std::string PosixHost::pollKey() {
   return keyboard_.poll();
 }
 
 void PosixHost::makeDirectory(const std::string& name) {
-  terminal_.show(console_);
   refuseUnusableName(name, tail_, "make directory");
   createDirectory(fileSystemName(name));
 }
 
 void PosixHost::changeDirectory(const std::string& path) {
-  terminal_.show(console_);
   if (path != "..") refuseUnusableName(path, tail_, "enter directory");
   enterDirectory(fileSystemName(path));
 }
@@ -84,12 +85,9 @@ const std::string& PosixHost::fileSystemFileName(int fileNumber, const std::stri
 }
 
 void PosixHost::openForOutput(int fileNumber, const std::string& name) {
-  terminal_.show(console_);
   files_.open(fileNumber, fileSystemFileName(fileNumber, name));
 }
 
-// The writes and closes come after the opens, which have shown the console already: the
-// file work itself draws nothing, and a pass must cost no more than its own calls.
 void PosixHost::writeQuoted(int fileNumber, std::string_view text) {
   files_.write(fileNumber, "\"");
   files_.write(fileNumber, text);
@@ -105,7 +103,6 @@ void PosixHost::close(int fileNumber) {
 }
 
 void PosixHost::deleteTestFiles() {
-  terminal_.show(console_);
   deleteFiles(std::span(fileSystemNames_).subspan(1));
 }
 

@@ -1,6 +1,4 @@
-// The real host: POSIX calls behind the Host interface. The console is shown on the
-// terminal before every operation that touches the system, so whatever the program has
-// drawn is on the screen before the file work, the key poll or the shell begins.
+// The real host: POSIX calls behind the Host interface.
 #pragma once
 
 #include <array>
@@ -24,6 +22,7 @@ class PosixHost : public Host {
   std::string clockText() override;
   ClockReading readClock() override;
   std::string dateText() override;
+  void showConsole() override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
   void changeDirectory(const std::string& path) override;
