@@ -56,8 +56,7 @@ class ConsoleShowingHost : public tav49::Host {
   void makeDirectory(const std::string&) override {}
   void changeDirectory(const std::string&) override {}
   void openForOutput(int, const std::string&) override {}
-  void writeQuoted(int, std::string_view) override {}
-  void writeLineEnd(int) override {}
+  void write(int, std::string_view) override {}
   void close(int) override {}
   void deleteTestFiles() override {}
   void runShell() override {}

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/load_line.h"
+
 enum { kFiles = 15 };
 
 static void die(const char* what) {
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
   const long passes = atol(argv[1]);
   const char* stem = argv[2];
   size_t terminalBytes = argc == 4 ? (size_t)atol(argv[3]) : 33;
-  static const char digits[] = "1234567890098765432112345676789098765433456789123456";
+  static const char digits[] = TAV49_TEST_DIGITS;
   char terminal[4096];
   char keys[4096];
   char names[kFiles + 1][64];
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
     for (int line = 0; line < 3; ++line) {
       for (int k = 1; k <= kFiles; ++k) {
         put(fds[k], "\"", 1);
-        put(fds[k], digits, 52);
+        put(fds[k], digits, sizeof digits - 1);
         put(fds[k], "\"", 1);
         put(fds[k], "\r\n", 2);
       }

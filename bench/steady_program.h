@@ -22,7 +22,7 @@ class SteadyProgram {
     console.clearScreen();
     run.workstationName = name;
     run.timing.emplace(host.readClock());
-    for (int k = 1; k <= tav49::kTestFiles; ++k) {
+    for (int k = 1; k <= tav49::kTestFileCount; ++k) {
       run.testFileNames[k] = run.workstationName + std::to_string(k);
     }
     tav49::drawStatusPanel(console, tav49::kVersionText, run.workstationName,

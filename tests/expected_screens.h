@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "expected_test_line.h"
+#include "app/load_line.h"
 #include "terminal_session.h"
 
 namespace tav49 {
@@ -130,7 +130,8 @@ inline void expectEnding(const TerminalSession& session, const ExitStatus& statu
 
 // What one complete pass leaves in every test file: the test line three times.
 inline std::string completeTestFile() {
-  return kExpectedTestLine + kExpectedTestLine + kExpectedTestLine;
+  const std::string line(kTestLine);
+  return line + line + line;
 }
 
 // The names of the 15 test files of a stem, sorted as listDirectory gives them.

@@ -2,7 +2,7 @@
 // text, answers from scripts, and can fail one chosen call.
 //
 // Records: "clock" (either kind of clock read), "date", "show", "poll", "mkdir NAME", "chdir PATH",
-// "open K NAME", "write K BYTES" (a quoted item is recorded as its three writes), "close K",
+// "open K NAME", "write K BYTES", "close K",
 // "delete", "shell".
 #pragma once
 
@@ -85,12 +85,9 @@ class FakeHost : public Host {
   void openForOutput(int fileNumber, const std::string& name) override {
     record("open " + std::to_string(fileNumber) + " " + name);
   }
-  void writeQuoted(int fileNumber, std::string_view text) override {
-    write(fileNumber, "\"");
-    write(fileNumber, text);
-    write(fileNumber, "\"");
+  void write(int fileNumber, std::string_view bytes) override {
+    record("write " + std::to_string(fileNumber) + " " + std::string(bytes));
   }
-  void writeLineEnd(int fileNumber) override { write(fileNumber, "\r\n"); }
   void close(int fileNumber) override { record("close " + std::to_string(fileNumber)); }
   void deleteTestFiles() override { record("delete"); }
   void runShell() override {
@@ -99,10 +96,6 @@ class FakeHost : public Host {
   }
 
  private:
-  void write(int fileNumber, std::string_view bytes) {
-    record("write " + std::to_string(fileNumber) + " " + std::string(bytes));
-  }
-
   void record(std::string call) {
     calls.push_back(call);
     if (onCall) onCall(call);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/load_line.h"
 #include "app/run_state.h"
-#include "expected_test_line.h"
 #include "fake_host.h"
 #include "program_on_fake_host.h"
 #include "screen/text_console.h"
@@ -26,7 +26,7 @@ std::vector<std::string> passUpToPoll(const std::string& name) {
     for (int k = 1; k <= 15; ++k) {
       const std::string file = "write " + std::to_string(k) + " ";
       calls.push_back(file + "\"");
-      calls.push_back(file + std::string(kExpectedTestDigits));
+      calls.push_back(file + std::string(kTestDigits));
       calls.push_back(file + "\"");
       calls.push_back(file + "\r\n");
     }
@@ -35,6 +35,14 @@ std::vector<std::string> passUpToPoll(const std::string& name) {
   calls.push_back("show");
   calls.push_back("poll");
   return calls;
+}
+
+// Every test takes the line from the program's one definition; this pins its bytes.
+TEST(PassCycle, TheTestLineIsItsFiftySixBytes) {
+  EXPECT_EQ(kTestLine, "\"1234567890098765432112345676789098765433456789123456\"\r\n");
+  std::string joined;
+  for (std::string_view piece : kTestLineWrites) joined += piece;
+  EXPECT_EQ(joined, kTestLine);
 }
 
 TEST(PassCycle, EveryPassPutsTheSameFileLoadOnTheHostInOrder) {
@@ -213,7 +221,7 @@ TEST(PassCycle, RunCounterCountsPast16777216) {
   TextConsole console;
   RunState run;
   run.workstationName = "WS";
-  for (int k = 1; k <= kTestFiles; ++k) run.testFileNames[k] = "WS" + std::to_string(k);
+  for (int k = 1; k <= kTestFileCount; ++k) run.testFileNames[k] = "WS" + std::to_string(k);
   run.timing.emplace(ClockReading{"10:00:00", 36000});
   run.runCounter = 16777215;
   PassCycle cycle(host, console, run);

@@ -531,8 +531,10 @@ TEST_F(SharedServerE2e, DirectoryLeftOnTheShareIsATrapAndStaysAsItWas) {
 
   const std::string trapped = serverShare() + "/WS2";
   ASSERT_EQ(mkdir(trapped.c_str(), 0755), 0);
-  const std::map<std::string, std::string> leftOver = {
-      {"WS21", kCompleteFile}, {"WS22", kExpectedTestLine}, {"WS23", ""}, {"notes.txt", "mine\n"}};
+  const std::map<std::string, std::string> leftOver = {{"WS21", kCompleteFile},
+                                                       {"WS22", std::string(kTestLine)},
+                                                       {"WS23", ""},
+                                                       {"notes.txt", "mine\n"}};
   for (const auto& [name, bytes] : leftOver) std::ofstream(trapped + "/" + name) << bytes;
 
   const std::vector<std::string> names = {"WS1", "WS2"};

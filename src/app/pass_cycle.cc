@@ -1,36 +1,18 @@
 #include "app/pass_cycle.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "app/end_screens.h"
+#include "app/exit_status.h"
+#include "app/load_line.h"
 #include "screen/status_panel.h"
 
 namespace tav49 {
-namespace {
-
-// The 52 test digits, joined afresh for every line from their four pieces.
-class TestDigits {
- public:
-  // Four copies of known length, which the compiler turns into a few moves each.
-  TestDigits() {
-    std::memcpy(digits_, "1234567890", 10);
-    std::memcpy(digits_ + 10, "09876543211234567", 17);
-    std::memcpy(digits_ + 27, "6789098765433456789", 19);
-    std::memcpy(digits_ + 46, "123456", 6);
-  }
-  std::string_view text() const { return {digits_, sizeof digits_}; }
-
- private:
-  char digits_[52];
-};
-
-}  // namespace
 
 int PassCycle::run() {
   while (pass()) {
   }
-  return 0;
+  return kStatusQuit;
 }
 
 bool PassCycle::pass() {
@@ -68,14 +50,13 @@ bool PassCycle::pass() {
 // line 2, line 3 (four writes a line), 15 closes.
 void PassCycle::fileWork() {
   host_.showConsole();
-  for (int k = 1; k <= kTestFiles; ++k) host_.openForOutput(k, run_.testFileNames[k]);
+  for (int k = 1; k <= kTestFileCount; ++k) host_.openForOutput(k, run_.testFileNames[k]);
   for (int line = 1; line <= 3; ++line) {
-    for (int k = 1; k <= kTestFiles; ++k) {
-      host_.writeQuoted(k, TestDigits().text());
-      host_.writeLineEnd(k);
+    for (int k = 1; k <= kTestFileCount; ++k) {
+      for (std::string_view piece : kTestLineWrites) host_.write(k, piece);
     }
   }
-  for (int k = 1; k <= kTestFiles; ++k) host_.close(k);
+  for (int k = 1; k <= kTestFileCount; ++k) host_.close(k);
 }
 
 void PassCycle::quit() {

@@ -11,12 +11,10 @@
 
 namespace tav49 {
 
-inline constexpr int kTestFiles = 15;
-
 struct RunState {
-  std::string workstationName;                            // also the test directory name
-  std::array<std::string, kTestFiles + 1> testFileNames;  // 1-15: the name, then k
-  std::uint64_t runCounter = 0;                           // passes begun
+  std::string workstationName;                                // also the test directory name
+  std::array<std::string, kTestFileCount + 1> testFileNames;  // 1-15: the name, then k
+  std::uint64_t runCounter = 0;                               // passes begun
   std::optional<PassTiming> timing;
   ActivityIndicators indicators;
   bool trapArmed = false;

@@ -26,7 +26,7 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ru
   host.showConsole();
   host.makeDirectory(run.workstationName);
   host.changeDirectory(run.workstationName);
-  for (int k = 1; k <= kTestFiles; ++k) {
+  for (int k = 1; k <= kTestFileCount; ++k) {
     run.testFileNames[k] = run.workstationName + std::to_string(k);
   }
   run.runCounter = 0;

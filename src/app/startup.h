@@ -6,16 +6,11 @@
 #include <string>
 
 #include "base/failure.h"
+#include "app/exit_status.h"
 #include "host/host.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
-
-// Exit statuses.
-inline constexpr int kStatusQuit = 0;
-inline constexpr int kStatusTrap = 1;
-inline constexpr int kStatusFailure = 1;  // a failure the trap did not take
-inline constexpr int kStatusUsage = 2;
 
 struct Outcome {
   int status;

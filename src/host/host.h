@@ -14,6 +14,9 @@
 
 namespace tav49 {
 
+// The test files a pass writes, numbered 1 to 15.
+inline constexpr int kTestFileCount = 15;
+
 // One reading of the realtime clock: the local time of day, and the whole seconds since
 // the epoch, which do not jump at midnight or at a daylight-saving change.
 struct ClockReading {
@@ -37,11 +40,11 @@ class Host {
   virtual void makeDirectory(const std::string& name) = 0;
   // Enters the directory, never through a symbolic link; ".." is the parent.
   virtual void changeDirectory(const std::string& path) = 0;
-  // Creates or empties the file and keeps it open under fileNumber (1-15); a-z uppercased.
+  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount);
+  // a-z uppercased.
   virtual void openForOutput(int fileNumber, const std::string& name) = 0;
-  // A double quote, the text, a double quote: three writes.
-  virtual void writeQuoted(int fileNumber, std::string_view text) = 0;
-  virtual void writeLineEnd(int fileNumber) = 0;  // CR LF, one write
+  // The bytes to the open file, in one write.
+  virtual void write(int fileNumber, std::string_view bytes) = 0;
   virtual void close(int fileNumber) = 0;
   // Deletes the test files under the names they were opened with, and nothing else.
   virtual void deleteTestFiles() = 0;

@@ -68,34 +68,22 @@ void PosixHost::changeDirectory(const std::string& path) {
   enterDirectory(fileSystemName(path));
 }
 
-const std::string& PosixHost::fileSystemFileName(int fileNumber, const std::string& name) {
-  if (fileNumber < 1 || fileNumber > LoadFiles::kMaxFileNumber) {
-    throw Failure(EBADF, "file number out of range");
+std::string PosixHost::fileSystemFileName(const std::string& name) const {
+  refuseUnusableName(name, tail_, "create");
+  std::string upper = name;
+  for (char& ch : upper) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
-  if (openedAs_[fileNumber] != name) {
-    refuseUnusableName(name, tail_, "create");
-    std::string upper = name;
-    for (char& ch : upper) {
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    }
-    fileSystemNames_[fileNumber] = fileSystemName(upper);
-    openedAs_[fileNumber] = name;
-  }
-  return fileSystemNames_[fileNumber];
+  return fileSystemName(upper);
 }
 
 void PosixHost::openForOutput(int fileNumber, const std::string& name) {
-  files_.open(fileNumber, fileSystemFileName(fileNumber, name));
+  files_.open(fileNumber, name,
+              [this](const std::string& asked) { return fileSystemFileName(asked); });
 }
 
-void PosixHost::writeQuoted(int fileNumber, std::string_view text) {
-  files_.write(fileNumber, "\"");
-  files_.write(fileNumber, text);
-  files_.write(fileNumber, "\"");
-}
-
-void PosixHost::writeLineEnd(int fileNumber) {
-  files_.write(fileNumber, "\r\n");
+void PosixHost::write(int fileNumber, std::string_view bytes) {
+  files_.write(fileNumber, bytes);
 }
 
 void PosixHost::close(int fileNumber) {
@@ -103,7 +91,7 @@ void PosixHost::close(int fileNumber) {
 }
 
 void PosixHost::deleteTestFiles() {
-  deleteFiles(std::span(fileSystemNames_).subspan(1));
+  deleteFiles(files_.fileSystemNames());
 }
 
 void PosixHost::runShell() {

@@ -1,7 +1,6 @@
 // The real host: POSIX calls behind the Host interface.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "host/command_tail.h"
@@ -27,8 +26,7 @@ class PosixHost : public Host {
   void makeDirectory(const std::string& name) override;
   void changeDirectory(const std::string& path) override;
   void openForOutput(int fileNumber, const std::string& name) override;
-  void writeQuoted(int fileNumber, std::string_view text) override;
-  void writeLineEnd(int fileNumber) override;
+  void write(int fileNumber, std::string_view bytes) override;
   void close(int fileNumber) override;
   void deleteTestFiles() override;
   void runShell() override;
@@ -39,16 +37,14 @@ class PosixHost : public Host {
   void endProgram();
 
  private:
-  const std::string& fileSystemFileName(int fileNumber, const std::string& name);
+  // The name of a test file as the file system takes it; a refused name is a failure.
+  std::string fileSystemFileName(const std::string& name) const;
 
   TextConsole& console_;
   CommandTail tail_;
   Terminal terminal_;
   Keyboard keyboard_;
   LoadFiles files_;
-  // Test file names as last opened, in code page 437 and as the file system takes them.
-  std::array<std::string, LoadFiles::kMaxFileNumber + 1> openedAs_;
-  std::array<std::string, LoadFiles::kMaxFileNumber + 1> fileSystemNames_;
 };
 
 }  // namespace tav49
