@@ -6,10 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "app/end_screens.h"
 #include "app/pass_cycle.h"
 #include "app/run_state.h"
-#include "screen/status_panel.h"
 #include "screen/text_console.h"
 
 template <typename HostType>
@@ -18,15 +16,9 @@ class SteadyProgram {
   // The host is made from the console and the arguments.
   template <typename... HostArguments>
   explicit SteadyProgram(const std::string& name, HostArguments&&... arguments)
-      : host(console, std::forward<HostArguments>(arguments)...) {
+      : host(console, std::forward<HostArguments>(arguments)...), run(name, host.readClock()) {
     console.clearScreen();
-    run.workstationName = name;
-    run.timing.emplace(host.readClock());
-    for (int k = 1; k <= tav49::kTestFileCount; ++k) {
-      run.testFileNames[k] = run.workstationName + std::to_string(k);
-    }
-    tav49::drawStatusPanel(console, tav49::kVersionText, run.workstationName,
-                           run.timing->previousClockText());
+    cycle.drawPanel();
     pass();
     pass();
   }

@@ -219,10 +219,7 @@ TEST(PassCycle, KeysAreTakenOnePerPass) {
 TEST(PassCycle, RunCounterCountsPast16777216) {
   FakeHost host;
   TextConsole console;
-  RunState run;
-  run.workstationName = "WS";
-  for (int k = 1; k <= kTestFileCount; ++k) run.testFileNames[k] = "WS" + std::to_string(k);
-  run.timing.emplace(ClockReading{"10:00:00", 36000});
+  RunState run("WS", ClockReading{"10:00:00", 36000});
   run.runCounter = 16777215;
   PassCycle cycle(host, console, run);
   for (const std::string shown : {"16777216", "16777217", "16777218"}) {

@@ -10,6 +10,7 @@
 namespace tav49 {
 
 int PassCycle::run() {
+  drawPanel();
   while (pass()) {
   }
   return kStatusQuit;
@@ -40,7 +41,7 @@ bool PassCycle::pass() {
   console_.moveTo(14, 25);
   console_.printText("Time now     : ");
   console_.printText(host_.clockText());
-  run_.timing->step(console_, host_.readClock());
+  run_.timing.step(console_, host_.readClock());
   run_.indicators.stepOpening(console_);
   run_.indicators.stepClosing(console_);
   return true;
@@ -70,7 +71,11 @@ void PassCycle::shell() {
   console_.clearScreen();
   host_.runShell();
   console_.clearScreen();
-  drawStatusPanel(console_, kVersionText, run_.workstationName, run_.timing->previousClockText());
+  drawPanel();
+}
+
+void PassCycle::drawPanel() {
+  drawStatusPanel(console_, kVersionText, run_.workstationName, run_.timing.previousClockText());
 }
 
 }  // namespace tav49

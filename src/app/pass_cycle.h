@@ -13,8 +13,11 @@ class PassCycle {
   PassCycle(Host& host, TextConsole& console, RunState& run)
       : host_(host), console_(console), run_(run) {}
 
-  // Runs passes until the quit command; returns the exit status of that ending.
+  // Draws the status panel, then runs passes until the quit command; returns the exit
+  // status of that ending.
   int run();
+  // The whole status panel, from row 1, column 1 of a cleared screen.
+  void drawPanel();
   // One pass; false when the quit command ended it.
   bool pass();
 

@@ -3,16 +3,14 @@
 #include "app/end_screens.h"
 #include "app/pass_cycle.h"
 #include "app/run_state.h"
-#include "screen/status_panel.h"
 
 namespace tav49 {
 namespace {
 
-int startUp(Host& host, TextConsole& console, const std::string& commandTail, RunState& run) {
+// Arms the trap once the name is accepted: from then on every failure ends on the trap screen.
+int startUp(Host& host, TextConsole& console, const std::string& commandTail, bool& trapArmed) {
   console.clearScreen();
-  run.workstationName = commandTail;
-  run.timing.emplace(host.readClock());
-  run.indicators = ActivityIndicators{};
+  RunState run(commandTail, host.readClock());
   console.moveTo(1, 1);
   if (run.workstationName.empty()) {
     showSyntaxScreen(console);
@@ -22,28 +20,23 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ru
     showNameTooLongScreen(console);
     return kStatusUsage;
   }
-  run.trapArmed = true;
+  trapArmed = true;
   host.showConsole();
   host.makeDirectory(run.workstationName);
   host.changeDirectory(run.workstationName);
-  for (int k = 1; k <= kTestFileCount; ++k) {
-    run.testFileNames[k] = run.workstationName + std::to_string(k);
-  }
-  run.runCounter = 0;
-  drawStatusPanel(console, kVersionText, run.workstationName, run.timing->previousClockText());
   return PassCycle(host, console, run).run();
 }
 
 }  // namespace
 
 Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail) {
-  RunState run;
+  bool trapArmed = false;
   try {
-    return {startUp(host, console, commandTail, run), std::nullopt};
+    return {startUp(host, console, commandTail, trapArmed), std::nullopt};
   } catch (const Failure& failure) {
-    if (!run.trapArmed) return {kStatusFailure, failure};
+    if (!trapArmed) return {kStatusFailure, failure};
     try {
-      showTrapScreen(console, run.workstationName);
+      showTrapScreen(console, commandTail);
     } catch (const Failure& again) {
       return {kStatusFailure, again};
     }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "base/failure.h"
 #include "app/exit_status.h"
+#include "base/failure.h"
 #include "host/host.h"
 #include "screen/text_console.h"
 
