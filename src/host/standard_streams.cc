@@ -24,12 +24,29 @@ void putOnDevNull(int fd, int flags) {
   }
 }
 
+void say(int fd, std::string_view text) {
+  ssize_t ignored = write(fd, text.data(), text.size());
+  (void)ignored;  // nowhere left to report a failed report
+}
+
 }  // namespace
 
 void checkStandardStreams() {
   putOnDevNull(STDIN_FILENO, O_RDONLY);
   putOnDevNull(STDERR_FILENO, O_WRONLY);
   if (!isOpen(STDOUT_FILENO)) throw Failure(EBADF, strerror(EBADF), "write the screen");
+}
+
+void sayOnStandardOutput(std::string_view text) {
+  say(STDOUT_FILENO, text);
+}
+
+void sayOnStandardError(std::string_view text) {
+  say(STDERR_FILENO, text);
+}
+
+bool standardErrorIsTerminal() {
+  return isatty(STDERR_FILENO);
 }
 
 }  // namespace tav49

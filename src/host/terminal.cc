@@ -56,12 +56,12 @@ void Terminal::send(const TextConsole& console) {
 }
 
 void Terminal::readSize() {
-  winsize size{};
   view_.rows = kRows;
   view_.columns = kColumns;
-  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    view_.rows = size.ws_row;
-    view_.columns = size.ws_col;
+  const std::optional<TerminalSize> size = reportedSize(fd_);
+  if (size && size->rows > 0 && size->columns > 0) {
+    view_.rows = size->rows;
+    view_.columns = size->columns;
   }
 }
 
@@ -85,6 +85,17 @@ void Terminal::writeAll() {
       throw Failure(number, strerror(number), "write the screen");
     }
   }
+}
+
+std::optional<TerminalSize> reportedSize(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  return TerminalSize{size.ws_row, size.ws_col};
+}
+
+std::optional<TerminalSize> standardOutputSize() {
+  if (!isatty(STDOUT_FILENO)) return std::nullopt;
+  return reportedSize(STDOUT_FILENO);
 }
 
 Charset localeCharset() {
