@@ -79,10 +79,10 @@ void PrintTo(const Written& w, std::ostream* os) {
 
 struct StepCase {
   int pass;
-  float positionBefore;
+  int positionBefore;
   std::vector<Written> written;  // what the step leaves in the cells it writes
   int mark;                      // the mark's column after the pass; 0 for an empty box
-  float positionAfter;
+  int positionAfter;
 };
 
 TEST_F(ActivityIndicatorsTest, OpeningMarkRunsRightToLeft) {

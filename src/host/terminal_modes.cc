@@ -58,8 +58,4 @@ void resume() {
   if (wantRaw) (void)apply(raw);
 }
 
-bool isTerminal() {
-  return modeFd >= 0;
-}
-
 }  // namespace tav49::terminal_modes

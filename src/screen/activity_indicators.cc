@@ -1,7 +1,5 @@
 #include "screen/activity_indicators.h"
 
-#include "screen/number_text.h"
-
 namespace tav49 {
 namespace {
 
@@ -10,9 +8,9 @@ constexpr const char* kMark = "\xB0";
 }  // namespace
 
 void ActivityIndicators::stepOpening(TextConsole& console) {
-  console.moveTo(20, roundToInteger(opening_));
+  console.moveTo(20, opening_);
   printLine(console, kMark);
-  console.moveTo(20, roundToInteger(opening_ + 1));
+  console.moveTo(20, opening_ + 1);
   if (opening_ == 23) {
     // The cycle ends: erase this mark and the one before it; the blank below then lands
     // on the empty margin of row 21.
@@ -26,10 +24,10 @@ void ActivityIndicators::stepOpening(TextConsole& console) {
 
 void ActivityIndicators::stepClosing(TextConsole& console) {
   closing_ = closing_ + 1;
-  console.moveTo(23, roundToInteger(closing_));
+  console.moveTo(23, closing_);
   console.printText(kMark);
   printLine(console, " ");
-  console.moveTo(23, roundToInteger(closing_ - 1));
+  console.moveTo(23, closing_ - 1);
   printLine(console, " ");
   if (closing_ == 45) {
     console.moveTo(23, 45);

@@ -12,12 +12,14 @@ class ActivityIndicators {
   void stepOpening(TextConsole& console);
   void stepClosing(TextConsole& console);
 
-  float openingPosition() const { return opening_; }
-  float closingPosition() const { return closing_; }
+  int openingPosition() const { return opening_; }
+  int closingPosition() const { return closing_; }
 
  private:
-  float opening_ = 45;  // the column of the next opening mark
-  float closing_ = 23;  // the column of the closing mark last drawn
+  // Whole columns: they start whole and step by one, so a real would hold them exactly and
+  // its rounding would change nothing.
+  int opening_ = 45;  // the column of the next opening mark
+  int closing_ = 23;  // the column of the closing mark last drawn
 };
 
 }  // namespace tav49
