@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "app/load_line.h"
+#include "base/load_line.h"
 #include "host/command_tail.h"
 #include "host/posix_host.h"
 #include "screen/text_console.h"

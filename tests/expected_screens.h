@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/load_line.h"
+#include "base/load_line.h"
 #include "terminal_session.h"
 
 namespace tav49 {

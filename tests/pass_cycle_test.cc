@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/load_line.h"
+#include "base/load_line.h"
 #include "app/run_state.h"
 #include "fake_host.h"
 #include "program_on_fake_host.h"

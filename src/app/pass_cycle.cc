@@ -4,7 +4,7 @@
 
 #include "app/end_screens.h"
 #include "app/exit_status.h"
-#include "app/load_line.h"
+#include "base/load_line.h"
 #include "screen/status_panel.h"
 
 namespace tav49 {

@@ -12,10 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace tav49 {
+#include "base/load_line.h"
 
-// The test files a pass writes, numbered 1 to 15.
-inline constexpr int kTestFileCount = 15;
+namespace tav49 {
 
 // One reading of the realtime clock: the local time of day, and the whole seconds since
 // the epoch, which do not jump at midnight or at a daylight-saving change.

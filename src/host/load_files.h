@@ -29,18 +29,16 @@ class LoadFiles {
   // The three calls of the file work are inline: a pass makes 210 of them, and every call
   // layer between the loop and the system call costs more than the layer's own work.
 
-  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount;
-  // the only place the number is checked). `name` is the name as the program asks for it;
-  // fileSystemNameOf(name) makes the name the file system takes, and is asked only when the
-  // number's name changes (once a run), so a steady open makes no allocation. A symbolic
-  // link in the file's place is refused, so a link planted in the test directory cannot
-  // make the test overwrite a file elsewhere. O_NONBLOCK makes a FIFO with no reader fail
-  // at once instead of waiting for one; regular files ignore it.
+  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount).
+  // `name` is the name as the program asks for it; fileSystemNameOf(name) makes the name
+  // the file system takes, and is asked only when the number's name changes (once a run),
+  // so a steady open makes no allocation. A symbolic link in the file's place is refused,
+  // so a link planted in the test directory cannot make the test overwrite a file
+  // elsewhere. O_NONBLOCK makes a FIFO with no reader fail at once instead of waiting for
+  // one; regular files ignore it.
   template <typename NameMaker>
   void open(int fileNumber, const std::string& name, const NameMaker& fileSystemNameOf) {
-    if (fileNumber < 1 || fileNumber > kTestFileCount || fds_[fileNumber] >= 0) {
-      cannotOpen(fileNumber);
-    }
+    if (!isFileNumber(fileNumber) || fds_[fileNumber] >= 0) cannotOpen(fileNumber);
     if (askedAs_[fileNumber] != name) {
       names_[fileNumber] = fileSystemNameOf(name);
       askedAs_[fileNumber] = name;
@@ -89,10 +87,12 @@ class LoadFiles {
   std::span<const std::string> fileSystemNames() const { return std::span(names_).subspan(1); }
 
  private:
+  // The one range check of a file number: 1 to kTestFileCount.
+  static bool isFileNumber(int fileNumber) {
+    return fileNumber >= 1 && fileNumber <= kTestFileCount;
+  }
   int fdOf(int fileNumber) const {
-    if (fileNumber < 1 || fileNumber > kTestFileCount || fds_[fileNumber] < 0) {
-      notOpen(fileNumber);
-    }
+    if (!isFileNumber(fileNumber) || fds_[fileNumber] < 0) notOpen(fileNumber);
     return fds_[fileNumber];
   }
   void checkKind(int fileNumber);

@@ -1,7 +1,10 @@
-// The test line: what a pass writes to each of the 15 test files, three times over. The one
-// definition of it, for the program, the tests, the benchmarks and the C replay
-// (bench/replay.c), which is why the digits are also a C string literal.
+// What a pass writes: the test line, three times over, to each of the 15 test files. The
+// one definition of it and of the file count, for the program, the tests, the benchmarks
+// and the C replay (bench/replay.c), which is why both are also C macros.
 #pragma once
+
+// The test files a pass writes, numbered 1 to 15.
+#define TAV49_TEST_FILE_COUNT 15
 
 // The 52 test digits, four pieces joined.
 #define TAV49_TEST_DIGITS \
@@ -16,6 +19,8 @@
 #include <string_view>
 
 namespace tav49 {
+
+inline constexpr int kTestFileCount = TAV49_TEST_FILE_COUNT;
 
 inline constexpr std::string_view kTestDigits = TAV49_TEST_DIGITS;
 
