@@ -21,6 +21,7 @@
 
 #include "expected_screens.h"
 #include "scoped_mount.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
 namespace tav49 {
@@ -41,7 +42,8 @@ constexpr bool kSanitized = false;
 
 long shownCounter(const TerminalSession& session) {
   long count = -1;
-  if (std::sscanf(session.text(13, 21).c_str(), "This test has been run %ld times", &count) != 1) {
+  if (std::sscanf(session.text(panel::kRunCounterRow, panel::kRunCounterColumn).c_str(),
+                  "This test has been run %ld times", &count) != 1) {
     return -1;
   }
   return count;

@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
 namespace tav49 {
 namespace {
 
-// The run counter that row 13 shows, or -1 when it shows none.
+// The run counter that the panel shows, or -1 when it shows none.
 int runCounterShown(const EmulatedScreen& screen) {
-  const std::string row = screen.text(13, 21);
+  const std::string row = screen.text(panel::kRunCounterRow, panel::kRunCounterColumn);
   const std::string before = "This test has been run ";
   if (row.compare(0, before.size(), before) != 0) return -1;
   std::size_t at = before.size();
@@ -51,7 +52,8 @@ std::map<int, Screen> screensAfterPasses(const std::string& output) {
   for (const char& byte : output) {
     ahead.feed(std::string_view(&byte, 1));
     const bool changed = (ahead.touched(1) && ahead.text(1) != behind.text(1)) ||
-                         (ahead.touched(13) && ahead.text(13) != behind.text(13));
+                         (ahead.touched(panel::kRunCounterRow) &&
+                          ahead.text(panel::kRunCounterRow) != behind.text(panel::kRunCounterRow));
     if (changed) {
       const int pass = runCounterShown(behind);
       if (pass == static_cast<int>(screens.size()) + 1) {

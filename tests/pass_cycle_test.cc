@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base/load_line.h"
 #include "app/run_state.h"
+#include "base/load_line.h"
 #include "fake_host.h"
 #include "program_on_fake_host.h"
+#include "screen/panel_layout.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -83,15 +84,17 @@ TEST(PassCycle, FirstPassFillsInItsLines) {
   Program p;
   p.host.clocks = {"08:15:00", "08:15:01", "08:15:02", "08:15:03"};
   p.host.date = "03-01-1991";
-  const auto& panel = p.snapshotAt("date", 1);
+  const auto& drawn = p.snapshotAt("date", 1);
   const auto& afterPass = p.snapshotAt("date", 2);
   EXPECT_EQ(p.start("WS", {"", "q"}).status, kStatusQuit);
-  ASSERT_TRUE(panel.frame && afterPass.frame);
+  ASSERT_TRUE(drawn.frame && afterPass.frame);
 
-  const Frame& before = *panel.frame;
-  EXPECT_EQ(textAt(before, 12, 25, 23), "Time started : 08:15:00");
-  EXPECT_EQ(rowText(before, 13), std::string(80, ' '));
-  EXPECT_EQ(rowText(before, 15), std::string(80, ' ')) << "the panel has no elapsed line";
+  const Frame& before = *drawn.frame;
+  EXPECT_EQ(textAt(before, panel::kStartedRow, panel::kStartedColumn, 23),
+            "Time started : 08:15:00");
+  EXPECT_EQ(rowText(before, panel::kRunCounterRow), std::string(80, ' '));
+  EXPECT_EQ(rowText(before, panel::kElapsedRow), std::string(80, ' '))
+      << "the panel has no elapsed line";
   for (int row = 1; row <= 4; ++row) {
     for (int column = 1; column <= 80; ++column) {
       EXPECT_EQ(before[row - 1][column - 1].attr, kGrey) << row << "," << column;
@@ -99,13 +102,15 @@ TEST(PassCycle, FirstPassFillsInItsLines) {
   }
 
   const Frame& after = *afterPass.frame;
-  EXPECT_EQ(textAt(after, 2, 3, 10), "03-01-1991");
-  EXPECT_EQ(textAt(after, 2, 67, 8), "08:15:01");
-  EXPECT_EQ(textAt(after, 12, 25, 23), "Time started : 08:15:00");
-  EXPECT_EQ(rowText(after, 13),
+  EXPECT_EQ(textAt(after, panel::kHeaderRow, panel::kDateColumn, 10), "03-01-1991");
+  EXPECT_EQ(textAt(after, panel::kHeaderRow, panel::kClockColumn, 8), "08:15:01");
+  EXPECT_EQ(textAt(after, panel::kStartedRow, panel::kStartedColumn, 23),
+            "Time started : 08:15:00");
+  EXPECT_EQ(rowText(after, panel::kRunCounterRow),
             std::string(20, ' ') + "This test has been run 1 times" + std::string(30, ' '));
-  EXPECT_EQ(rowText(after, 14).substr(20), "    Time now     : 08:15:02" + std::string(33, ' '));
-  EXPECT_EQ(rowText(after, 15),
+  EXPECT_EQ(rowText(after, panel::kTimeNowRow).substr(20),
+            "    Time now     : 08:15:02" + std::string(33, ' '));
+  EXPECT_EQ(rowText(after, panel::kElapsedRow),
             std::string(10, ' ') + "Elapsed time for last test : 00:00:03" + std::string(33, ' '));
 }
 
@@ -130,11 +135,11 @@ TEST(PassCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
     SCOPED_TRACE(key);
     Program p;
     p.host.clocks = {"08:15:00", "08:15:01", "08:15:02", "08:15:03"};
-    const auto& panel = p.snapshotAt("date", 1);
+    const auto& drawn = p.snapshotAt("date", 1);
     const auto& inShell = p.snapshotAt("shell", 1);
     const auto& redrawn = p.snapshotAt("clock", 3);  // the "Time now" read after the shell
     EXPECT_EQ(p.start("WS", {key, "q"}).status, kStatusQuit);
-    ASSERT_TRUE(panel.frame && inShell.frame && redrawn.frame);
+    ASSERT_TRUE(drawn.frame && inShell.frame && redrawn.frame);
 
     EXPECT_EQ(p.host.shellRuns, 1);
     const std::vector<std::string> pass1 = passUpToPoll("WS");
@@ -145,10 +150,10 @@ TEST(PassCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
 
     expectFrame(*inShell.frame, screenOf(kYellow, {}));  // cleared before the shell
 
-    const Frame& start = *panel.frame;
+    const Frame& start = *drawn.frame;
     const Frame& again = *redrawn.frame;
     for (int row = 1; row <= kRows; ++row) {
-      if (row == 13 || row == 14) continue;
+      if (row == panel::kRunCounterRow || row == panel::kTimeNowRow) continue;
       EXPECT_EQ(rowText(again, row), rowText(start, row)) << "panel row " << row;
       // Drawn and cleared in yellow now: what was grey at start-up (the header box and
       // the blanks of the first clear) is yellow, the magenta band stays magenta.
@@ -162,11 +167,13 @@ TEST(PassCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
       }
     }
     // The date and clock fields are gone until the next pass; the counter is not raised.
-    EXPECT_EQ(textAt(again, 2, 3, 10), std::string(10, ' '));
-    EXPECT_EQ(textAt(again, 2, 67, 8), std::string(8, ' '));
-    EXPECT_EQ(textAt(again, 13, 21, 30), "This test has been run 1 times");
-    EXPECT_EQ(textAt(again, 14, 25, 15), "Time now     : ");
-    EXPECT_EQ(textAt(again, 12, 25, 23), "Time started : 08:15:00");
+    EXPECT_EQ(textAt(again, panel::kHeaderRow, panel::kDateColumn, 10), std::string(10, ' '));
+    EXPECT_EQ(textAt(again, panel::kHeaderRow, panel::kClockColumn, 8), std::string(8, ' '));
+    EXPECT_EQ(textAt(again, panel::kRunCounterRow, panel::kRunCounterColumn, 30),
+              "This test has been run 1 times");
+    EXPECT_EQ(textAt(again, panel::kTimeNowRow, panel::kTimeNowColumn, 15), "Time now     : ");
+    EXPECT_EQ(textAt(again, panel::kStartedRow, panel::kStartedColumn, 23),
+              "Time started : 08:15:00");
   }
 }
 
@@ -225,11 +232,13 @@ TEST(PassCycle, RunCounterCountsPast16777216) {
   for (const std::string shown : {"16777216", "16777217", "16777218"}) {
     EXPECT_TRUE(cycle.pass());
     EXPECT_EQ(std::to_string(run.runCounter), shown);
-    EXPECT_EQ(textAt(console.frame(), 13, 21, 37), "This test has been run " + shown + " times");
+    EXPECT_EQ(textAt(console.frame(), panel::kRunCounterRow, panel::kRunCounterColumn, 37),
+              "This test has been run " + shown + " times");
   }
   run.runCounter = 9007199254740990;  // exact to the last digit as far as 2^53
   EXPECT_TRUE(cycle.pass());
-  EXPECT_EQ(textAt(console.frame(), 13, 21, 45), "This test has been run 9007199254740991 times");
+  EXPECT_EQ(textAt(console.frame(), panel::kRunCounterRow, panel::kRunCounterColumn, 45),
+            "This test has been run 9007199254740991 times");
   host.keys = {"q"};
   EXPECT_FALSE(cycle.pass());
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
 namespace tav49 {
@@ -370,7 +371,7 @@ class FileServer {
 // The number in "This test has been run N times", or -1 while the line is not shown.
 int runCount(const TerminalSession& session) {
   const std::string prefix = "This test has been run ";
-  const std::string line = session.text(13, 21, 80);
+  const std::string line = session.text(panel::kRunCounterRow, panel::kRunCounterColumn);
   if (line.compare(0, prefix.size(), prefix) != 0) return -1;
   return atoi(line.c_str() + prefix.size());
 }

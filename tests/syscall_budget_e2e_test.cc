@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
 namespace tav49 {
@@ -286,7 +287,7 @@ TEST_F(SyscallBudgetE2e, OnATerminalWithNoKeyWaiting) {
                            .program = strace_});
   const bool counted = session.waitUntil(
       [&] {
-        const std::string line = session.text(13, 21, 60);
+        const std::string line = session.text(panel::kRunCounterRow, panel::kRunCounterColumn);
         const auto at = line.find("run ");
         return at != std::string::npos && std::atoi(line.c_str() + at + 4) >= kPasses;
       },

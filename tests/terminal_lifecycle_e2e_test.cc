@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
 namespace tav49 {
@@ -49,10 +50,11 @@ bool rawModes(const termios& modes) {
   return (modes.c_lflag & (ECHO | ICANON)) == 0 && (modes.c_lflag & ISIG) != 0;
 }
 
-// The run counter shown on row 13; -1 when the line is not there.
+// The run counter shown on the panel; -1 when the line is not there.
 long shownCounter(const TerminalSession& session) {
   long count = -1;
-  if (std::sscanf(session.text(13, 21).c_str(), "This test has been run %ld times", &count) != 1) {
+  if (std::sscanf(session.text(panel::kRunCounterRow, panel::kRunCounterColumn).c_str(),
+                  "This test has been run %ld times", &count) != 1) {
     return -1;
   }
   return count;

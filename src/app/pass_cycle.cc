@@ -5,6 +5,7 @@
 #include "app/end_screens.h"
 #include "app/exit_status.h"
 #include "base/load_line.h"
+#include "screen/panel_layout.h"
 #include "screen/status_panel.h"
 
 namespace tav49 {
@@ -17,10 +18,10 @@ int PassCycle::run() {
 }
 
 bool PassCycle::pass() {
-  console_.moveTo(2, 3);
+  console_.moveTo(panel::kHeaderRow, panel::kDateColumn);
   console_.printText(host_.dateText());
   console_.lineEnd();
-  console_.moveTo(2, 67);
+  console_.moveTo(panel::kHeaderRow, panel::kClockColumn);
   console_.printText(host_.clockText());
   console_.lineEnd();
   ++run_.runCounter;
@@ -34,11 +35,11 @@ bool PassCycle::pass() {
   }
   if (key == "s" || key == "S") shell();
 
-  console_.moveTo(13, 21);
+  console_.moveTo(panel::kRunCounterRow, panel::kRunCounterColumn);
   console_.printText("This test has been run");
   console_.printNumber(static_cast<double>(run_.runCounter));
   console_.printText("times");
-  console_.moveTo(14, 25);
+  console_.moveTo(panel::kTimeNowRow, panel::kTimeNowColumn);
   console_.printText("Time now     : ");
   console_.printText(host_.clockText());
   run_.timing.step(console_, host_.readClock());

@@ -1,6 +1,7 @@
 #include "app/pass_timing.h"
 
 #include "screen/number_text.h"
+#include "screen/panel_layout.h"
 
 namespace tav49 {
 namespace {
@@ -36,7 +37,7 @@ void PassTiming::step(TextConsole& console, const ClockReading& current) {
     console.lineEnd();
   }
   elapsed_ = hoursMinutesSeconds(difference);
-  console.moveTo(15, 11);
+  console.moveTo(panel::kElapsedRow, panel::kElapsedColumn);
   console.printText("Elapsed time for last test : ");
   printOver(console, elapsed_, elapsedShown_);
 }
