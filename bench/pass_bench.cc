@@ -8,6 +8,10 @@
 // and 2 bytes and 15 closes of a pass, in the same order, on the same names, and nothing
 // else.
 //
+// The record_vs_plain benchmarks alternate a pass of the program with a run record
+// (--log, the record file in the same directory) and a pass of the program without one;
+// their "ratio" is what the record costs a pass.
+//
 // Directories: TAV49_BENCH_TMPFS (default /dev/shm) and TAV49_BENCH_DISK (default
 // /var/tmp). The pass_vs_bare benchmarks alternate one real pass and one bare pass in
 // every iteration, so drift of the machine falls on both alike; their "ratio" counter and
@@ -26,19 +30,23 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/timed_run.h"
 #include "base/load_line.h"
 #include "host/command_tail.h"
 #include "host/posix_host.h"
+#include "host/posix_record_host.h"
 #include "screen/text_console.h"
 #include "steady_program.h"
 
 namespace {
 
 constexpr const char* kName = "WS";
+constexpr const char* kRecordName = "run.log";
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what + ": " + strerror(errno));
@@ -56,6 +64,7 @@ class WorkDirectory {
   }
   ~WorkDirectory() {
     for (int k = 1; k <= tav49::kTestFileCount; ++k) unlink((kName + std::to_string(k)).c_str());
+    unlink(kRecordName);
     if (fchdir(previous_) != 0) perror("fchdir");
     close(previous_);
     rmdir(path_.c_str());
@@ -97,8 +106,27 @@ class QuietStdio {
 // standard input); the terminal handed back when it ends.
 class RealProgram : public SteadyProgram<tav49::PosixHost> {
  public:
-  RealProgram() : SteadyProgram(kName, tav49::CommandTail{kName, true}) {}
+  explicit RealProgram(tav49::PassObserver* observer = nullptr)
+      : SteadyProgram(observer, kName, tav49::CommandTail{kName, true}) {}
   ~RealProgram() { host.endProgram(); }
+};
+
+tav49::RunOptions recordOptions() {
+  tav49::RunOptions options;
+  options.logPath = kRecordName;
+  return options;
+}
+
+// The program with a run record in the current directory, begun as start-up begins it.
+class RecordedProgram {
+ public:
+  RecordedProgram() { timedRun_.begin(kName); }
+  void pass() { program_->pass(); }
+
+ private:
+  tav49::PosixRecordHost recordHost_{std::string(kRecordName)};
+  tav49::TimedRun timedRun_{recordOptions(), recordHost_};
+  std::optional<RealProgram> program_{std::in_place, timedRun_.observer()};
 };
 
 // The bare calls of one pass, as the workload demands them and nothing else.
@@ -221,6 +249,55 @@ void passVsBare(benchmark::State& state, const std::string& base) {
   }
 }
 
+// A pass with a run record against a pass without, alternating, on the same files.
+void recordVsPlain(benchmark::State& state, const std::string& base) {
+  using Clock = std::chrono::steady_clock;
+  try {
+    WorkDirectory dir(base);
+    QuietStdio quiet;
+    RealProgram plain;
+    RecordedProgram recorded;
+    std::vector<double> recordedTimes;
+    std::vector<double> plainTimes;
+    recordedTimes.reserve(1 << 20);
+    plainTimes.reserve(1 << 20);
+    bool recordedFirst = true;
+    for (auto _ : state) {
+      const auto t0 = Clock::now();
+      if (recordedFirst) {
+        recorded.pass();
+      } else {
+        plain.pass();
+      }
+      const auto t1 = Clock::now();
+      if (recordedFirst) {
+        plain.pass();
+      } else {
+        recorded.pass();
+      }
+      const auto t2 = Clock::now();
+      const double first = std::chrono::duration<double>(t1 - t0).count();
+      const double second = std::chrono::duration<double>(t2 - t1).count();
+      recordedTimes.push_back(recordedFirst ? first : second);
+      plainTimes.push_back(recordedFirst ? second : first);
+      recordedFirst = !recordedFirst;
+      state.SetIterationTime(recordedTimes.back());
+    }
+    double recordedTotal = 0;
+    double plainTotal = 0;
+    for (double t : recordedTimes) recordedTotal += t;
+    for (double t : plainTimes) plainTotal += t;
+    const double recordedMedian = median(recordedTimes);
+    const double plainMedian = median(plainTimes);
+    state.counters["pass_median_us"] = recordedMedian * 1e6;
+    state.counters["bare_median_us"] = plainMedian * 1e6;
+    state.counters["ratio"] = plainMedian > 0 ? recordedMedian / plainMedian : 0;
+    state.counters["mean_ratio"] = plainTotal > 0 ? recordedTotal / plainTotal : 0;
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
 // The console table, then one line per file system: the pass against the bare calls.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -247,6 +324,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         figures.ratio = run.counters.at("ratio").value;
         figures.meanRatio = run.counters.at("mean_ratio").value;
       }
+      if (kind == "record_vs_plain") {
+        figures.recorded = run.counters.at("pass_median_us").value;
+        figures.plain = run.counters.at("bare_median_us").value;
+        figures.recordRatio = run.counters.at("ratio").value;
+        figures.recordMeanRatio = run.counters.at("mean_ratio").value;
+      }
     }
   }
   void Finalize() override {
@@ -262,6 +345,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("%s: pass %.1f us, bare calls %.1f us, ratio %.3f (separate runs)\n",
                     where.c_str(), f.real, f.bare, f.real / f.bare);
       }
+      if (f.recordRatio > 0) {
+        std::printf(
+            "%s: pass with a record %.1f us, without %.1f us (medians), ratio %.4f (of the "
+            "totals %.4f), alternating\n",
+            where.c_str(), f.recorded, f.plain, f.recordRatio, f.recordMeanRatio);
+      }
     }
     std::fflush(stdout);
   }
@@ -269,6 +358,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   struct Figures {
     double real = 0, bare = 0, pairedReal = 0, pairedBare = 0, ratio = 0, meanRatio = 0;
+    double recorded = 0, plain = 0, recordRatio = 0, recordMeanRatio = 0;
   };
   std::map<std::string, Figures> figures_;
 };
@@ -286,6 +376,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("bare/" + label).c_str(), barePass, dir)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("pass_vs_bare/" + label).c_str(), passVsBare, dir)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("record_vs_plain/" + label).c_str(), recordVsPlain, dir)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
   }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/pass_cycle.h"
+#include "app/pass_observer.h"
 #include "app/run_state.h"
 #include "screen/text_console.h"
 
@@ -16,7 +17,14 @@ class SteadyProgram {
   // The host is made from the console and the arguments.
   template <typename... HostArguments>
   explicit SteadyProgram(const std::string& name, HostArguments&&... arguments)
-      : host(console, std::forward<HostArguments>(arguments)...), run(name, host.readClock()) {
+      : SteadyProgram(nullptr, name, std::forward<HostArguments>(arguments)...) {}
+  // The passes told to an observer, as the options have them.
+  template <typename... HostArguments>
+  SteadyProgram(tav49::PassObserver* observer, const std::string& name,
+                HostArguments&&... arguments)
+      : host(console, std::forward<HostArguments>(arguments)...),
+        run(name, host.readClock()),
+        cycle(host, console, run, observer) {
     console.clearScreen();
     cycle.drawPanel();
     pass();
@@ -30,5 +38,5 @@ class SteadyProgram {
   tav49::TextConsole console;
   HostType host;
   tav49::RunState run;
-  tav49::PassCycle cycle{host, console, run};
+  tav49::PassCycle cycle;
 };

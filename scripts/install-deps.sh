@@ -10,8 +10,16 @@ packages=(
   libvterm-dev
   clang
   faketime strace
-  openssh-server sshfs
   python3
+  gnuplot-nox
+)
+
+# The lab's servers, FUSE clients, delay switch and packet filter (lab/README.md).
+lab_packages=(
+  iproute2 nftables
+  openssh-server openssh-client sshfs fuse3
+  samba smbclient smbnetfs
+  vde2
 )
 
 updated=false
@@ -37,7 +45,19 @@ install_missing() {
   apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-install_missing "${packages[@]}"
+# The packaged services (sshd, smbd, nmbd) are not wanted running on the host: the lab
+# starts its own servers with private configurations. While packages are installed,
+# policy-rc.d stops their scripts from starting them.
+policy=/usr/sbin/policy-rc.d
+made_policy=false
+if [ "$(id -u)" -eq 0 ] && [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' >"$policy"
+  chmod 755 "$policy"
+  made_policy=true
+fi
+trap '[ "$made_policy" = true ] && rm -f "$policy"' EXIT
+
+install_missing "${packages[@]}" "${lab_packages[@]}"
 
 # The fuzzer's runtime comes with the clang release that is installed: libclang-rt-N-dev
 # for clang N.

@@ -11,6 +11,7 @@
 
 #include "app/startup.h"
 #include "fake_host.h"
+#include "fake_record_host.h"
 #include "frame_matchers.h"
 #include "screen/text_console.h"
 
@@ -37,6 +38,8 @@ struct Program {
   };
 
   FakeHost host;
+  FakeRecordHost recordHost;
+  RunOptions options;  // none unless a test sets them
   TextConsole console;
   std::deque<Snapshot> snapshots;
 
@@ -54,7 +57,8 @@ struct Program {
   }
   Outcome start(const std::string& name, std::deque<std::string> keys) {
     host.keys = std::move(keys);
-    return runProgram(host, console, name);
+    TimedRun timedRun(options, recordHost);
+    return runProgram(host, console, name, timedRun);
   }
   std::vector<std::string> lastCalls(std::size_t n) const {
     return {host.calls.end() - std::min(n, host.calls.size()), host.calls.end()};

@@ -159,6 +159,40 @@ TEST(RealFaultsE2e, ReadOnlyCurrentDirectory) {
   EXPECT_TRUE(listDirectory(run).empty());
 }
 
+// The run record fills its disk during the run: a tmpfs of one page, taken by the record
+// file itself, whose earlier lines leave room for the start line but not for the first
+// interval line. The run ends in the trap screen, and the record keeps only whole lines.
+TEST(RealFaultsE2e, RecordDiskFullDuringTheRun) {
+  TemporaryDirectory dir;
+  const std::string logs = dir.path() + "/logs";
+  ASSERT_EQ(mkdir(logs.c_str(), 0777), 0);
+  const ScopedMount mount = ScopedMount::tmpfs(logs, "4k");
+  if (!mount.reason().empty()) GTEST_SKIP() << "no small tmpfs: " << mount.reason();
+  const std::string earlier = std::string(79, 'x') + "\n";
+  std::string before;
+  while (before.size() + earlier.size() <= 4096 - 360) before += earlier;
+  {
+    std::ofstream log(logs + "/run.log", std::ios::binary);
+    log << before;
+  }
+  ASSERT_EQ(readFile(logs + "/run.log"), before);
+
+  TerminalSession session({.args = {"--log", "logs/run.log", "WS"}, .directory = dir.path()});
+  const ExitStatus status = session.waitForExit(30);
+  ASSERT_TRUE(status.exited) << session.screenText();
+  EXPECT_EQ(status.code, 1);
+  expectTrapScreen(session, kYellow);  // during the run
+  EXPECT_EQ(session.errors(), "Tav49: error 28: No space left on device (write logs/run.log)\n");
+
+  const std::string after = readFile(logs + "/run.log");
+  ASSERT_GT(after.size(), before.size()) << "the start line went in";
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  const std::string added = after.substr(before.size());
+  EXPECT_TRUE(added.starts_with("{\"type\":\"start\"")) << added;
+  EXPECT_EQ(added.find('\n'), added.size() - 1) << "one whole line and no torn one: " << added;
+  EXPECT_EQ(listDirectory(dir.path() + "/WS").size(), 15u) << "the trap leaves the test files";
+}
+
 // ---------------------------------------------------------------------------------------
 // Faults made from the command shell, between one pass and the next. The shell is a
 // script named by COMSPEC; it runs in the test directory and marks that it got through.

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "record_reading.h"
 #include "screen/panel_layout.h"
 #include "terminal_session.h"
 
@@ -432,11 +433,14 @@ class SharedServerE2e : public ::testing::Test {
   std::string share() const { return server_->mountDir() + "/share"; }
   std::string serverShare() const { return server_->exportDir() + "/share"; }
 
-  TerminalSession& startWorkstation(const std::string& name, const std::string& keys = "") {
+  // The options go before the name.
+  TerminalSession& startWorkstation(const std::string& name, const std::string& keys = "",
+                                    std::vector<std::string> options = {}) {
     const std::string checkpoints = server_->controlDir() + "/" + name;
     mkdir(checkpoints.c_str(), 0755);
+    options.push_back(name);
     workstations_.push_back(std::make_unique<TerminalSession>(SessionOptions{
-        .args = {name},
+        .args = options,
         .directory = share(),
         .environment = {"COMSPEC=" + checkpointShell(), "TAV49_CHECKPOINTS=" + checkpoints},
         .typedAhead = keys}));
@@ -521,6 +525,37 @@ TEST_F(SharedServerE2e, ThreeWorkstationsWriteCompletePassesAndQuitClean) {
     EXPECT_EQ(listDirectory(serverShare() + "/" + kWorkstations[i]), std::vector<std::string>{});
   }
   EXPECT_EQ(listDirectory(serverShare()), kWorkstations);
+}
+
+// Two workstations start in the same second, each with a record on its own local disk, and
+// end after 30 passes each; every pass reached the server and each record counts its 30.
+TEST_F(SharedServerE2e, TwoWorkstationsWithRecordsCountEveryPass) {
+  TemporaryDirectory records;
+  const std::vector<std::string> names = {"WS1", "WS2"};
+  std::string startAt = std::to_string(time(nullptr) + 2);
+  startAt.insert(startAt.begin(), '@');
+  for (const std::string& name : names) {
+    startWorkstation(
+        name, "",
+        {"--start-at", startAt, "--passes", "30", "--log", records.path() + "/" + name + ".jsonl"});
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    TerminalSession& workstation = *workstations_[i];
+    const ExitStatus status = workstation.waitForExit(kBound);
+    ASSERT_TRUE(status.exited) << workstation.screenText() << server_->logs();
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(workstation.text(2, 17, 41), "Thank you for using Tav49");
+    EXPECT_EQ(listDirectory(serverShare() + "/" + names[i]), std::vector<std::string>{});
+
+    const Record record = readRecord(records.path() + "/" + names[i] + ".jsonl");
+    expectOneRun(record, names[i]);
+    EXPECT_EQ(textField(record.lines.front(), "directory"), share() + "/" + names[i]);
+    EXPECT_GE(secondsOf(textField(record.lines.front(), "time")), std::atof(startAt.c_str() + 1));
+    EXPECT_EQ(intervalPasses(record), 30);
+    EXPECT_EQ(textField(record.lines.back(), "ending"), "passes");
+    EXPECT_EQ(numberField(record.lines.back(), "passes_completed"), 30);
+  }
 }
 
 // A directory left on the share, by a quit or by a run that ended in the trap screen:

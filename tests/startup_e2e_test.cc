@@ -38,12 +38,11 @@ TEST(StartupE2e, NoNameShowsTheSyntaxScreen) {
 
 TEST(StartupE2e, ANameOfMoreThanSixCharactersShowsTheNameTooLongScreen) {
   const std::vector<std::vector<std::string>> cases = {
-      {"ABCDEFG"},      // seven letters
-      {"ABCDE  "},      // trailing blanks count
-      {"ABCDE", " "},   // the arguments joined by a blank: "ABCDE" and two blanks
-      {"  ABCDEFG"},    // leading blanks do not count, the rest does
-      {"--help", "x"},  // only --help alone asks for the usage
-      {"äöüäöüä"},      // seven characters, fourteen bytes
+      {"ABCDEFG"},     // seven letters
+      {"ABCDE  "},     // trailing blanks count
+      {"ABCDE", " "},  // the arguments joined by a blank: "ABCDE" and two blanks
+      {"  ABCDEFG"},   // leading blanks do not count, the rest does
+      {"äöüäöüä"},     // seven characters, fourteen bytes
   };
   for (const auto& args : cases) {
     SCOPED_TRACE("arguments " + print(args));
@@ -164,7 +163,8 @@ TEST(StartupE2e, HelpAndVersionPrintToStandardOutputAndMakeNothing) {
     std::string option;
     std::string firstLine;
   };
-  const std::vector<Case> cases = {{"--help", "Usage: tav49 NAME"}, {"--version", "tav49 4.9"}};
+  const std::vector<Case> cases = {{"--help", "Usage: tav49 [OPTION]... NAME"},
+                                   {"--version", "tav49 4.9"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
     TemporaryDirectory dir;

@@ -2,8 +2,11 @@
 // end screens of a refused name and the trap screen that ends every failure once armed.
 #include "app/startup.h"
 
+#include <errno.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -129,6 +132,117 @@ TEST(StartUp, FailureBeforeTheTrapIsArmedIsLeftToTheProgramEnd) {
   EXPECT_EQ(outcome.cause->number(), 42);
   EXPECT_EQ(p.host.calls, std::vector<std::string>{"clock"});
   expectFrame(p.console.frame(), screenOf(kGrey, {}));
+}
+
+// The options: the program's calls and the record's, in one order.
+
+struct OptionsProgram : Program {
+  OptionsProgram() {
+    recordHost.traceClocks = true;
+    recordHost.onEvent = [this](const std::string& event) { host.calls.push_back(event); };
+  }
+  // The calls from the first to the last of those that begin with one of the prefixes.
+  std::vector<std::string> only(const std::vector<std::string>& prefixes) const {
+    std::vector<std::string> kept;
+    for (const std::string& call : host.calls) {
+      for (const std::string& prefix : prefixes) {
+        if (call.starts_with(prefix)) {
+          kept.push_back(call);
+          break;
+        }
+      }
+    }
+    return kept;
+  }
+};
+
+TEST(Options, TheWaitComesBeforeTheDirectoryAndTheRecordAroundTheFileWork) {
+  OptionsProgram p;
+  p.options = {.logPath = "run.log", .startAt = StartAt{.epoch = true, .epochSeconds = 7}};
+  EXPECT_EQ(p.start("WS", {"q"}).status, kStatusQuit);
+  EXPECT_EQ(p.only({"wait", "mkdir", "chdir", "date", "line", "arm", "monotonic", "utc", "open 1 ",
+                    "open 15", "close 15", "poll", "delete", "end"}),
+            (std::vector<std::string>{"wait 7",     "mkdir WS",     "chdir WS", "utc",
+                                      "line start", "arm \"WS\"",   "date",
+                                      "monotonic",  // just before the first open
+                                      "open 1 WS1", "open 15 WS15",
+                                      "monotonic",  // after the last open
+                                      "monotonic",  // after the last write
+                                      "close 15",
+                                      "monotonic",  // just after the last close
+                                      "utc",        // the second the pass ended in
+                                      "poll",       "delete",       "chdir ..", "line interval",
+                                      "utc",        "end",          "line end"}));
+  const auto lastWrite = std::find_if(p.host.calls.rbegin(), p.host.calls.rend(),
+                                      [](auto& c) { return c.starts_with("write "); });
+  ASSERT_NE(lastWrite, p.host.calls.rend());
+  EXPECT_EQ(*std::prev(lastWrite), "monotonic") << "the writes end just before their step";
+}
+
+TEST(Options, WithoutOptionsTheRecordHostIsNeverCalled) {
+  OptionsProgram p;
+  EXPECT_EQ(p.start("WS", {"x", "q"}).status, kStatusQuit);
+  EXPECT_TRUE(p.recordHost.events.empty());
+}
+
+// --passes ends the run as the quit does, after the pass that reaches the count.
+TEST(Options, PassesEndTheRunAsTheQuitDoes) {
+  OptionsProgram p;
+  p.options = {.passes = 3};
+  EXPECT_EQ(p.start("WS", {}).status, kStatusQuit);
+  EXPECT_EQ(p.host.count("open 15 "), 3);
+  EXPECT_EQ(p.host.count("poll"), 3);
+  EXPECT_EQ(p.lastCalls(2), (std::vector<std::string>{"delete", "chdir .."}));
+  expectFrame(p.console.frame(), screenOf(kYellow, {{2, 17, "Thank you for using Tav49"}}));
+}
+
+TEST(Options, ATrapEndsTheRecordBeforeTheTrapScreen) {
+  OptionsProgram p;
+  p.options = {.logPath = "run.log"};
+  p.host.failOn("write", 200);  // in the second pass
+  const Outcome outcome = p.start("WS", {"x", "q"});
+  EXPECT_EQ(outcome.status, kStatusTrap);
+  ASSERT_TRUE(outcome.cause.has_value());
+  EXPECT_EQ(outcome.cause->number(), EIO);
+  EXPECT_FALSE(outcome.recordFailure.has_value());
+  ASSERT_EQ(p.recordHost.lines.size(), 3u);
+  EXPECT_THAT(p.recordHost.lines[1], ::testing::HasSubstr("\"passes\":1,"));
+  EXPECT_THAT(p.recordHost.lines[2],
+              ::testing::HasSubstr("\"ending\":\"trap\",\"status\":1,\"passes_completed\":1,"
+                                   "\"cause\":\"error 5: fake failure of write 5 "));
+  expectFrame(p.console.frame(), trapScreen(kYellow, "WS"));
+}
+
+// A record that cannot take a line ends the run through the trap screen, with the record's
+// failure as the cause; nothing more is tried on the record.
+TEST(Options, ARecordThatFailsEndsTheRunThroughTheTrap) {
+  OptionsProgram p;
+  p.options = {.logPath = "run.log"};
+  p.recordHost.appendsBeforeFailure = 0;  // not even the start line
+  const Outcome outcome = p.start("WS", {"q"});
+  EXPECT_EQ(outcome.status, kStatusTrap);
+  ASSERT_TRUE(outcome.cause.has_value());
+  EXPECT_EQ(outcome.cause->line(), "Tav49: error 28: No space left on device (write r)\n");
+  EXPECT_FALSE(outcome.recordFailure.has_value());
+  EXPECT_EQ(p.host.count("open "), 0);
+  EXPECT_EQ(std::count(p.recordHost.events.begin(), p.recordHost.events.end(), "end"), 0);
+  expectFrame(p.console.frame(), trapScreen(kYellow, "WS"));
+}
+
+// A trap whose end line the record cannot take: the trap screen all the same, the trap's
+// cause first and the record's failure after it.
+TEST(Options, ARecordThatFailsAtTheTrapIsToldAfterTheCause) {
+  OptionsProgram p;
+  p.options = {.logPath = "run.log"};
+  p.host.failOn("write", 200);            // in the second pass
+  p.recordHost.appendsBeforeFailure = 1;  // the start line only
+  const Outcome outcome = p.start("WS", {"x", "q"});
+  EXPECT_EQ(outcome.status, kStatusTrap);
+  ASSERT_TRUE(outcome.cause.has_value());
+  EXPECT_EQ(outcome.cause->number(), EIO);
+  ASSERT_TRUE(outcome.recordFailure.has_value());
+  EXPECT_EQ(outcome.recordFailure->number(), ENOSPC);
+  expectFrame(p.console.frame(), trapScreen(kYellow, "WS"));
 }
 
 }  // namespace

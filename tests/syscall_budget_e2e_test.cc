@@ -1,7 +1,9 @@
 // The system-call budget of a pass, counted with strace on the real binary: in steady
 // state a pass makes its 15 creates, 180 writes and 15 closes, at most one terminal write
-// (under 200 bytes), at most one look at the keyboard, and nothing else. The counts are
-// the test; how long the calls take is for the benchmarks in bench/.
+// (under 200 bytes), at most one look at the keyboard, and nothing else. With a run record,
+// a pass that ends an interval makes one write more, of a whole line (and may take memory
+// for making it), and any other pass nothing more. The counts are the test; how long the calls take
+// is for the benchmarks in bench/.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,8 +29,15 @@ constexpr const char* kName = "WS";
 constexpr int kPasses = 50;
 constexpr std::size_t kTerminalBytesBelow = 200;
 
-std::vector<std::string> straceArgs(const std::string& traceFile) {
-  return {"-f", "-e", "trace=all", "-o", traceFile, TAV49_BINARY, kName};
+constexpr const char* kRecordName = "run.log";
+
+// The options go before the name.
+std::vector<std::string> straceArgs(const std::string& traceFile,
+                                    const std::vector<std::string>& options = {}) {
+  std::vector<std::string> args = {"-f", "-e", "trace=all", "-o", traceFile, TAV49_BINARY};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(kName);
+  return args;
 }
 
 // LeakSanitizer cannot run under ptrace: a sanitized binary is traced without it.
@@ -124,16 +133,26 @@ std::vector<std::vector<Call>> splitIntoPasses(const std::vector<Call>& calls) {
   return passes;
 }
 
+// Memory for the allocator: a pass that formats a record line may be the first to need an
+// allocation of its size (the sanitizers' allocator maps a region per size).
+bool isMemoryCall(const Call& call) {
+  return call.name == "mmap" || call.name == "munmap" || call.name == "brk" ||
+         call.name == "madvise";
+}
+
 // Everything wrong with one steady-state pass, one line each; empty when it keeps to the
-// budget.
-std::string checkPass(const std::vector<Call>& pass) {
+// budget. A write to recordFd (when there is one) is the record's, at most one a pass;
+// only a pass that makes it may also take memory from the system.
+std::string checkPass(const std::vector<Call>& pass, int recordFd, int& recordWrites) {
   std::ostringstream problems;
+  recordWrites = 0;
   std::vector<int> fds;
   std::vector<const Call*> writes;
   std::vector<int> closes;
   int terminalWrites = 0;
   int keyboardLooks = 0;
   int beyond = 0;
+  std::vector<const Call*> memoryCalls;  // allowed where the record line is made
   for (const Call& call : pass) {
     if (createsTestFile(call)) {
       const std::string expected = std::string(kName) + std::to_string(fds.size() + 1);
@@ -149,13 +168,25 @@ std::string checkPass(const std::vector<Call>& pass) {
     } else if (call.name == "write" &&
                std::find(fds.begin(), fds.end(), call.firstInt()) != fds.end()) {
       writes.push_back(&call);
+    } else if (recordFd >= 0 && call.name == "write" && call.firstInt() == recordFd) {
+      ++recordWrites;
+      if (call.result != call.lastInt()) {
+        problems << "a record write that did not take its whole line: " << call.line << "\n";
+      }
     } else if (call.name == "close" &&
                std::find(fds.begin(), fds.end(), call.firstInt()) != fds.end()) {
       closes.push_back(call.firstInt());
     } else if (looksAtStandardInput(call)) {
       ++keyboardLooks;
+    } else if (recordFd >= 0 && isMemoryCall(call)) {
+      memoryCalls.push_back(&call);
     } else if (++beyond <= 10) {
       problems << "a call beyond the budget: " << call.line << "\n";
+    }
+  }
+  if (recordWrites == 0) {
+    for (const Call* call : memoryCalls) {
+      if (++beyond <= 10) problems << "a call beyond the budget: " << call->line << "\n";
     }
   }
   if (beyond > 10) problems << "... " << beyond << " calls beyond the budget in all\n";
@@ -164,6 +195,7 @@ std::string checkPass(const std::vector<Call>& pass) {
   if (closes.size() != 15) problems << closes.size() << " closes instead of 15\n";
   if (terminalWrites > 1) problems << terminalWrites << " terminal writes instead of at most 1\n";
   if (keyboardLooks > 1) problems << keyboardLooks << " keyboard looks instead of at most 1\n";
+  if (recordWrites > 1) problems << recordWrites << " record writes instead of at most 1\n";
   if (!problems.str().empty() || fds.size() != 15) return problems.str();
 
   // Line 1 to files 1-15, then line 2, then line 3; each line as 1, 52, 1 and 2 bytes.
@@ -186,9 +218,22 @@ std::string checkPass(const std::vector<Call>& pass) {
   return problems.str();
 }
 
+// The descriptor the record file was opened as; -1 when it was not.
+int recordDescriptor(const std::vector<Call>& calls) {
+  for (const Call& call : calls) {
+    if (call.name == "openat" && call.quoted() == kRecordName) {
+      EXPECT_NE(call.args.find("O_APPEND"), std::string::npos) << call.line;
+      return static_cast<int>(call.result);
+    }
+  }
+  return -1;
+}
+
 // Passes 3 to the one before the last (which quits) are steady: the first draws the
-// panel and reads the keys, the second flushes the first one's closing steps.
-void expectBudget(const std::string& traceFile, int expectedPasses) {
+// panel and reads the keys, the second flushes the first one's closing steps. Counts the
+// steady passes that wrote to the record.
+void expectBudget(const std::string& traceFile, int expectedPasses, int& passesWritingTheRecord) {
+  passesWritingTheRecord = 0;
   const std::vector<Call> calls = readTrace(traceFile);
   if (calls.empty() || calls.front().name != "execve") {
     GTEST_SKIP() << "strace produced no trace here (ptrace not permitted?)";
@@ -198,11 +243,21 @@ void expectBudget(const std::string& traceFile, int expectedPasses) {
     ASSERT_EQ(passes.size(), static_cast<std::size_t>(expectedPasses));
   }
   ASSERT_GE(passes.size(), 5u) << "too few passes to see a steady state";
+  const int recordFd = recordDescriptor(calls);
   for (std::size_t i = 2; i + 1 < passes.size(); ++i) {
-    const std::string problems = checkPass(passes[i]);
+    int recordWrites = 0;
+    const std::string problems = checkPass(passes[i], recordFd, recordWrites);
+    passesWritingTheRecord += recordWrites;
     EXPECT_EQ(problems, "") << "pass " << i + 1;
     if (!problems.empty()) break;  // one pass tells it; the rest repeat it
   }
+}
+
+// Without a record: no pass writes more.
+void expectBudget(const std::string& traceFile, int expectedPasses) {
+  int passesWritingTheRecord = 0;
+  expectBudget(traceFile, expectedPasses, passesWritingTheRecord);
+  EXPECT_EQ(passesWritingTheRecord, 0);
 }
 
 class SyscallBudgetE2e : public ::testing::Test {
@@ -221,22 +276,25 @@ class SyscallBudgetE2e : public ::testing::Test {
   std::string workDir_;
 };
 
-// Keys on a pipe, the output to /dev/null: the program as a benchmark or a script runs it.
-TEST_F(SyscallBudgetE2e, KeysOnAPipeOutputToDevNull) {
+// The program traced with its keys on a pipe and its output on /dev/null, as a benchmark
+// or a script runs it; its exit status.
+int runOnAPipe(const std::string& strace, const std::vector<std::string>& args,
+               const std::string& directory, const std::string& typed) {
   int keys[2];
-  ASSERT_EQ(pipe(keys), 0);
-  const std::string typed = keysForPasses(kPasses);
-  ASSERT_EQ(write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  if (pipe(keys) != 0 ||
+      write(keys[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+    ADD_FAILURE() << "no pipe for the keys";
+    return -1;
+  }
   close(keys[1]);
 
-  std::vector<std::string> argvText = {strace_};
-  for (const std::string& arg : straceArgs(traceFile_)) argvText.push_back(arg);
+  std::vector<std::string> argvText = {strace};
+  argvText.insert(argvText.end(), args.begin(), args.end());
   std::string asan = asanOptions();
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
     const int null = open("/dev/null", O_RDWR);
-    if (chdir(workDir_.c_str()) != 0 || null < 0) _exit(127);
+    if (chdir(directory.c_str()) != 0 || null < 0) _exit(127);
     dup2(keys[0], STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
@@ -258,11 +316,36 @@ TEST_F(SyscallBudgetE2e, KeysOnAPipeOutputToDevNull) {
   if (done == 0) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    FAIL() << "the traced program did not end";
+    ADD_FAILURE() << "the traced program did not end";
+    return -1;
   }
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "strace or the program failed";
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SyscallBudgetE2e, KeysOnAPipeOutputToDevNull) {
+  ASSERT_EQ(runOnAPipe(strace_, straceArgs(traceFile_), workDir_, keysForPasses(kPasses)), 0)
+      << "strace or the program failed";
   expectBudget(traceFile_, kPasses);
+}
+
+// With a run record: the passes that end an interval write one whole line to it, every
+// other pass keeps the budget of a run without one. Passes under strace take milliseconds,
+// so 200 of them cross a few seconds.
+TEST_F(SyscallBudgetE2e, WithARecordOnlyPassesThatEndAnIntervalWriteMore) {
+  constexpr int kRecordPasses = 200;
+  const auto args =
+      straceArgs(traceFile_, {"--log", kRecordName, "--passes", std::to_string(kRecordPasses)});
+  ASSERT_EQ(runOnAPipe(strace_, args, workDir_, ""), 0) << "strace or the program failed";
+  int writingPasses = 0;
+  expectBudget(traceFile_, kRecordPasses, writingPasses);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string record = readFile(workDir_ + "/" + kRecordName);
+  const auto lines = std::count(record.begin(), record.end(), '\n');
+  // The start line, the interval of the last second and the end line come outside the
+  // steady passes.
+  EXPECT_GE(writingPasses, 1) << "the passes crossed no second: " << record;
+  EXPECT_LE(writingPasses, lines - 3);
+  EXPECT_LT(writingPasses, kRecordPasses / 10);
 }
 
 // On a terminal, with the keys typed ahead: they wait in the terminal's queue.

@@ -3,14 +3,20 @@
 #include <errno.h>
 #include <string.h>
 
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
+#include "app/exit_status.h"
 #include "app/startup.h"
+#include "app/timed_run.h"
 #include "app/version.h"
+#include "base/failure.h"
 #include "host/command_tail.h"
 #include "host/posix_host.h"
+#include "host/posix_record_host.h"
+#include "host/run_options.h"
 #include "host/signals.h"
 #include "host/standard_streams.h"
 #include "host/terminal.h"
@@ -19,7 +25,7 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: tav49 NAME\n"
+    "Usage: tav49 [OPTION]... NAME\n"
     "Makes the directory NAME (at most 6 characters, no dot, slash or control character)\n"
     "in the current directory and writes 15 test files in it over and over, showing how\n"
     "fast each pass goes (elapsed time from the system clock's seconds).\n"
@@ -27,7 +33,19 @@ constexpr const char kUsage[] =
     "S opens a shell.\n"
     "A failure shows the error screen, then names its cause on standard error:\n"
     "  Tav49: error N: reason (operation name)\n"
-    "Exit status: 0 after Q, 1 on a failure, 2 for a missing or too long NAME,\n"
+    "\n"
+    "Options (before NAME; --OPTION=VALUE works too):\n"
+    "  --log FILE        append a record of the run to FILE (JSON Lines): a start line,\n"
+    "                    a line per second in which passes ended, an end line\n"
+    "  --passes N        end as Q does after N passes\n"
+    "  --duration D      end as Q does after the pass that reaches D seconds\n"
+    "                    (90, 90s, 15m, 2h)\n"
+    "  --start-at TIME   wait until TIME before making NAME: HH:MM:SS local time (the\n"
+    "                    next time the clock shows it) or @SECONDS since the epoch\n"
+    "  --                end of the options (for a NAME that begins with --)\n"
+    "\n"
+    "Exit status: 0 after Q or the end of --passes or --duration, 1 on a failure or a\n"
+    "--log FILE that cannot be opened, 2 for a missing or too long NAME or a bad option,\n"
     "128 + N when ended by signal N, 129 when the terminal goes away.\n";
 
 // The panel needs 80x25; a terminal that reports no size is taken as large enough.
@@ -50,20 +68,35 @@ int run(int argc, char** argv) {
     tav49::sayOnStandardOutput("tav49 " + std::string(tav49::kVersionNumber) + "\n");
     return 0;
   }
-  if (terminalTooSmall()) return 1;
+  tav49::RunOptions options;
+  try {
+    options = tav49::parseRunOptions(argc, argv);
+  } catch (const tav49::Failure& bad) {
+    tav49::sayOnStandardError(std::string("Tav49: ") + bad.what() + " (see tav49 --help)\n");
+    return tav49::kStatusUsage;
+  }
+  if (terminalTooSmall()) return tav49::kStatusFailure;
 
   tav49::TextConsole console;
-  tav49::CommandTail tail = tav49::readCommandTail(argc, argv);
+  // The name is the words after the options: argv from nameStart on, with the word before
+  // them in the program name's place.
+  const int skipped = options.nameStart - 1;
+  tav49::CommandTail tail = tav49::readCommandTail(argc - skipped, argv + skipped);
   const std::string name = tail.text;
+  std::unique_ptr<tav49::PosixRecordHost> recordHost;
   std::optional<tav49::PosixHost> host;
   try {
     tav49::checkStandardStreams();
+    // The record file opens from the directory the program started in, before anything is
+    // drawn or made (and after the standard streams, whose numbers it must not take).
+    recordHost = std::make_unique<tav49::PosixRecordHost>(options.logPath);
     host.emplace(console, std::move(tail));
   } catch (const tav49::Failure& failure) {
     tav49::sayOnStandardError(failure.line());
     return tav49::kStatusFailure;
   }
-  tav49::Outcome outcome = tav49::runProgram(*host, console, name);
+  tav49::TimedRun timedRun(std::move(options), *recordHost);
+  tav49::Outcome outcome = tav49::runProgram(*host, console, name, timedRun);
   try {
     host->endProgram();
   } catch (const tav49::Failure& failure) {
@@ -75,6 +108,7 @@ int run(int argc, char** argv) {
     const bool midRow = console.column() != 1 && tav49::standardErrorIsTerminal();
     tav49::sayOnStandardError((midRow ? "\n" : "") + outcome.cause->line());
   }
+  if (outcome.recordFailure) tav49::sayOnStandardError(outcome.recordFailure->line());
   return outcome.status;
 }
 

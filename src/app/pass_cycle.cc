@@ -11,7 +11,6 @@
 namespace tav49 {
 
 int PassCycle::run() {
-  drawPanel();
   while (pass()) {
   }
   return kStatusQuit;
@@ -45,20 +44,29 @@ bool PassCycle::pass() {
   run_.timing.step(console_, host_.readClock());
   run_.indicators.stepOpening(console_);
   run_.indicators.stepClosing(console_);
+  if (observer_ != nullptr && observer_->passEnds()) {
+    quit();
+    return false;
+  }
   return true;
 }
 
 // The console shown (the pass's one terminal write), then 15 creates, line 1 to files 1-15,
-// line 2, line 3 (four writes a line), 15 closes.
+// line 2, line 3 (four writes a line), 15 closes. The observer's steps bracket the file
+// work alone: the terminal write is not in a pass's duration.
 void PassCycle::fileWork() {
   host_.showConsole();
+  note(FileWorkStep::kBegins);
   for (int k = 1; k <= kTestFileCount; ++k) host_.openForOutput(k, run_.testFileNames[k]);
+  note(FileWorkStep::kOpensDone);
   for (int line = 1; line <= 3; ++line) {
     for (int k = 1; k <= kTestFileCount; ++k) {
       for (std::string_view piece : kTestLineWrites) host_.write(k, piece);
     }
   }
+  note(FileWorkStep::kWritesDone);
   for (int k = 1; k <= kTestFileCount; ++k) host_.close(k);
+  note(FileWorkStep::kClosesDone);
 }
 
 void PassCycle::quit() {

@@ -8,7 +8,8 @@ namespace tav49 {
 namespace {
 
 // Arms the trap once the name is accepted: from then on every failure ends on the trap screen.
-int startUp(Host& host, TextConsole& console, const std::string& commandTail, bool& trapArmed) {
+int startUp(Host& host, TextConsole& console, const std::string& commandTail, TimedRun& timedRun,
+            bool& trapArmed) {
   console.clearScreen();
   RunState run(commandTail, host.readClock());
   console.moveTo(1, 1);
@@ -20,27 +21,41 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, bo
     showNameTooLongScreen(console);
     return kStatusUsage;
   }
+  timedRun.waitForStart();
   trapArmed = true;
   host.showConsole();
   host.makeDirectory(run.workstationName);
   host.changeDirectory(run.workstationName);
-  return PassCycle(host, console, run).run();
+  PassCycle cycle(host, console, run, timedRun.observer());
+  cycle.drawPanel();
+  timedRun.begin(run.workstationName);
+  const int status = cycle.run();
+  timedRun.ended(status);
+  return status;
 }
 
 }  // namespace
 
-Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail) {
+Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail,
+                   TimedRun& timedRun) {
   bool trapArmed = false;
   try {
-    return {startUp(host, console, commandTail, trapArmed), std::nullopt};
+    return {startUp(host, console, commandTail, timedRun, trapArmed), std::nullopt};
   } catch (const Failure& failure) {
     if (!trapArmed) return {kStatusFailure, failure};
+    Outcome outcome{kStatusTrap, failure};
+    try {
+      timedRun.trapped(failure, kStatusTrap);
+    } catch (const Failure& recordFailure) {
+      outcome.recordFailure = recordFailure;  // the trap screen still comes
+    }
     try {
       showTrapScreen(console, commandTail);
     } catch (const Failure& again) {
-      return {kStatusFailure, again};
+      outcome.status = kStatusFailure;
+      outcome.cause = again;
     }
-    return {kStatusTrap, failure};
+    return outcome;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/exit_status.h"
+#include "app/timed_run.h"
 #include "base/failure.h"
 #include "host/host.h"
 #include "screen/text_console.h"
@@ -20,8 +21,13 @@ struct Outcome {
   // The failure that ended the run, shown by the trap screen or not: the program end
   // names its cause on one line of standard error, after the terminal is given back.
   std::optional<Failure> cause;
+  // The run record could not take the end line of the trap: told on a line after the cause.
+  std::optional<Failure> recordFailure = std::nullopt;
 };
 
-Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail);
+// The options act through timedRun: the wait for the start, the end by count or time, and
+// the run record.
+Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail,
+                   TimedRun& timedRun);
 
 }  // namespace tav49

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/posix_record_host.h"
 #include "host/signals.h"
 
 namespace tav49 {
@@ -44,7 +45,8 @@ bool Keyboard::readWaiting() {
     // A raw terminal answers 0 when no key waits; anything else has reached its end.
     if (!terminal_) ended_ = true;
   } else if (terminal_ && errno == EIO) {
-    signals::endAtOnce(128 + SIGHUP);  // the terminal hung up
+    record_emergency::endByTerminalGone();  // the terminal hung up
+    signals::endAtOnce(128 + SIGHUP);
   } else if (errno != EAGAIN && errno != EINTR) {
     ended_ = true;
   }

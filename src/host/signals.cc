@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "host/posix_record_host.h"
 #include "host/terminal_modes.h"
 
 namespace tav49::signals {
@@ -60,6 +61,7 @@ void writeRestoreBytes() {
 }
 
 void onEndingSignal(int sig) {
+  record_emergency::endBySignal(sig);
   endAtOnce(128 + sig);
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/failure.h"
+#include "host/posix_record_host.h"
 #include "host/signals.h"
 
 namespace tav49 {
@@ -77,7 +78,8 @@ void Terminal::writeAll() {
       pollfd ready{fd_, POLLOUT, 0};  // someone made the terminal non-blocking: wait for it
       poll(&ready, 1, -1);
     } else if (errno == EIO || errno == EPIPE) {
-      signals::endAtOnce(128 + SIGHUP);  // the terminal has gone away
+      record_emergency::endByTerminalGone();  // the terminal has gone away
+      signals::endAtOnce(128 + SIGHUP);
     } else if (errno != EINTR) {
       const int number = errno;
       broken_ = true;

@@ -48,4 +48,10 @@ std::string readWallDate() {
   return text;
 }
 
+std::int64_t realtimeMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
 }  // namespace tav49

@@ -1,0 +1,98 @@
+#include "app/live_view.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "host/keyboard.h"
+#include "host/record_files.h"
+#include "host/signals.h"
+#include "host/terminal.h"
+#include "host/terminal_modes.h"
+#include "host/wall_clock.h"
+#include "report/fleet.h"
+#include "report/live_screen.h"
+#include "screen/text_console.h"
+
+namespace tav49 {
+namespace {
+
+// Each look reads at most this much of a record, so a day of records at the start is
+// read over a few refreshes while the view already shows what it has.
+constexpr std::size_t kBytesPerLook = 64 << 20;
+
+// Waits until the next whole second of the clock, or a key, or a signal (a resize).
+void waitForRefresh() {
+  const std::int64_t now = realtimeMicros();
+  const int milliseconds = static_cast<int>((1'000'000 - now % 1'000'000) / 1000) + 1;
+  pollfd keys{STDIN_FILENO, POLLIN, 0};
+  poll(&keys, 1, milliseconds);
+}
+
+bool quitKey(const std::string& key) {
+  return key == "q" || key == "Q";
+}
+
+}  // namespace
+
+int runLiveView(const std::vector<std::string>& paths, const std::string& version) {
+  std::vector<std::string> messages;
+  LiveStatus status;
+  Fleet fleet;
+  RecordFiles files(paths, version, [&](const std::string& message) {
+    messages.push_back(message);
+    status.notice = message;
+  });
+
+  TextConsole console;
+  Terminal terminal(STDOUT_FILENO, localeCharset());
+  Keyboard keyboard(STDIN_FILENO);
+  terminal_modes::save(STDIN_FILENO);
+  signals::install(STDOUT_FILENO);
+  terminal_modes::enterRaw();
+  // Given back on every way out: q or a failure here, a signal in its handler.
+  const auto giveBack = [&] {
+    console.clearScreen();
+    console.handOver();
+    terminal.showHandedOver(console);
+    terminal_modes::leaveRaw();
+  };
+  try {
+    std::vector<std::uint64_t> linesSeen;
+    bool first = true;
+    while (true) {
+      files.readNew(fleet, kBytesPerLook);
+      status.now = realtimeMicros();
+      // Lines that arrive while the view runs are timed by its own clock: the
+      // workstations' clocks need not agree with it.
+      for (std::size_t i = 0; i < fleet.runs().size(); ++i) {
+        if (i >= linesSeen.size()) linesSeen.push_back(first ? fleet.runs()[i].lines : 0);
+        if (fleet.runs()[i].lines != linesSeen[i]) {
+          fleet.run(i).seenAt = status.now;
+          linesSeen[i] = fleet.runs()[i].lines;
+        }
+      }
+      first = false;
+      drawLiveView(console, fleet, status);
+      terminal.show(console);
+      waitForRefresh();
+      bool quit = false;
+      for (std::string key = keyboard.poll(); !key.empty(); key = keyboard.poll()) {
+        quit = quit || quitKey(key);
+      }
+      if (quit) break;
+    }
+  } catch (...) {
+    giveBack();
+    throw;
+  }
+  giveBack();
+  for (const std::string& message : messages) {
+    const std::string line = "tav49-report: " + message + "\n";
+    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+  }
+  return fleet.empty() ? 1 : 0;
+}
+
+}  // namespace tav49

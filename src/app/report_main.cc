@@ -1,0 +1,207 @@
+// tav49-report: reads the run records of many workstations (tav49 --log) and shows the
+// fleet: a table, CSV of the intervals, a plot through gnuplot, or a live view.
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/live_view.h"
+#include "base/failure.h"
+#include "host/gnuplot.h"
+#include "host/record_files.h"
+#include "report/fleet.h"
+#include "report/fleet_table.h"
+#include "report/interval_csv.h"
+#include "report/plot_data.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: tav49-report [--csv | --plot FILE.png | --plot FILE.svg | --live] [--] RECORD...\n"
+    "Reads the run records that tav49 --log writes; a RECORD is a file or a folder of them.\n"
+    "  (none)       a table: a row per workstation, worst first, and one for the fleet\n"
+    "  --csv        one CSV row per workstation and interval\n"
+    "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
+    "  --live       a full-screen view that follows the records as they grow; q quits\n"
+    "Exit status: 0 when a record was read, 1 when none could be, 2 for a usage error.\n";
+constexpr const char kVersion[] = TAV49_VERSION;
+
+enum class Mode { kTable, kCsv, kPlot, kLive };
+
+struct Arguments {
+  Mode mode = Mode::kTable;
+  std::string plotFile;
+  tav49::PlotFormat format = tav49::PlotFormat::kPng;
+  std::vector<std::string> paths;
+};
+
+void say(int fd, const std::string& text) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t count = write(fd, text.data() + sent, text.size() - sent);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw tav49::Failure(errno, strerror(errno), fd == STDOUT_FILENO ? "write output" : "");
+    }
+    sent += static_cast<std::size_t>(count);
+  }
+}
+
+void warn(const std::string& message) {
+  say(STDERR_FILENO, "tav49-report: " + message + "\n");
+}
+
+struct UsageError {
+  std::string message;
+};
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+Arguments parse(int argc, char** argv) {
+  Arguments arguments;
+  bool modeGiven = false;
+  const auto setMode = [&](Mode mode, const std::string& word) {
+    if (modeGiven) throw UsageError{"only one of --csv, --plot and --live, not also " + word};
+    modeGiven = true;
+    arguments.mode = mode;
+  };
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") {
+      ++i;
+      break;
+    }
+    if (word.rfind("--", 0) != 0) break;
+    if (word == "--csv") {
+      setMode(Mode::kCsv, word);
+    } else if (word == "--live") {
+      setMode(Mode::kLive, word);
+    } else if (word == "--plot") {
+      setMode(Mode::kPlot, word);
+      if (i + 1 >= argc) throw UsageError{"--plot needs a FILE ending in .png or .svg"};
+      arguments.plotFile = argv[++i];
+      if (endsWith(arguments.plotFile, ".png")) {
+        arguments.format = tav49::PlotFormat::kPng;
+      } else if (endsWith(arguments.plotFile, ".svg")) {
+        arguments.format = tav49::PlotFormat::kSvg;
+      } else {
+        throw UsageError{"--plot needs a FILE ending in .png or .svg, not \"" + arguments.plotFile +
+                         "\""};
+      }
+    } else {
+      throw UsageError{"unknown option " + word};
+    }
+  }
+  for (; i < argc; ++i) arguments.paths.emplace_back(argv[i]);
+  if (arguments.paths.empty()) throw UsageError{"no RECORD given"};
+  if (arguments.mode == Mode::kLive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+    throw UsageError{"--live needs a terminal"};
+  }
+  return arguments;
+}
+
+int noRecord() {
+  warn("no readable record");
+  return 1;
+}
+
+// The records are read a few files at a time, each into a fleet of its own; their runs
+// are then put together in file order.
+tav49::Fleet readFleet(const Arguments& arguments) {
+  tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
+  std::vector<tav49::Fleet> fleets(files.look());
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, threads,
+                [](std::size_t) {});
+  tav49::Fleet fleet;
+  for (tav49::Fleet& part : fleets) fleet.append(std::move(part));
+  return fleet;
+}
+
+int table(const Arguments& arguments) {
+  const tav49::Fleet fleet = readFleet(arguments);
+  if (fleet.empty()) return noRecord();
+  say(STDOUT_FILENO, tav49::fleetTable(fleet));
+  return 0;
+}
+
+int csv(const Arguments& arguments) {
+  tav49::IntervalCsv rows;
+  bool headed = false;
+  tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
+  files.look();
+  files.readAll([&](std::size_t) -> tav49::RecordSink& { return rows; }, 1,
+                [&](std::size_t) {
+                  if (rows.empty()) return;
+                  if (!headed) say(STDOUT_FILENO, tav49::IntervalCsv::kHeading);
+                  headed = true;
+                  say(STDOUT_FILENO, rows.take());
+                });
+  return rows.empty() ? noRecord() : 0;
+}
+
+// Two readings: the first finds the fleet's span (and names the bad files), the second
+// bins the intervals over it.
+int plot(const Arguments& arguments) {
+  const tav49::Fleet fleet = readFleet(arguments);
+  if (fleet.empty()) return noRecord();
+  const tav49::Figures figures = fleet.fleetFigures();
+  if (figures.passes == 0) {
+    warn("nothing to plot: the records have no passes");
+    return 1;
+  }
+  tav49::PlotData data(figures.first, figures.last);
+  {
+    tav49::RecordFiles files(arguments.paths, TAV49_VERSION, [](const std::string&) {});
+    files.look();
+    files.readAll([&](std::size_t) -> tav49::RecordSink& { return data; }, 1, [](std::size_t) {});
+  }
+  data.finish();
+  tav49::runGnuplot(tav49::gnuplotScript(data, arguments.format), arguments.plotFile);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+    say(STDOUT_FILENO, kUsage);
+    return 0;
+  }
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    say(STDOUT_FILENO, std::string("tav49-report ") + kVersion + "\n");
+    return 0;
+  }
+  try {
+    const Arguments arguments = parse(argc, argv);
+    switch (arguments.mode) {
+      case Mode::kTable:
+        signal(SIGPIPE, SIG_IGN);
+        return table(arguments);
+      case Mode::kCsv:
+        signal(SIGPIPE, SIG_IGN);
+        return csv(arguments);
+      case Mode::kPlot:
+        return plot(arguments);
+      case Mode::kLive:
+        return tav49::runLiveView(arguments.paths, TAV49_VERSION);
+    }
+  } catch (const UsageError& error) {
+    warn(error.message + "\nTry tav49-report --help.");
+    return 2;
+  } catch (const tav49::Failure& failure) {
+    std::string line = failure.line();
+    line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
+    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+    return 1;
+  }
+  return 1;
+}

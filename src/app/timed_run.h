@@ -1,0 +1,55 @@
+// The options at work in a run: the wait for the start time, the count of passes or the
+// time that ends the run, and the run record (a start line, a line per second in which
+// passes ended, an end line).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/pass_observer.h"
+#include "base/failure.h"
+#include "host/record_host.h"
+#include "host/run_options.h"
+#include "record/interval_tally.h"
+
+namespace tav49 {
+
+class TimedRun : public PassObserver {
+ public:
+  TimedRun(RunOptions options, RecordHost& host) : options_(std::move(options)), host_(host) {}
+
+  // After the argument checks, before the directory step.
+  void waitForStart();
+  // In the test directory, just before the first pass; workstationName in code page 437.
+  void begin(const std::string& workstationName);
+  // What the test cycle reports to; none when no option watches the passes.
+  PassObserver* observer() { return options_.watchesPasses() ? this : nullptr; }
+
+  void fileWork(FileWorkStep step) override;
+  bool passEnds() override;
+
+  // The run ended after the quit's steps: by the quit command, or by the count or time.
+  void ended(int status);
+  // The run ended in the trap screen. A failure to write the record then is thrown.
+  void trapped(const Failure& failure, int status);
+
+ private:
+  bool recording() const { return options_.logPath && begun_ && !recordFailed_; }
+  void append(std::string_view line);
+  void endLine(std::string_view ending, int status, std::string_view causeJson);
+
+  RunOptions options_;
+  RecordHost& host_;
+  bool begun_ = false;
+  bool recordFailed_ = false;  // a record write threw: nothing more is tried
+  std::string workstationJson_;
+  std::int64_t runStartNs_ = 0;
+  std::int64_t stepNs_[4] = {};  // the steps of the current pass's file work
+  std::uint64_t passesCompleted_ = 0;
+  const char* limitReached_ = nullptr;  // "passes" or "duration", once reached
+  bool endedByLimit_ = false;           // not by the quit command
+  IntervalTally tally_;
+  std::string line_;  // the interval line, its capacity kept
+};
+
+}  // namespace tav49

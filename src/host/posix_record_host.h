@@ -1,0 +1,45 @@
+// The real RecordHost: clock_gettime (answered in user space through the vDSO), the wait
+// with clock_nanosleep, and the record file opened for appending. It also keeps what a
+// signal handler needs to write the end line when the run ends at once.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/record_host.h"
+
+namespace tav49 {
+
+class PosixRecordHost : public RecordHost {
+ public:
+  // Opens the record file, a relative path from the current directory, creating it if
+  // need be (0666 before the umask); a failure throws. No path: no record file.
+  explicit PosixRecordHost(const std::optional<std::string>& logPath);
+  ~PosixRecordHost() override;
+  PosixRecordHost(const PosixRecordHost&) = delete;
+  PosixRecordHost& operator=(const PosixRecordHost&) = delete;
+
+  std::int64_t monotonicNanoseconds() override;
+  UtcTime utcNow() override;
+  void waitUntil(const StartAt& start) override;
+  std::string nodeName() override;
+  std::int64_t processId() override;
+  std::string currentDirectory() override;
+  void appendLine(std::string_view line) override;
+  void armEmergencyEnd(std::string_view workstationJson) override;
+  void notePassesCompleted(std::uint64_t passes) override;
+  void appendEndLine(std::string_view line) override;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// The ending signals and the terminal going away end the program at once; these write the
+// end line first when the record is armed and no end line was written. Async-signal-safe.
+namespace record_emergency {
+void endBySignal(int sig);
+void endByTerminalGone();
+}  // namespace record_emergency
+
+}  // namespace tav49

@@ -1,0 +1,39 @@
+// What the run's options take from the system: the clocks, the wait for the start time,
+// the facts the start line names, and the record file. PosixRecordHost is the real one;
+// the tests have a scripted fake.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/run_options.h"
+#include "record/record_lines.h"
+
+namespace tav49 {
+
+class RecordHost {
+ public:
+  virtual ~RecordHost() = default;
+
+  // Neither reading of a clock makes a system call.
+  virtual std::int64_t monotonicNanoseconds() = 0;
+  virtual UtcTime utcNow() = 0;
+  // Returns at the start time; the ending signals end the wait as they end the program.
+  virtual void waitUntil(const StartAt& start) = 0;
+
+  virtual std::string nodeName() = 0;
+  virtual std::int64_t processId() = 0;
+  virtual std::string currentDirectory() = 0;  // absolute
+
+  // The record file: each line with one write(2), whole or not at all; a failure throws.
+  virtual void appendLine(std::string_view line) = 0;
+  // From now on a signal or the terminal going away writes the end line itself, for the
+  // workstation (as a JSON string) and the passes noted last.
+  virtual void armEmergencyEnd(std::string_view workstationJson) = 0;
+  virtual void notePassesCompleted(std::uint64_t passes) = 0;
+  // The end line, unless an emergency one was written; nothing goes to the record after it.
+  virtual void appendEndLine(std::string_view line) = 0;
+};
+
+}  // namespace tav49

@@ -1,0 +1,37 @@
+// The options before the workstation name: how long the run lasts, when it starts, and
+// where its record goes. Only words that begin with "--" are options; "--" ends them, and
+// the first other word begins the name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tav49 {
+
+// --start-at: a local clock time (the next time the clock shows it) or a moment given as
+// seconds since the epoch.
+struct StartAt {
+  bool epoch = false;
+  std::int64_t epochSeconds = 0;         // when epoch
+  int hour = 0, minute = 0, second = 0;  // when not
+
+  bool operator==(const StartAt&) const = default;
+};
+
+struct RunOptions {
+  std::optional<std::string> logPath;           // --log FILE
+  std::optional<std::uint64_t> passes;          // --passes N, N >= 1
+  std::optional<std::int64_t> durationSeconds;  // --duration D, D >= 1 s
+  std::optional<StartAt> startAt;               // --start-at TIME
+  int nameStart = 1;  // the argv index of the name's first word (argc when there is none)
+
+  // Whether a pass has anything to do for the options.
+  bool watchesPasses() const { return logPath || passes || durationSeconds; }
+};
+
+// Reads the options from argv[1] on. A word that is no option, an option given twice, or a
+// bad or missing value throws Failure(EINVAL) whose reason names the word.
+RunOptions parseRunOptions(int argc, const char* const* argv);
+
+}  // namespace tav49

@@ -1,0 +1,182 @@
+#include "record/record_lines.h"
+
+#include <cstdio>
+
+namespace tav49 {
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+void putDigits(char* out, std::int64_t value, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// The length of the UTF-8 character at the front of text, or 0 when it is not one.
+std::size_t utf8Length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                           : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  }
+  const auto second = static_cast<unsigned char>(text.size() > 1 ? text[1] : 0);
+  if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
+  if (lead == 0xED && second >= 0xA0) return 0;  // a surrogate
+  if (lead == 0xF0 && second < 0x90) return 0;   // overlong
+  if (lead == 0xF4 && second >= 0x90) return 0;  // beyond U+10FFFF
+  return length;
+}
+
+void appendNumber(std::string& out, std::uint64_t value) {
+  char digits[20];
+  char* const end = digits + sizeof digits;
+  const char* first = putDecimal(end, value);
+  out.append(first, static_cast<std::size_t>(end - first));
+}
+
+void appendTimeString(std::string& out, UtcTime time) {
+  char text[kIsoTimeLength];
+  putIsoTime(text, time);
+  out += '"';
+  out.append(text, kIsoTimeLength);
+  out += '"';
+}
+
+}  // namespace
+
+void putIsoTime(char* out, UtcTime time) {
+  // Days since 1970-01-01 to the civil date (the proleptic Gregorian calendar).
+  std::int64_t days = time.seconds / kSecondsPerDay;
+  std::int64_t secondOfDay = time.seconds % kSecondsPerDay;
+  if (secondOfDay < 0) {
+    secondOfDay += kSecondsPerDay;
+    --days;
+  }
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t dayOfEra = z - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;  // March is 0
+  const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+  const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+
+  putDigits(out, year, 4);
+  out[4] = '-';
+  putDigits(out + 5, month, 2);
+  out[7] = '-';
+  putDigits(out + 8, day, 2);
+  out[10] = 'T';
+  putDigits(out + 11, secondOfDay / 3600, 2);
+  out[13] = ':';
+  putDigits(out + 14, secondOfDay / 60 % 60, 2);
+  out[16] = ':';
+  putDigits(out + 17, secondOfDay % 60, 2);
+  out[19] = '.';
+  putDigits(out + 20, time.microseconds, 6);
+  out[26] = 'Z';
+}
+
+char* putDecimal(char* end, std::uint64_t value) {
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return at;
+}
+
+std::string jsonString(std::string_view utf8) {
+  std::string out = "\"";
+  while (!utf8.empty()) {
+    const auto byte = static_cast<unsigned char>(utf8[0]);
+    const std::size_t length = utf8Length(utf8);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      utf8.remove_prefix(1);
+      continue;
+    }
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escape[7];
+      std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+      out += escape;
+    } else {
+      out.append(utf8.substr(0, length));
+    }
+    utf8.remove_prefix(length);
+  }
+  out += '"';
+  return out;
+}
+
+std::string startLine(const StartFields& fields) {
+  std::string out = "{\"type\":\"start\",\"workstation\":";
+  out += jsonString(fields.workstation);
+  out += ",\"host\":";
+  out += jsonString(fields.host);
+  out += ",\"pid\":";
+  appendNumber(out, static_cast<std::uint64_t>(fields.pid));
+  out += ",\"version\":";
+  out += jsonString(fields.version);
+  out += ",\"directory\":";
+  out += jsonString(fields.directory);
+  out += ",\"time\":";
+  appendTimeString(out, fields.time);
+  out += ",\"histogram\":";
+  out += jsonString(Histogram::kScheme);
+  out += "}\n";
+  return out;
+}
+
+void intervalLine(std::string& out, std::string_view workstationJson, const Interval& interval) {
+  const Histogram& passes = interval.passes;
+  out.assign("{\"type\":\"interval\",\"workstation\":");
+  out.append(workstationJson);
+  out += ",\"start\":";
+  appendTimeString(out, {interval.second, 0});
+  out += ",\"end\":";
+  appendTimeString(out, {interval.second + 1, 0});
+  out += ",\"passes\":";
+  appendNumber(out, passes.count());
+  const std::pair<const char*, std::uint64_t> passFields[] = {
+      {"{\"min\":", passes.min()},          {",\"p50\":", passes.percentile(50)},
+      {",\"p90\":", passes.percentile(90)}, {",\"p99\":", passes.percentile(99)},
+      {",\"max\":", passes.max()},
+  };
+  out += ",\"pass_us\":";
+  for (const auto& [name, value] : passFields) {
+    out += name;
+    appendNumber(out, value);
+  }
+  out += "},\"phase_max_us\":{\"open\":";
+  appendNumber(out, interval.maxOpensUs);
+  out += ",\"write\":";
+  appendNumber(out, interval.maxWritesUs);
+  out += ",\"close\":";
+  appendNumber(out, interval.maxClosesUs);
+  out += "},\"histogram_us\":[";
+  bool first = true;
+  for (const auto& [lowerBound, count] : passes.buckets()) {
+    out += first ? "[" : ",[";
+    first = false;
+    appendNumber(out, lowerBound);
+    out += ',';
+    appendNumber(out, count);
+    out += ']';
+  }
+  out += "]}\n";
+}
+
+}  // namespace tav49

@@ -1,0 +1,93 @@
+// The runs of a fleet as their records tell them, summed as they are read: per run its
+// passes, a histogram of every pass time, the exact maximum, the longest stall and how it
+// ended; for the fleet the same with the histograms merged (percentiles are never
+// averaged). Nothing per interval is kept but the latest few of each run, so a day of
+// records of many workstations costs a few histograms, not the day.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record/histogram.h"
+#include "report/record_stream.h"
+
+namespace tav49 {
+
+struct RunSummary {
+  StartLine start;
+  std::string source;  // the file it came from
+  Histogram passTimes;
+  std::uint64_t passes = 0;
+  std::uint64_t maxUs = 0;  // exact, from the intervals' max
+  std::size_t intervals = 0;
+  Micros lastIntervalEnd = 0;
+  // The longest stretch in which no pass ended: from the start line to the first interval,
+  // between intervals, from the last interval to the end line.
+  Micros longestGap = 0;
+  bool ended = false;
+  EndLine end;
+  // The latest intervals, newest at recent[(intervals - 1) % size].
+  std::array<IntervalLine, 3> recent;
+  Micros lastLineTime = 0;  // the time the latest line gives (start, interval end, end)
+  std::uint64_t lines = 0;  // lines read of this run
+  // When the live view saw the latest line arrive, by its own clock; 0 while it has seen
+  // none arrive (the lines were there when it started): then lastLineTime stands.
+  Micros seenAt = 0;
+
+  Ending ending() const { return ended ? end.ending : Ending::kRunning; }
+  // The run's span: its start line to its end line, or to its latest interval's end.
+  Micros first() const { return start.time; }
+  Micros last() const;
+  const IntervalLine* latest() const;
+  bool failed() const;  // ended through the trap, a signal or the terminal going away
+};
+
+// Figures of one row: a run, or the fleet.
+struct Figures {
+  Micros first = 0;
+  Micros last = 0;
+  std::uint64_t passes = 0;
+  double passesPerSecond = 0;                                  // 0 when the span is empty
+  std::uint64_t p50 = 0, p90 = 0, p99 = 0, p999 = 0, max = 0;  // microseconds
+  Micros longestGap = 0;
+};
+
+inline constexpr int kFileOperationsPerPass = 210;
+
+class Fleet : public RecordSink {
+ public:
+  std::size_t startRun(const StartLine& start, const std::string& source) override;
+  void interval(std::size_t run, const IntervalLine& interval) override;
+  void end(std::size_t run, const EndLine& end) override;
+
+  // Takes the runs of another fleet after its own (a fleet read from other files).
+  void append(Fleet&& other);
+  const std::vector<RunSummary>& runs() const { return runs_; }
+  RunSummary& run(std::size_t index) { return runs_[index]; }
+  bool empty() const { return runs_.empty(); }
+
+  static Figures figuresOf(const RunSummary& run);
+  // The fleet: spans from the earliest start to the latest end, passes summed, the
+  // histograms merged, the longest stall of any run.
+  Figures fleetFigures() const;
+  // The runs' indexes, worst first: runs that failed, then by p99, then by p50, both
+  // descending, then by workstation name.
+  std::vector<std::size_t> worstFirst() const;
+  struct Second {
+    Histogram passTimes;
+    std::uint64_t passes = 0;
+    std::uint64_t maxUs = 0;  // exact
+  };
+  // The intervals of every run for the second starting at `second`, merged (from the
+  // latest intervals each run keeps).
+  Second mergedSecond(Micros second) const;
+  // The start of the latest interval of any run; 0 when none has one.
+  Micros latestIntervalStart() const;
+
+ private:
+  std::vector<RunSummary> runs_;
+};
+
+}  // namespace tav49

@@ -1,0 +1,117 @@
+#include "report/fleet_table.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "report/display_text.h"
+
+namespace tav49 {
+namespace {
+
+constexpr int kColumnCount = 13;
+using Row = std::array<std::string, kColumnCount>;
+
+constexpr std::array<const char*, kColumnCount> kHeadings = {
+    "workstation", "first (UTC)", "last (UTC)", "passes", "passes/s", "file ops/s", "p50 ms",
+    "p90 ms",      "p99 ms",      "p99.9 ms",   "max ms", "gap s",    "ending"};
+// Left-aligned columns; the others are numbers, right-aligned.
+bool leftAligned(int column) {
+  return column == 0 || column == 1 || column == 2 || column == kColumnCount - 1;
+}
+
+Row rowOf(const std::string& name, const Figures& figures, const std::string& ending) {
+  return {printableText(name),
+          secondsText(figures.first),
+          secondsText(figures.last),
+          std::to_string(figures.passes),
+          rateText(figures.passesPerSecond),
+          rateText(figures.passesPerSecond * kFileOperationsPerPass),
+          millisecondsText(figures.p50),
+          millisecondsText(figures.p90),
+          millisecondsText(figures.p99),
+          millisecondsText(figures.p999),
+          millisecondsText(figures.max),
+          secondsWithTenths(figures.longestGap),
+          printableText(ending)};
+}
+
+constexpr struct {
+  Ending ending;
+  const char* word;
+} kEndingWords[] = {
+    {Ending::kQuit, "quit"},       {Ending::kPasses, "count"},
+    {Ending::kDuration, "time"},   {Ending::kTrap, "trap"},
+    {Ending::kSignal, "signal"},   {Ending::kTerminal, "terminal gone"},
+    {Ending::kRunning, "running"},
+};
+
+const char* shortWord(Ending ending) {
+  for (const auto& entry : kEndingWords) {
+    if (entry.ending == ending) return entry.word;
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::string endingText(const RunSummary& run) {
+  const Ending ending = run.ending();
+  if (ending == Ending::kTrap) return "trap: " + run.end.cause;
+  if (ending == Ending::kSignal) return "signal " + run.end.cause;
+  return shortWord(ending);
+}
+
+std::string endingsSummary(const Fleet& fleet) {
+  std::string text;
+  for (const auto& entry : kEndingWords) {
+    const auto count =
+        std::count_if(fleet.runs().begin(), fleet.runs().end(),
+                      [&](const RunSummary& run) { return run.ending() == entry.ending; });
+    if (count == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(count) + " " + entry.word;
+  }
+  return text;
+}
+
+std::string fleetTable(const Fleet& fleet) {
+  if (fleet.empty()) return {};
+  std::vector<Row> rows;
+  Row headings;
+  std::copy(kHeadings.begin(), kHeadings.end(), headings.begin());
+  rows.push_back(headings);
+  for (const std::size_t index : fleet.worstFirst()) {
+    const RunSummary& run = fleet.runs()[index];
+    rows.push_back(rowOf(run.start.workstation, Fleet::figuresOf(run), endingText(run)));
+  }
+  rows.push_back(rowOf("fleet (" + std::to_string(fleet.runs().size()) + ")", fleet.fleetFigures(),
+                       endingsSummary(fleet)));
+
+  std::array<std::size_t, kColumnCount> widths{};
+  for (const Row& row : rows) {
+    for (int c = 0; c < kColumnCount; ++c) widths[c] = std::max(widths[c], characterCount(row[c]));
+  }
+  std::string out;
+  const auto line = [&](const Row& row) {
+    std::string text;
+    for (int c = 0; c < kColumnCount; ++c) {
+      const std::string padding(widths[c] - characterCount(row[c]), ' ');
+      if (c > 0) text += "  ";
+      text += leftAligned(c) ? row[c] + padding : padding + row[c];
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out += text + "\n";
+  };
+  std::size_t total = 2 * (kColumnCount - 1);
+  for (const std::size_t width : widths) total += width;
+  const std::string rule(total, '-');
+  line(rows.front());
+  out += rule + "\n";
+  for (std::size_t i = 1; i + 1 < rows.size(); ++i) line(rows[i]);
+  out += rule + "\n";
+  line(rows.back());
+  return out;
+}
+
+}  // namespace tav49

@@ -1,0 +1,64 @@
+#include "report/interval_csv.h"
+
+#include <cstdio>
+
+#include "report/display_text.h"
+#include "report/fleet.h"
+
+namespace tav49 {
+
+const char* const IntervalCsv::kHeading =
+    "workstation,host,pid,start,end,passes,file_ops,min_ms,p50_ms,p90_ms,p99_ms,max_ms,"
+    "open_max_ms,write_max_ms,close_max_ms\n";
+
+std::string csvField(std::string_view text) {
+  std::string field(text);
+  if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@' ||
+                         field[0] == '\t' || field[0] == '\r')) {
+    field.insert(field.begin(), '\'');
+  }
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (const char ch : field) {
+    if (ch == '"') quoted += '"';
+    quoted += ch;
+  }
+  return quoted + "\"";
+}
+
+std::size_t IntervalCsv::startRun(const StartLine& start, const std::string&) {
+  runs_.push_back({csvField(start.workstation), csvField(start.host), std::to_string(start.pid)});
+  return runs_.size() - 1;
+}
+
+void IntervalCsv::interval(std::size_t index, const IntervalLine& interval) {
+  const Run& run = runs_[index];
+  out_ += run.workstation;
+  out_ += ',';
+  out_ += run.host;
+  out_ += ',';
+  out_ += run.pid;
+  out_ += ',';
+  out_ += recordTimeText(interval.start);
+  out_ += ',';
+  out_ += recordTimeText(interval.end);
+  out_ += ',';
+  out_ += std::to_string(interval.passes);
+  out_ += ',';
+  out_ += std::to_string(interval.passes * kFileOperationsPerPass);
+  for (const std::uint64_t micros :
+       {interval.pass.min, interval.pass.p50, interval.pass.p90, interval.pass.p99,
+        interval.pass.max, interval.openMax, interval.writeMax, interval.closeMax}) {
+    out_ += ',';
+    out_ += millisecondsText(micros);
+  }
+  out_ += '\n';
+}
+
+std::string IntervalCsv::take() {
+  std::string rows;
+  rows.swap(out_);
+  return rows;
+}
+
+}  // namespace tav49

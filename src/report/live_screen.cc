@@ -1,0 +1,154 @@
+#include "report/live_screen.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "report/display_text.h"
+#include "report/fleet_table.h"
+#include "screen/cp437.h"
+
+namespace tav49 {
+namespace {
+
+constexpr int kWidth = 79;  // column 80 of row 25 would scroll
+constexpr int kWhite = 15;
+constexpr int kGrey = 7;
+constexpr int kDarkGrey = 8;
+constexpr int kYellow = 14;
+constexpr int kCyan = 11;
+constexpr int kRed = 12;
+
+std::string fit(std::string text, std::size_t width) {
+  if (text.size() > width) text.resize(width);
+  text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string right(const std::string& text, std::size_t width) {
+  if (text.size() >= width) return text.substr(0, width);
+  return std::string(width - text.size(), ' ') + text;
+}
+
+void putRow(TextConsole& console, int row, int colour, const std::string& text) {
+  console.moveTo(row, 1);
+  console.setForeground(colour);
+  console.printText(fit(text, kWidth));
+}
+
+// workstation(12) pass/s(9) p50 ms(10) p99 ms(10) max ms(10) last line(10) state
+std::string rowText(const std::string& name, const std::string& rate, std::uint64_t p50,
+                    std::uint64_t p99, std::uint64_t max, const std::string& since,
+                    const std::string& state) {
+  return fit(cp437Text(name), 12) + right(rate, 9) + right(millisecondsText(p50), 10) +
+         right(millisecondsText(p99), 10) + right(millisecondsText(max), 10) + right(since, 10) +
+         "  " + cp437Text(state);
+}
+
+std::string secondsSince(Micros micros) {
+  return std::to_string(micros / kMicrosPerSecond) + " s";
+}
+
+}  // namespace
+
+std::string cp437Text(std::string_view utf8) {
+  const std::string clean = printableText(utf8);
+  std::string out;
+  std::size_t at = 0;
+  while (at < clean.size()) {
+    const auto lead = static_cast<unsigned char>(clean[at]);
+    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) cp = cp << 6 | (clean[at + i] & 0x3F);
+    const int byte = cp437FromUnicode(cp);
+    out += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
+    at += length;
+  }
+  return out;
+}
+
+Micros sinceLastLine(const RunSummary& run, Micros now) {
+  const Micros at = run.seenAt != 0 ? run.seenAt : run.lastLineTime;
+  return std::max<Micros>(0, now - at);
+}
+
+bool stalled(const RunSummary& run, Micros now) {
+  return !run.ended && sinceLastLine(run, now) > kStalledAfter;
+}
+
+std::vector<std::size_t> liveOrder(const Fleet& fleet, Micros now) {
+  const auto& runs = fleet.runs();
+  const auto key = [&](std::size_t i) {
+    const RunSummary& run = runs[i];
+    const int group = stalled(run, now) ? 0 : run.failed() ? 1 : !run.ended ? 2 : 3;
+    const IntervalLine* latest = run.latest();
+    const std::uint64_t p99 = latest ? latest->pass.p99 : 0;
+    return std::make_tuple(group, -sinceLastLine(run, now) * (group == 0), ~p99,
+                           std::cref(run.start.workstation), i);
+  };
+  std::vector<std::size_t> order(runs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  return order;
+}
+
+void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& status) {
+  const Micros now = status.now;
+  const auto& runs = fleet.runs();
+  const auto silent = static_cast<std::size_t>(std::count_if(
+      runs.begin(), runs.end(), [&](const RunSummary& r) { return stalled(r, now); }));
+  const auto ended = static_cast<std::size_t>(
+      std::count_if(runs.begin(), runs.end(), [](const RunSummary& r) { return r.ended; }));
+  std::string title = "Tav49 fleet  " + std::to_string(runs.size()) + " workstations";
+  if (silent > 0) title += ", " + std::to_string(silent) + " stalled";
+  if (ended > 0) title += ", " + std::to_string(ended) + " ended";
+  const std::string clock = clockOfDay(now) + " UTC";
+  putRow(console, 1, kYellow, fit(title, kWidth - clock.size()) + clock);
+  putRow(console, 2, kGrey, "");
+  putRow(console, 3, kWhite,
+         "workstation    pass/s    p50 ms    p99 ms    max ms  last line  state");
+
+  // The fleet's last complete second: the one before the latest any record has reached,
+  // so that every workstation has written its line for it.
+  const Micros second = fleet.latestIntervalStart() - kMicrosPerSecond;
+  const Fleet::Second last = fleet.mergedSecond(second);
+  putRow(console, 4, kCyan,
+         rowText("fleet 1 s", std::to_string(last.passes), last.passTimes.percentile(50),
+                 last.passTimes.percentile(99), last.maxUs, "",
+                 last.passes > 0 ? "second " + clockOfDay(second) : "no second yet"));
+  const Figures whole = fleet.fleetFigures();
+  putRow(console, 5, kCyan,
+         rowText("fleet run", rateText(whole.passesPerSecond), whole.p50, whole.p99, whole.max, "",
+                 runs.empty()
+                     ? "no record yet"
+                     : std::to_string(whole.passes) + " passes since " + clockOfDay(whole.first)));
+  putRow(console, 6, kGrey, std::string(kWidth, static_cast<char>(0xC4)));
+
+  const std::vector<std::size_t> order = liveOrder(fleet, now);
+  int row = kLiveFirstRunRow;
+  for (const std::size_t index : order) {
+    if (row > kLiveLastRunRow) break;
+    const RunSummary& run = runs[index];
+    const IntervalLine* latest = run.latest();
+    const bool silentRun = stalled(run, now);
+    const std::string state = silentRun   ? "STALLED"
+                              : run.ended ? "ended: " + endingText(run)
+                                          : "running";
+    const int colour = silentRun ? kRed : run.failed() ? kRed : run.ended ? kDarkGrey : kGrey;
+    putRow(console, row++, colour,
+           rowText(run.start.workstation, latest ? std::to_string(latest->passes) : "-",
+                   latest ? latest->pass.p50 : 0, latest ? latest->pass.p99 : 0,
+                   latest ? latest->pass.max : 0, secondsSince(sinceLastLine(run, now)), state));
+  }
+  while (row <= kLiveLastRunRow) putRow(console, row++, kGrey, "");
+  const std::size_t shown =
+      std::min<std::size_t>(order.size(), kLiveLastRunRow - kLiveFirstRunRow + 1);
+  putRow(console, 24, kGrey,
+         shown < order.size()
+             ? std::to_string(order.size() - shown) + " more not shown; the worst are shown first"
+             : "");
+  putRow(console, 25, status.notice.empty() ? kGrey : kYellow,
+         "q quits" + (status.notice.empty() ? "" : "  " + cp437Text(status.notice)));
+}
+
+}  // namespace tav49

@@ -1,0 +1,86 @@
+// One line of a run record, read and checked: a start, an interval or an end line. A line
+// that is valid JSON but not a line of the record's form is refused with its reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "report/json_reader.h"
+#include "report/record_time.h"
+
+namespace tav49 {
+
+// The longest line read; a histogram of every possible bucket stays far below it.
+inline constexpr std::size_t kMaxLineBytes = 1 << 20;
+inline constexpr const char* kLineTooLong = "line longer than 1 MiB";
+
+enum class LineType { kStart, kInterval, kEnd };
+
+// How a run ended, as its end line says; kRunning when it has no end line (yet).
+enum class Ending { kQuit, kPasses, kDuration, kTrap, kSignal, kTerminal, kRunning };
+
+struct StartLine {
+  std::string workstation;
+  std::string host;
+  std::int64_t pid = 0;
+  std::string version;
+  std::string directory;
+  Micros time = 0;
+};
+
+// Pass durations in microseconds.
+struct PassTimes {
+  std::uint64_t min = 0, p50 = 0, p90 = 0, p99 = 0, max = 0;
+};
+
+struct IntervalLine {
+  std::string workstation;
+  Micros start = 0;
+  Micros end = 0;
+  std::uint64_t passes = 0;
+  PassTimes pass;
+  std::uint64_t openMax = 0, writeMax = 0, closeMax = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> buckets;  // (lower bound, count)
+};
+
+struct EndLine {
+  std::string workstation;
+  Micros time = 0;
+  Ending ending = Ending::kQuit;
+  std::int64_t status = 0;
+  std::uint64_t passesCompleted = 0;
+  std::string cause;  // empty for quit, passes and duration
+};
+
+struct RecordLine {
+  LineType type = LineType::kStart;
+  // Only the member of `type` holds this line; the others keep their storage for reuse.
+  StartLine start;
+  IntervalLine interval;
+  EndLine end;
+};
+
+// Reads lines one at a time, reusing its storage: no allocation once it has seen lines of
+// the largest size.
+class RecordLineReader {
+ public:
+  // `line` without its "\n". Throws Failure(EINVAL, reason) for a line that is not one of
+  // the record's.
+  const RecordLine& read(std::string_view line);
+
+ private:
+  void readStart();
+  void readInterval();
+  void readEnd();
+
+  JsonDocument doc_;
+  RecordLine line_;
+};
+
+// The word of an ending as the record writes it ("quit", ..., "terminal").
+std::string_view endingWord(Ending ending);
+
+}  // namespace tav49

@@ -1,0 +1,134 @@
+#include "report/record_time.h"
+
+#include <errno.h>
+
+#include <cstdio>
+
+#include "base/failure.h"
+
+namespace tav49 {
+namespace {
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+struct Civil {
+  std::int64_t year;
+  int month;
+  int day;
+};
+
+Civil civilFromDays(std::int64_t days) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+  const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yearOfEra + era * 400 + (month <= 2), month, day};
+}
+
+bool leapYear(std::int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(std::int64_t year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
+}
+
+[[noreturn]] void badTime(std::string_view text) {
+  throw Failure(EINVAL, "not a record time: \"" + std::string(text.substr(0, 40)) + "\"");
+}
+
+int digits(std::string_view text, std::size_t at, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') badTime(text);
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+struct Split {
+  Civil date;
+  int hour, minute, second, micros;
+};
+
+Split split(Micros time) {
+  std::int64_t seconds = time / kMicrosPerSecond;
+  Micros micros = time % kMicrosPerSecond;
+  if (micros < 0) {
+    micros += kMicrosPerSecond;
+    --seconds;
+  }
+  std::int64_t days = seconds / 86400;
+  std::int64_t ofDay = seconds % 86400;
+  if (ofDay < 0) {
+    ofDay += 86400;
+    --days;
+  }
+  return {civilFromDays(days), static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60),
+          static_cast<int>(ofDay % 60), static_cast<int>(micros)};
+}
+
+}  // namespace
+
+Micros parseRecordTime(std::string_view text) {
+  // 2026-12-23T17:50:01.123456Z
+  if (text.size() != 27 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.' || text[26] != 'Z') {
+    badTime(text);
+  }
+  const int year = digits(text, 0, 4);
+  const int month = digits(text, 5, 2);
+  const int day = digits(text, 8, 2);
+  const int hour = digits(text, 11, 2);
+  const int minute = digits(text, 14, 2);
+  const int second = digits(text, 17, 2);
+  const int micros = digits(text, 20, 6);
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) ||
+      hour > 23 || minute > 59 || second > 59) {
+    badTime(text);
+  }
+  const std::int64_t days = daysFromCivil(year, month, day);
+  return ((days * 24 + hour) * 60 + minute) * 60 * kMicrosPerSecond + second * kMicrosPerSecond +
+         micros;
+}
+
+std::string recordTimeText(Micros time) {
+  const Split s = split(time);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%06dZ",
+                static_cast<long long>(s.date.year), s.date.month, s.date.day, s.hour, s.minute,
+                s.second, s.micros);
+  return text;
+}
+
+std::string secondsText(Micros time) {
+  const Split s = split(time);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d",
+                static_cast<long long>(s.date.year), s.date.month, s.date.day, s.hour, s.minute,
+                s.second);
+  return text;
+}
+
+std::string clockOfDay(Micros time) {
+  const Split s = split(time);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", s.hour, s.minute, s.second);
+  return text;
+}
+
+}  // namespace tav49

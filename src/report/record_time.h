@@ -1,0 +1,24 @@
+// Times of the run record: UTC, "2026-12-23T17:50:01.123456Z", held as microseconds since
+// the epoch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tav49 {
+
+using Micros = std::int64_t;
+inline constexpr Micros kMicrosPerSecond = 1'000'000;
+
+// Reads exactly the record's form; throws Failure(EINVAL) for anything else (other
+// lengths, a missing "Z", a 13th month, a 31st of April, a 61st second).
+Micros parseRecordTime(std::string_view text);
+// The record's form: "2026-12-23T17:50:01.123456Z".
+std::string recordTimeText(Micros time);
+// To the second, for tables: "2026-12-23 17:50:01".
+std::string secondsText(Micros time);
+// The clock only: "17:50:01".
+std::string clockOfDay(Micros time);
+
+}  // namespace tav49

@@ -1,0 +1,73 @@
+// A RecordHost for the tests: scripted clocks, the record kept as lines, and every other
+// call kept as an event ("wait EPOCH", "arm JSON", "passes N", "end", "line TYPE", and with
+// traceClocks "monotonic" and "utc").
+#pragma once
+
+#include <errno.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/failure.h"
+#include "host/record_host.h"
+
+namespace tav49 {
+
+inline constexpr std::int64_t kSecond = 1798761600;  // 2027-01-01T00:00:00Z
+
+class FakeRecordHost : public RecordHost {
+ public:
+  std::int64_t monotonicNs = 5'000'000'000;
+  std::int64_t monotonicStepNs = 0;  // added after every reading
+  UtcTime utc{kSecond, 250000};
+  std::vector<std::string> lines;  // what reached the record
+  std::vector<std::string> events;
+  int appendsBeforeFailure = -1;  // the appends that succeed; -1: all
+  bool traceClocks = false;       // clock readings are events too
+  // Called with each event as it happens.
+  std::function<void(const std::string&)> onEvent;
+
+  std::int64_t monotonicNanoseconds() override {
+    if (traceClocks) event("monotonic");
+    const std::int64_t now = monotonicNs;
+    monotonicNs += monotonicStepNs;
+    return now;
+  }
+  UtcTime utcNow() override {
+    if (traceClocks) event("utc");
+    return utc;
+  }
+  void waitUntil(const StartAt& start) override {
+    event("wait " + std::to_string(start.epochSeconds));
+  }
+  std::string nodeName() override { return "node-7"; }
+  std::int64_t processId() override { return 4321; }
+  std::string currentDirectory() override { return "/share/WS"; }
+  void appendLine(std::string_view line) override {
+    const std::string_view type = line.substr(9, line.find('"', 9) - 9);  // {"type":"...
+    event("line " + std::string(type));
+    if (appendsBeforeFailure == 0) throw Failure(ENOSPC, "No space left on device", "write r");
+    if (appendsBeforeFailure > 0) --appendsBeforeFailure;
+    lines.emplace_back(line);
+  }
+  void armEmergencyEnd(std::string_view workstationJson) override {
+    event("arm " + std::string(workstationJson));
+  }
+  void notePassesCompleted(std::uint64_t passes) override {
+    event("passes " + std::to_string(passes));
+  }
+  void appendEndLine(std::string_view line) override {
+    event("end");
+    appendLine(line);
+  }
+
+ private:
+  void event(const std::string& what) {
+    events.push_back(what);
+    if (onEvent) onEvent(what);
+  }
+};
+
+}  // namespace tav49

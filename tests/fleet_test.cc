@@ -1,0 +1,332 @@
+// The fleet's figures from records: sums, merged percentiles, stalls, endings, the order
+// of the rows; the table, the CSV, the plot's data and the live view drawn from them.
+#include "report/fleet.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "record_lines.h"
+#include "report/fleet_table.h"
+#include "report/interval_csv.h"
+#include "report/live_screen.h"
+#include "report/plot_data.h"
+
+namespace tav49 {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+void feed(RecordSink& sink, const std::vector<std::string>& records) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    RecordStream stream("WS" + std::to_string(i + 1), "4.9", sink,
+                        [](const std::string& m) { ADD_FAILURE() << m; });
+    stream.feed(records[i]);
+    stream.finish();
+  }
+}
+
+Fleet fleetOf(const std::vector<std::string>& records) {
+  Fleet fleet;
+  feed(fleet, records);
+  return fleet;
+}
+
+// A run of `seconds` intervals from second 1 on, passes drawn from a spread around `median`.
+std::string steadyRun(const std::string& name, int seconds, std::uint64_t median,
+                      std::vector<std::uint64_t>* all = nullptr, unsigned seed = 1) {
+  std::mt19937 random(seed);
+  std::lognormal_distribution<double> spread(std::log(static_cast<double>(median)), 0.3);
+  std::string record = startLine(name, at(0.4));
+  for (int s = 1; s <= seconds; ++s) {
+    std::vector<std::uint64_t> passes;
+    for (int p = 0; p < 1 + s % 7; ++p)
+      passes.push_back(static_cast<std::uint64_t>(spread(random)));
+    if (all) all->insert(all->end(), passes.begin(), passes.end());
+    record += intervalLine(name, at(s), passes);
+  }
+  return record + endLine(name, at(seconds + 1.2), "duration");
+}
+
+TEST(Fleet, SumsPassesAndTakesPercentilesFromTheMergedHistograms) {
+  std::vector<std::uint64_t> all;
+  const Fleet fleet =
+      fleetOf({steadyRun("WS1", 50, 900, &all, 1), steadyRun("WS2", 40, 5000, &all, 2),
+               steadyRun("WS3", 60, 20000, &all, 3)});
+  ASSERT_EQ(fleet.runs().size(), 3u);
+  std::uint64_t sum = 0;
+  for (const RunSummary& run : fleet.runs()) sum += run.passes;
+  const Figures figures = fleet.fleetFigures();
+  EXPECT_EQ(figures.passes, sum);
+  EXPECT_EQ(figures.passes, all.size());
+
+  Histogram direct;
+  for (const std::uint64_t value : all) direct.add(value);
+  EXPECT_EQ(figures.p50, direct.percentile(50));
+  EXPECT_EQ(figures.p90, direct.percentile(90));
+  EXPECT_EQ(figures.p99, direct.percentile(99));
+  EXPECT_EQ(figures.p999, direct.percentile(99.9));
+  EXPECT_EQ(figures.max, *std::max_element(all.begin(), all.end()));  // exact, not a bucket
+
+  // Not the average of the runs' percentiles: the slow run dominates the fleet's p99.
+  double averaged = 0;
+  for (const RunSummary& run : fleet.runs()) averaged += Fleet::figuresOf(run).p99 / 3.0;
+  EXPECT_GT(static_cast<double>(figures.p99), averaged * 1.2);
+
+  EXPECT_EQ(figures.first, at(0.4));
+  EXPECT_EQ(figures.last, at(61.2));
+  EXPECT_DOUBLE_EQ(figures.passesPerSecond, static_cast<double>(sum) / 60.8);
+}
+
+TEST(Fleet, FindsTheLongestStallWhereverItIs) {
+  const struct {
+    const char* what;
+    std::string record;
+    double gap;
+  } cases[] = {
+      {"every second",
+       startLine("WS1", at(0.5)) + intervalLine("WS1", at(0), {900}) +
+           intervalLine("WS1", at(1), {900}) + endLine("WS1", at(1.8), "quit"),
+       0},
+      {"between intervals",
+       startLine("WS1", at(0.5)) + intervalLine("WS1", at(1), {900}) +
+           intervalLine("WS1", at(9), {900}) + intervalLine("WS1", at(11), {900}) +
+           endLine("WS1", at(12.1), "quit"),
+       7},
+      {"before the first",
+       startLine("WS1", at(0.5)) + intervalLine("WS1", at(4), {900}) +
+           endLine("WS1", at(5), "quit"),
+       3.5},
+      {"before the trap",
+       startLine("WS1", at(0.5)) + intervalLine("WS1", at(1), {900}) +
+           endLine("WS1", at(21.5), "trap", "error 5: Input/output error (open WS1)", 1),
+       19.5},
+      {"no interval at all", startLine("WS1", at(0)) + endLine("WS1", at(2.5), "quit"), 2.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Fleet fleet = fleetOf({c.record});
+    EXPECT_EQ(fleet.runs()[0].longestGap, static_cast<Micros>(c.gap * kMicrosPerSecond));
+    EXPECT_EQ(fleet.fleetFigures().longestGap, fleet.runs()[0].longestGap);
+  }
+}
+
+TEST(Fleet, TellsHowEachRunEndedAndSortsTheWorstFirst) {
+  const std::string cause = "error 28: No space left on device (write WS13)";
+  const Fleet fleet = fleetOf({
+      startLine("FAST") + intervalLine("FAST", at(1), {500, 600}) + endLine("FAST", at(2), "quit"),
+      startLine("SLOW") + intervalLine("SLOW", at(1), {9000, 9500}) +
+          endLine("SLOW", at(2), "passes"),
+      startLine("TRAP") + intervalLine("TRAP", at(1), {700}) +
+          endLine("TRAP", at(2), "trap", cause, 1),
+      startLine("MID") + intervalLine("MID", at(1), {3000}) + endLine("MID", at(2), "duration"),
+      startLine("SIG") + intervalLine("SIG", at(1), {800}) +
+          endLine("SIG", at(2), "signal", "SIGTERM", 143),
+      startLine("GONE") + intervalLine("GONE", at(1), {800}) +
+          endLine("GONE", at(2), "terminal", "terminal gone", 129),
+      startLine("ON") + intervalLine("ON", at(1), {2000}),
+  });
+  std::vector<std::string> order;
+  std::vector<std::string> endings;
+  for (const std::size_t i : fleet.worstFirst()) {
+    order.push_back(fleet.runs()[i].start.workstation);
+    endings.push_back(endingText(fleet.runs()[i]));
+  }
+  EXPECT_THAT(order, ElementsAre("GONE", "SIG", "TRAP", "SLOW", "MID", "ON", "FAST"));
+  EXPECT_THAT(endings, ElementsAre("terminal gone", "signal SIGTERM", "trap: " + cause, "count",
+                                   "time", "running", "quit"));
+  EXPECT_EQ(endingsSummary(fleet),
+            "1 quit, 1 count, 1 time, 1 trap, 1 signal, 1 terminal gone, 1 running");
+}
+
+TEST(FleetTable, ShowsARowPerRunWorstFirstAndTheFleet) {
+  const Fleet fleet = fleetOf({
+      startLine("WS1", at(0)) + intervalLine("WS1", at(0), {1000, 1000}) +
+          intervalLine("WS1", at(1), {1000, 1000}) + endLine("WS1", at(2), "duration"),
+      startLine("WS2", at(0)) + intervalLine("WS2", at(0), {4000}) +
+          intervalLine("WS2", at(5), {4000}) + endLine("WS2", at(6), "duration"),
+  });
+  EXPECT_EQ(fleetTable(fleet),
+            "workstation  first (UTC)          last (UTC)           passes  passes/s  file ops/s  "
+            "p50 ms  p90 ms  p99 ms  p99.9 ms  max ms  gap s  ending\n"
+            "-----------------------------------------------------------------------------------"
+            "---------------------------------------------------------\n"
+            "WS2          2026-12-23 17:50:00  2026-12-23 17:50:06       2       0.3        70.0   "
+            "4.000   4.000   4.000     4.000   4.000    4.0  time\n"
+            "WS1          2026-12-23 17:50:00  2026-12-23 17:50:02       4       2.0       420.0   "
+            "1.000   1.000   1.000     1.000   1.000    0.0  time\n"
+            "-----------------------------------------------------------------------------------"
+            "---------------------------------------------------------\n"
+            "fleet (2)    2026-12-23 17:50:00  2026-12-23 17:50:06       6       1.0       210.0   "
+            "1.000   4.000   4.000     4.000   4.000    4.0  2 time\n");
+  EXPECT_EQ(fleetTable(Fleet{}), "");
+}
+
+TEST(FleetTable, ShowsNoControlCharacterFromARecord) {
+  const Fleet fleet = fleetOf({startLine("W\\u001b[2J") +
+                               endLine("W\\u001b[2J", at(1), "trap", "bad\\u0007 \\u009b1m", 1)});
+  const std::string table = fleetTable(fleet);
+  EXPECT_THAT(table, HasSubstr("W?[2J"));
+  EXPECT_THAT(table, HasSubstr("trap: bad? ?1m"));
+  EXPECT_EQ(table.find('\x1b'), std::string::npos);
+  EXPECT_EQ(table.find('\a'), std::string::npos);
+}
+
+TEST(IntervalCsv, WritesARowPerRunAndInterval) {
+  IntervalCsv csv;
+  feed(csv, {startLine("WS1") + intervalLine("WS1", at(1), {812, 900, 1523}) +
+                 intervalLine("WS1", at(2), {1000}) + endLine("WS1", at(3), "quit"),
+             startLine("=cmd,\\\"x\\\"") + intervalLine("=cmd,\\\"x\\\"", at(1), {2000})});
+  // The second workstation's name is =cmd,"x" (escaped in its record).
+  EXPECT_EQ(std::string(IntervalCsv::kHeading),
+            "workstation,host,pid,start,end,passes,file_ops,min_ms,p50_ms,p90_ms,p99_ms,max_ms,"
+            "open_max_ms,write_max_ms,close_max_ms\n");
+  EXPECT_EQ(csv.take(),
+            "WS1,pc-WS1,1234,2026-12-23T17:50:01.000000Z,2026-12-23T17:50:02.000000Z,3,630,"
+            "0.812,0.900,1.520,1.520,1.523,0.300,0.500,0.200\n"
+            "WS1,pc-WS1,1234,2026-12-23T17:50:02.000000Z,2026-12-23T17:50:03.000000Z,1,210,"
+            "1.000,1.000,1.000,1.000,1.000,0.300,0.500,0.200\n"
+            "\"'=cmd,\"\"x\"\"\",\"pc-=cmd,\"\"x\"\"\",1234,2026-12-23T17:50:01.000000Z,"
+            "2026-12-23T17:50:02.000000Z,1,210,2.000,2.000,2.000,2.000,2.000,0.300,0.500,0.200\n");
+  EXPECT_EQ(csv.take(), "");
+}
+
+TEST(IntervalCsv, QuotesFieldsAndDisarmsFormulas) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"WS1", "WS1"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"=1+1", "'=1+1"},
+      {"+1", "'+1"},
+      {"-1", "'-1"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"=a,b", "\"'=a,b\""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csvField(c.in), c.out) << c.in;
+}
+
+TEST(PlotData, BinsPerSecondOrWiderAndMergesTheFleetsBins) {
+  const std::vector<std::string> records = {
+      startLine("WS1", at(0)) + intervalLine("WS1", at(0), {1000, 1000}) +
+          intervalLine("WS1", at(3), {2000}),
+      startLine("WS2", at(0)) + intervalLine("WS2", at(0), {9000}) +
+          intervalLine("WS2", at(1), {3000}),
+  };
+  const Fleet fleet = fleetOf(records);
+  PlotData data(fleet.fleetFigures().first, fleet.fleetFigures().last);
+  feed(data, records);
+  data.finish();
+  EXPECT_EQ(data.binWidth(), kMicrosPerSecond);
+  ASSERT_EQ(data.series().size(), 2u);
+  const std::string t0 = std::to_string(at(0) / kMicrosPerSecond);
+  const std::string t1 = std::to_string(at(1) / kMicrosPerSecond);
+  const std::string t2 = std::to_string(at(2) / kMicrosPerSecond);
+  const std::string t3 = std::to_string(at(3) / kMicrosPerSecond);
+  // A second without passes inside a run: no pass time, 0 passes per second.
+  EXPECT_EQ(data.series()[0].rows, t0 + " 1.000 1.000 2.00\n" + t1 + " NaN NaN 0.00\n" + t2 +
+                                       " NaN NaN 0.00\n" + t3 + " 2.000 2.000 1.00\n");
+  // The fleet's p99 of each second, as the merged histogram's bucket.
+  EXPECT_EQ(data.fleetRows(), t0 + " 8.960\n" + t1 + " 2.992\n" + t3 + " 2.000\n");
+
+  // A day of a fleet fits in kMaxBins bins.
+  PlotData day(at(0), at(86400));
+  EXPECT_EQ(day.binWidth(), 58 * kMicrosPerSecond);
+}
+
+TEST(PlotData, ScriptNamesNoFileAndQuotesNoNameItCannotHold) {
+  const std::vector<std::string> records = {
+      startLine("it's") + intervalLine("it's", at(1), {1000}),
+      startLine("a\\\\b\\u001b") + intervalLine("a\\\\b\\u001b", at(1), {5000}),
+  };
+  const Fleet fleet = fleetOf(records);
+  PlotData data(fleet.fleetFigures().first, fleet.fleetFigures().last);
+  feed(data, records);
+  data.finish();
+  const std::string png = gnuplotScript(data, PlotFormat::kPng);
+  EXPECT_THAT(png, HasSubstr("set terminal pngcairo size 1600,1200"));
+  EXPECT_THAT(png, HasSubstr("title 'it?s'"));
+  EXPECT_THAT(png, HasSubstr("title 'a?b?'"));
+  EXPECT_EQ(png.find("set output"), std::string::npos);  // the image goes to standard output
+  EXPECT_EQ(png.find('\x1b'), std::string::npos);
+  // The worst first in the key: the slower run comes before the faster one.
+  EXPECT_LT(png.find("title 'a?b?'"), png.find("title 'it?s'"));
+  EXPECT_THAT(gnuplotScript(data, PlotFormat::kSvg), HasSubstr("set terminal svg size 1600,1200"));
+}
+
+TEST(LiveScreen, ShowsStalledRunsFirstInRedWithTheirSecondsCounting) {
+  Fleet fleet = fleetOf({
+      startLine("OK", at(0)) + intervalLine("OK", at(8), {1000}) +
+          intervalLine("OK", at(9), {1200}),
+      startLine("SLOW", at(0)) + intervalLine("SLOW", at(8), {30000}) +
+          intervalLine("SLOW", at(9), {40000}),
+      startLine("STUCK", at(0)) + intervalLine("STUCK", at(1), {1500}),
+      startLine("DONE", at(0)) + intervalLine("DONE", at(1), {1000}) +
+          endLine("DONE", at(2), "quit"),
+  });
+  TextConsole console;
+  drawLiveView(console, fleet, {at(10.5), ""});
+  const auto row = [&](int r) {
+    std::string text;
+    for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+    return text;
+  };
+  EXPECT_THAT(row(1), HasSubstr("Tav49 fleet  4 workstations, 1 stalled, 1 ended"));
+  EXPECT_THAT(row(1), HasSubstr("17:50:10 UTC"));
+  // The fleet's second: 17:50:08, the one before the latest any record reached.
+  EXPECT_EQ(row(4).substr(0, 79),
+            "fleet 1 s           2     1.000    29.952    30.000            second 17:50:08 ");
+  EXPECT_THAT(row(7), HasSubstr("STUCK"));
+  EXPECT_THAT(row(7), HasSubstr("8 s  STALLED"));
+  EXPECT_EQ(console.cell(7, 1).attr & 0x0F, 12);  // light red
+  EXPECT_THAT(row(8), HasSubstr("SLOW"));
+  EXPECT_THAT(row(9), HasSubstr("OK"));
+  EXPECT_THAT(row(9), HasSubstr("running"));
+  EXPECT_EQ(console.cell(9, 1).attr & 0x0F, 7);
+  EXPECT_THAT(row(10), HasSubstr("ended: quit"));
+  EXPECT_THAT(row(25), HasSubstr("q quits"));
+
+  // Seconds later the stall counts on; a line seen arriving ends it.
+  drawLiveView(console, fleet, {at(14.5), ""});
+  EXPECT_THAT(row(7), HasSubstr("12 s  STALLED"));
+  fleet.run(2).seenAt = at(14);
+  drawLiveView(console, fleet, {at(14.5), ""});
+  EXPECT_THAT(row(8), HasSubstr("STUCK"));
+  EXPECT_THAT(row(8), HasSubstr("0 s  running"));
+}
+
+TEST(LiveScreen, ShowsTheWorstWhenThereAreMoreRunsThanRows) {
+  std::vector<std::string> records;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string name = "WS" + std::to_string(i);
+    records.push_back(startLine(name, at(0)) + intervalLine(name, at(9), {1000u * i}));
+  }
+  const Fleet fleet = fleetOf(records);
+  TextConsole console;
+  drawLiveView(console, fleet, {at(10.5), ""});
+  const auto row = [&](int r) {
+    std::string text;
+    for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+    return text;
+  };
+  EXPECT_EQ(row(kLiveFirstRunRow).substr(0, 5), "WS30 ");
+  EXPECT_EQ(row(kLiveLastRunRow).substr(0, 5), "WS14 ");
+  EXPECT_THAT(row(24), HasSubstr("13 more not shown; the worst are shown first"));
+}
+
+TEST(LiveScreen, Cp437TextShowsWhatTheConsoleCanAndNoControlCode) {
+  EXPECT_EQ(cp437Text("WS1"), "WS1");
+  EXPECT_EQ(cp437Text("\xC3\xA9t\xC3\xA9"), "\x82t\x82");  // été
+  EXPECT_EQ(cp437Text("\xE2\x98\xBA"), "?");               // U+263A is CP437 byte 01
+  EXPECT_EQ(cp437Text("a\x1b[1m"), "a?[1m");
+  EXPECT_EQ(cp437Text("\xE4\xB8\xAD"), "?");  // no CP437 glyph
+}
+
+}  // namespace
+}  // namespace tav49

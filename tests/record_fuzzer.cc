@@ -1,0 +1,75 @@
+// A libFuzzer target over the record reader: the input is the bytes of one record file,
+// fed in two pieces split where the first byte says (so a line torn across reads is
+// covered). Every reader of the report runs over it: the fleet's figures and table, the
+// CSV, the plot's data and program, the live view. Nothing may crash, hang or throw
+// anything but a Failure inside the reader; the fleet's passes must be the sum of the runs'
+// and every interval's passes must be in the CSV.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "report/fleet.h"
+#include "report/fleet_table.h"
+#include "report/interval_csv.h"
+#include "report/live_screen.h"
+#include "report/plot_data.h"
+#include "report/record_stream.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "record fuzzer: %s\n", what);
+  __builtin_trap();
+}
+
+void feedSplit(tav49::RecordStream& stream, std::string_view bytes, std::size_t split) {
+  stream.feed(bytes.substr(0, split));
+  stream.feed(bytes.substr(split));
+  stream.finish();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::size_t split = bytes.empty() ? 0 : data[0] % (bytes.size() + 1);
+  const auto quiet = [](const std::string&) {};
+
+  tav49::Fleet fleet;
+  tav49::RecordStream toFleet("fuzz", "4.9", fleet, quiet);
+  feedSplit(toFleet, bytes, split);
+  std::uint64_t sum = 0;
+  for (const auto& run : fleet.runs()) sum += run.passes;
+  const tav49::Figures figures = fleet.fleetFigures();
+  check(figures.passes == sum, "fleet passes are not the sum of the runs'");
+  check(figures.p50 <= figures.p99 && figures.p99 <= figures.p999 && figures.p999 <= figures.max,
+        "fleet percentiles out of order");
+  const std::string table = tav49::fleetTable(fleet);
+  check(fleet.empty() == table.empty(), "a table without runs or runs without a table");
+
+  tav49::IntervalCsv csv;
+  tav49::RecordStream toCsv("fuzz", "4.9", csv, quiet);
+  feedSplit(toCsv, bytes, split);
+  const std::string rows = csv.take();
+  std::size_t intervals = 0;
+  for (const auto& run : fleet.runs()) intervals += run.intervals;
+  std::size_t lines = 0;
+  for (const char ch : rows) lines += ch == '\n';
+  check(lines == intervals, "CSV rows differ from the intervals read");
+
+  if (!fleet.empty() && figures.passes > 0) {
+    tav49::PlotData plot(figures.first, figures.last);
+    tav49::RecordStream toPlot("fuzz", "4.9", plot, quiet);
+    feedSplit(toPlot, bytes, split);
+    plot.finish();
+    tav49::gnuplotScript(plot, tav49::PlotFormat::kSvg);
+  }
+
+  tav49::TextConsole console;
+  tav49::drawLiveView(console, fleet, {figures.last + 7'000'000, "a notice"});
+  return 0;
+}

@@ -1,0 +1,345 @@
+// The record reader: the JSON it accepts and refuses, the lines of a record, and a record
+// file read as it arrives (torn lines, bad lines, other versions, files that are not
+// records).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/failure.h"
+#include "record_lines.h"
+#include "report/json_reader.h"
+#include "report/record_line.h"
+#include "report/record_stream.h"
+
+namespace tav49 {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string withoutNewline(std::string line) {
+  line.pop_back();
+  return line;
+}
+
+TEST(JsonDocument, ReadsValuesOfEveryKind) {
+  JsonDocument doc;
+  doc.parse(R"( {"a":[1,-2,9007199254740992],"b":"x\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00","c":null,)"
+            R"("d":true,"e":false,"f":{},"g":[]} )");
+  const auto a = doc.member(0, "a");
+  ASSERT_NE(a, JsonDocument::kNone);
+  EXPECT_EQ(doc.childCount(a), 3u);
+  const auto one = doc.firstChild(a);
+  EXPECT_EQ(doc.integer(one), 1);
+  EXPECT_EQ(doc.integer(doc.nextSibling(one)), -2);
+  EXPECT_EQ(doc.integer(doc.nextSibling(doc.nextSibling(one))), JsonDocument::kMaxInteger);
+  EXPECT_EQ(doc.text(doc.member(0, "b")), "x\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(doc.kind(doc.member(0, "c")), JsonKind::kNull);
+  EXPECT_EQ(doc.kind(doc.member(0, "d")), JsonKind::kTrue);
+  EXPECT_EQ(doc.kind(doc.member(0, "e")), JsonKind::kFalse);
+  EXPECT_EQ(doc.childCount(doc.member(0, "f")), 0u);
+  EXPECT_EQ(doc.member(0, "missing"), JsonDocument::kNone);
+}
+
+TEST(JsonDocument, RefusesWhatJsonDoesNotAllowAndWhatGoesBeyondItsBounds) {
+  const std::string deep = std::string(9, '[') + std::string(9, ']');
+  const std::string manyMembers = [] {
+    std::string text = "{";
+    for (int i = 0; i < 65; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+    return text + "}";
+  }();
+  const std::string manyValues = "[" + [] {
+    std::string text = "0";
+    for (int i = 0; i < 70000; ++i) text += ",0";
+    return text;
+  }() + "]";
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"", "value missing"},
+      {"{", "member name expected"},
+      {"{\"a\":1,}", "member name expected"},
+      {"[1,]", "unexpected character"},
+      {"[1 2]", "comma or ] expected"},
+      {"{\"a\" 1}", "colon expected"},
+      {"{\"a\":1,\"a\":2}", "member name repeated"},
+      {"01", "leading zero"},
+      {"1.5", "only whole numbers"},
+      {"1e3", "only whole numbers"},
+      {"-", "digit expected"},
+      {"9007199254740993", "integer too large"},
+      {"\"a", "string not closed"},
+      {"\"a\tb\"", "control byte"},
+      {"\"\\x\"", "unknown escape"},
+      {"\"\\u12\"", "short \\u escape"},
+      {"\"\\u12zz\"", "bad hex digit"},
+      {"\"\\ud800\"", "high surrogate without its low half"},
+      {"\"\\udc00\"", "lone low surrogate"},
+      {"\"\xC0\xAF\"", "invalid UTF-8"},
+      {"\"\xE0\x80\xAF\"", "overlong UTF-8"},
+      {"\"\xED\xA0\x80\"", "invalid UTF-8"},
+      {"\"\xF4\x90\x80\x80\"", "invalid UTF-8"},
+      {"\"\xE2\x82\"", "invalid UTF-8"},
+      {"\"\xE2\x82", "UTF-8 character cut short"},
+      {"nul", "unexpected word"},
+      {"{} {}", "text after the value"},
+      {"// c\n{}", "unexpected character"},
+      {deep, "nested too deeply"},
+      {manyMembers, "too many members"},
+      {manyValues, "too many values"},
+  };
+  JsonDocument doc;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    try {
+      doc.parse(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& failure) {
+      EXPECT_THAT(failure.what(), HasSubstr(c.reason));
+    }
+  }
+  // Eight levels are allowed: a record needs three.
+  doc.parse(std::string(8, '[') + std::string(8, ']'));
+}
+
+TEST(RecordLineReader, ReadsTheThreeLinesOfARecord) {
+  RecordLineReader reader;
+  const RecordLine& start = reader.read(withoutNewline(startLine("WS1", at(0.5))));
+  ASSERT_EQ(start.type, LineType::kStart);
+  EXPECT_EQ(start.start.workstation, "WS1");
+  EXPECT_EQ(start.start.host, "pc-WS1");
+  EXPECT_EQ(start.start.pid, 1234);
+  EXPECT_EQ(start.start.version, "4.9");
+  EXPECT_EQ(start.start.directory, "/mnt/share/WS1");
+  EXPECT_EQ(start.start.time, at(0.5));
+
+  const RecordLine& interval = reader.read(withoutNewline(
+      R"({"type":"interval","workstation":"WS1","start":"2026-12-23T17:50:01.000000Z",)"
+      R"("end":"2026-12-23T17:50:02.000000Z","passes":37,"pass_us":{"min":812,"p50":896,)"
+      R"("p90":1008,"p99":1520,"max":1523},"phase_max_us":{"open":300,"write":500,"close":200},)"
+      R"("histogram_us":[[812,1],[896,20],[1008,15],[1520,1]]})"
+      "\n"));
+  ASSERT_EQ(interval.type, LineType::kInterval);
+  EXPECT_EQ(interval.interval.start, at(1));
+  EXPECT_EQ(interval.interval.end, at(2));
+  EXPECT_EQ(interval.interval.passes, 37u);
+  EXPECT_EQ(interval.interval.pass.min, 812u);
+  EXPECT_EQ(interval.interval.pass.p99, 1520u);
+  EXPECT_EQ(interval.interval.pass.max, 1523u);
+  EXPECT_EQ(interval.interval.writeMax, 500u);
+  EXPECT_THAT(interval.interval.buckets,
+              ElementsAre(std::pair<std::uint64_t, std::uint64_t>{812, 1},
+                          std::pair<std::uint64_t, std::uint64_t>{896, 20},
+                          std::pair<std::uint64_t, std::uint64_t>{1008, 15},
+                          std::pair<std::uint64_t, std::uint64_t>{1520, 1}));
+
+  const RecordLine& trap = reader.read(withoutNewline(
+      endLine("WS1", at(9), "trap", "error 28: No space left on device (write WS13)", 1)));
+  ASSERT_EQ(trap.type, LineType::kEnd);
+  EXPECT_EQ(trap.end.ending, Ending::kTrap);
+  EXPECT_EQ(trap.end.status, 1);
+  EXPECT_EQ(trap.end.cause, "error 28: No space left on device (write WS13)");
+  for (const auto& [word, ending] : {std::pair{"quit", Ending::kQuit},
+                                     {"passes", Ending::kPasses},
+                                     {"duration", Ending::kDuration}}) {
+    EXPECT_EQ(reader.read(withoutNewline(endLine("WS1", at(9), word))).end.ending, ending);
+  }
+  EXPECT_EQ(reader.read(withoutNewline(endLine("WS1", at(9), "signal", "SIGTERM", 143))).end.cause,
+            "SIGTERM");
+}
+
+TEST(RecordLineReader, RefusesLinesNotOfTheRecordsForm) {
+  const std::string interval = withoutNewline(intervalLine("WS1", at(1), {812, 900, 1523}));
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string line = interval;
+    const auto where = line.find(from);
+    EXPECT_NE(where, std::string::npos) << from;
+    return line.replace(where, from.size(), to);
+  };
+  const struct {
+    std::string line;
+    const char* reason;
+  } cases[] = {
+      {"[1]", "not a JSON object"},
+      {R"({"type":"begin"})", "unknown line type"},
+      {R"({"workstation":"WS1"})", "no \"type\""},
+      {withoutNewline(startLine("WS1")).replace(1, 0, "\"x\":1,"),
+       ""},  // extra members are read past
+      {replaced("\"passes\":3", "\"passes\":4"), "do not add up"},
+      {replaced("\"passes\":3", "\"passes\":0"), "without passes"},
+      {replaced("\"passes\":3", "\"passes\":\"3\""), "not a whole number"},
+      {replaced("\"min\":812", "\"min\":-1"), "negative"},
+      {replaced("\"p50\":900", "\"p50\":2000"), "not in order"},
+      {replaced("[812,1]", "[813,1]"), "not a bucket's lower bound"},
+      {replaced("[812,1],[900,1]", "[900,1],[812,1]"), "not in ascending order"},
+      {replaced("[812,1]", "[812,0]"), "without a count"},
+      {replaced("[812,1]", "[812]"), "not [lower bound, count]"},
+      {replaced("\"histogram_us\":[[812,1],[900,1],[1520,1]]", "\"histogram_us\":[]"),
+       "not a list of buckets"},
+      {replaced("[812,1],[900,1],[1520,1]", "[812,1],[900,2]"), "does not span min to max"},
+      {replaced("17:50:02.000000Z", "17:50:03.000000Z"), "not within a second"},
+      {replaced("17:50:02.000000Z", "17:50:01.000000Z"), "not within a second"},
+      {replaced("2026-12-23T17:50:01.000000Z", "2026-12-23T17:50:01Z"), "not a record time"},
+      {replaced("2026-12-23T17:50:01", "2026-02-29T17:50:01"), "not a record time"},
+      {replaced("2026-12-23T17:50:01", "2026-12-23T24:50:01"), "not a record time"},
+      {replaced("\"phase_max_us\":{", "\"phase_max_us\":{\"x\":1,"), ""},
+      {replaced(",\"close\":200", ""), "no \"close\""},
+      {withoutNewline(endLine("WS1", at(2), "crash")), "unknown ending"},
+      {withoutNewline(endLine("WS1", at(2), "trap")), "ending without its cause"},
+      {withoutNewline(endLine("WS1", at(2), "quit", "why")), "a cause for an ending"},
+      {withoutNewline(startLine("WS1"))
+           .replace(withoutNewline(startLine("WS1")).find("log-linear"), 10, "hdr"),
+       "histogram scheme"},
+  };
+  RecordLineReader reader;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (*c.reason == '\0') {
+      EXPECT_NO_THROW(reader.read(c.line));
+      continue;
+    }
+    try {
+      reader.read(c.line);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& failure) {
+      EXPECT_THAT(failure.what(), HasSubstr(c.reason));
+    }
+  }
+}
+
+// A sink that writes down what reaches it.
+class Log : public RecordSink {
+ public:
+  std::size_t startRun(const StartLine& start, const std::string& source) override {
+    events.push_back("start " + start.workstation + " from " + source);
+    return runs++;
+  }
+  void interval(std::size_t run, const IntervalLine& interval) override {
+    events.push_back("interval " + std::to_string(run) + " " +
+                     std::to_string((interval.start - at(0)) / kMicrosPerSecond));
+  }
+  void end(std::size_t run, const EndLine& end) override {
+    events.push_back("end " + std::to_string(run) + " " + std::string(endingWord(end.ending)));
+  }
+  std::vector<std::string> events;
+  std::size_t runs = 0;
+};
+
+struct Read {
+  std::vector<std::string> events;
+  std::vector<std::string> warnings;
+  bool skipped;
+};
+
+// Feeds the bytes in pieces of `piece` bytes (0: at once), then the end of the file.
+Read readRecord(const std::string& bytes, std::size_t piece = 0, bool finish = true) {
+  Log log;
+  Read read;
+  RecordStream stream("WS1.jsonl", "4.9", log,
+                      [&](const std::string& message) { read.warnings.push_back(message); });
+  if (piece == 0) {
+    stream.feed(bytes);
+  } else {
+    for (std::size_t i = 0; i < bytes.size(); i += piece) stream.feed(bytes.substr(i, piece));
+  }
+  if (finish) stream.finish();
+  read.events = log.events;
+  read.skipped = stream.skipped();
+  return read;
+}
+
+TEST(RecordStream, ReadsARecordWhateverPiecesItArrivesIn) {
+  const std::string record = startLine("WS1") + intervalLine("WS1", at(1), {900, 950}) +
+                             intervalLine("WS1", at(2), {1000}) + endLine("WS1", at(2.5), "quit") +
+                             startLine("WS1", at(60)) + intervalLine("WS1", at(61), {800});
+  for (const std::size_t piece :
+       {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{300}}) {
+    SCOPED_TRACE(piece);
+    const Read read = readRecord(record, piece);
+    EXPECT_THAT(read.events,
+                ElementsAre("start WS1 from WS1.jsonl", "interval 0 1", "interval 0 2",
+                            "end 0 quit", "start WS1 from WS1.jsonl", "interval 1 61"));
+    EXPECT_THAT(read.warnings, ElementsAre());
+  }
+}
+
+TEST(RecordStream, ALastLineWithoutItsNewlineWaitsAndIsNoError) {
+  const std::string complete = startLine("WS1") + intervalLine("WS1", at(1), {900});
+  const std::string torn = intervalLine("WS1", at(2), {1000});
+  const Read read = readRecord(complete + torn.substr(0, 40));
+  EXPECT_THAT(read.events, ElementsAre("start WS1 from WS1.jsonl", "interval 0 1"));
+  EXPECT_THAT(read.warnings, ElementsAre());
+
+  // Followed: the rest arrives later and the line is read whole.
+  Log log;
+  std::vector<std::string> warnings;
+  RecordStream stream("WS1.jsonl", "4.9", log,
+                      [&](const std::string& m) { warnings.push_back(m); });
+  stream.feed(complete + torn.substr(0, 40));
+  EXPECT_EQ(log.events.size(), 2u);
+  stream.feed(torn.substr(40));
+  EXPECT_THAT(log.events, ElementsAre("start WS1 from WS1.jsonl", "interval 0 1", "interval 0 2"));
+  EXPECT_THAT(warnings, ElementsAre());
+}
+
+TEST(RecordStream, NamesAndSkipsFilesThatAreNotRecordsOfThisVersion) {
+  const struct {
+    std::string bytes;
+    const char* warning;
+  } cases[] = {
+      {"", "WS1.jsonl: empty; skipped"},
+      {startLine("WS1").substr(0, 30), "WS1.jsonl: only a line still being written; skipped"},
+      {"hello\n", "WS1.jsonl: not a run record (unexpected character at byte 1); skipped"},
+      {intervalLine("WS1", at(1), {900}) + startLine("WS1"),
+       "WS1.jsonl: not a run record (its first line is not a start line); skipped"},
+      {startLine("WS1", at(0), "5.0") + intervalLine("WS1", at(1), {900}),
+       "WS1.jsonl: a record of version \"5.0\", not 4.9; skipped"},
+      {std::string(kMaxLineBytes + 10, 'x') + "\n" + startLine("WS1"),
+       "WS1.jsonl: not a run record (line longer than 1 MiB); skipped"},
+      {std::string(3 * kMaxLineBytes, '\0'), "WS1.jsonl: only a line still being written; skipped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{65536}}) {
+      const Read read = readRecord(c.bytes, piece);
+      EXPECT_THAT(read.events, ElementsAre());
+      EXPECT_THAT(read.warnings, ElementsAre(c.warning));
+    }
+  }
+  // A later run of another version: the runs before it stay, the rest is skipped.
+  const Read read = readRecord(startLine("WS1") + intervalLine("WS1", at(1), {900}) +
+                               startLine("WS1", at(9), "5.0") + intervalLine("WS1", at(10), {900}));
+  EXPECT_THAT(read.events, ElementsAre("start WS1 from WS1.jsonl", "interval 0 1"));
+  EXPECT_THAT(read.warnings,
+              ElementsAre("WS1.jsonl: a record of version \"5.0\", not 4.9; skipped"));
+  EXPECT_TRUE(read.skipped);
+}
+
+TEST(RecordStream, NamesABadLineByItsNumberAndGoesOn) {
+  const std::string record =
+      startLine("WS1") + intervalLine("WS1", at(1), {900}) + "{\"type\":\"interval\"\n" +
+      intervalLine("WS2", at(2), {900}) + intervalLine("WS1", at(1), {900}) +
+      std::string(kMaxLineBytes + 1, ' ') + "\n" + intervalLine("WS1", at(3), {900}) +
+      endLine("WS1", at(4), "duration") + intervalLine("WS1", at(5), {900});
+  const Read read = readRecord(record, 4096);
+  EXPECT_THAT(read.events, ElementsAre("start WS1 from WS1.jsonl", "interval 0 1", "interval 0 3",
+                                       "end 0 duration"));
+  EXPECT_THAT(read.warnings,
+              ElementsAre("WS1.jsonl:3: object not closed at byte 19; line skipped",
+                          "WS1.jsonl:4: of another workstation than the run's; line skipped",
+                          "WS1.jsonl:5: an interval not after the one before; line skipped",
+                          "WS1.jsonl:6: line longer than 1 MiB; line skipped",
+                          "WS1.jsonl:9: after the run's end line; line skipped"));
+  EXPECT_FALSE(read.skipped);
+}
+
+TEST(RecordStream, NamesTenBadLinesThenSaysThereAreMore) {
+  std::string record = startLine("WS1");
+  for (int i = 0; i < 30; ++i) record += "x\n";
+  const Read read = readRecord(record);
+  ASSERT_EQ(read.warnings.size(), 11u);
+  EXPECT_EQ(read.warnings.back(), "WS1.jsonl: more bad lines; skipped without a word");
+}
+
+}  // namespace
+}  // namespace tav49

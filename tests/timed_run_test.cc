@@ -1,0 +1,208 @@
+// The options at work against a scripted RecordHost: the lines of the record, the count
+// and the time that end the run, and what a failing record does.
+#include "app/timed_run.h"
+
+#include <errno.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fake_record_host.h"
+
+namespace tav49 {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+RunOptions logged(RunOptions options = {}) {
+  options.logPath = "run.log";
+  return options;
+}
+
+// One pass whose file work takes opensUs, writesUs and closesUs, ending in UTC second
+// `second`; returns whether the run ends there.
+bool pass(TimedRun& run, FakeRecordHost& host, std::int64_t second, std::int64_t opensUs = 300,
+          std::int64_t writesUs = 500, std::int64_t closesUs = 200) {
+  PassObserver* observer = run.observer();
+  observer->fileWork(FileWorkStep::kBegins);
+  host.monotonicNs += opensUs * 1000;
+  observer->fileWork(FileWorkStep::kOpensDone);
+  host.monotonicNs += writesUs * 1000;
+  observer->fileWork(FileWorkStep::kWritesDone);
+  host.monotonicNs += closesUs * 1000;
+  host.utc = {second, 999};
+  observer->fileWork(FileWorkStep::kClosesDone);
+  host.monotonicNs += 50'000;  // the panel and the key poll, outside the pass
+  return observer->passEnds();
+}
+
+TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
+  FakeRecordHost host;
+  TimedRun run(logged(), host);
+  run.begin("WS\xE1");  // code page 437 sharp s
+  ASSERT_EQ(host.lines.size(), 1u);
+  EXPECT_EQ(host.lines[0],
+            "{\"type\":\"start\",\"workstation\":\"WS\xC3\x9F\",\"host\":\"node-7\",\"pid\":4321,"
+            "\"version\":\"4.9\",\"directory\":\"/share/WS\","
+            "\"time\":\"2027-01-01T00:00:00.250000Z\",\"histogram\":\"log-linear-8bit-us\"}\n");
+  EXPECT_EQ(host.events, (std::vector<std::string>{"line start", "arm \"WS\xC3\x9F\""}));
+
+  EXPECT_FALSE(pass(run, host, kSecond, 300, 500, 200));
+  EXPECT_FALSE(pass(run, host, kSecond, 100, 900, 100));
+  EXPECT_EQ(host.lines.size(), 1u) << "a pass that ends no interval writes nothing";
+  EXPECT_FALSE(pass(run, host, kSecond + 2, 200, 200, 600));
+  ASSERT_EQ(host.lines.size(), 2u);
+  EXPECT_EQ(host.lines[1],
+            "{\"type\":\"interval\",\"workstation\":\"WS\xC3\x9F\","
+            "\"start\":\"2027-01-01T00:00:00.000000Z\",\"end\":\"2027-01-01T00:00:01.000000Z\","
+            "\"passes\":2,\"pass_us\":{\"min\":1000,\"p50\":1000,\"p90\":1096,\"p99\":1096,"
+            "\"max\":1100},\"phase_max_us\":{\"open\":300,\"write\":900,\"close\":200},"
+            "\"histogram_us\":[[1000,1],[1096,1]]}\n");
+
+  host.utc = {kSecond + 2, 500000};
+  run.ended(0);
+  ASSERT_EQ(host.lines.size(), 4u);
+  EXPECT_THAT(host.lines[2], StartsWith("{\"type\":\"interval\",\"workstation\":\"WS\xC3\x9F\","
+                                        "\"start\":\"2027-01-01T00:00:02.000000Z\""));
+  EXPECT_THAT(host.lines[2], HasSubstr("\"passes\":1,"));
+  EXPECT_EQ(host.lines[3],
+            "{\"type\":\"end\",\"workstation\":\"WS\xC3\x9F\","
+            "\"time\":\"2027-01-01T00:00:02.500000Z\",\"ending\":\"quit\",\"status\":0,"
+            "\"passes_completed\":3,\"cause\":null}\n");
+  EXPECT_EQ(host.events, (std::vector<std::string>{"line start", "arm \"WS\xC3\x9F\"", "passes 1",
+                                                   "passes 2", "passes 3", "line interval",
+                                                   "line interval", "end", "line end"}));
+}
+
+struct LimitCase {
+  const char* what;
+  RunOptions options;
+  int passesBeforeTheEnd;  // passes that do not end the run
+  const char* ending;
+};
+
+TEST(TimedRun, ACountOrATimeEndsTheRunAtTheEndOfThePassThatReachesIt) {
+  // Each pass takes 1 ms of file work and 0.05 ms beyond it; the run begins 0.2 ms before
+  // its first pass.
+  const std::vector<LimitCase> cases = {
+      {"one pass", {.passes = 1}, 0, "passes"},
+      {"50 passes", {.passes = 50}, 49, "passes"},
+      {"a second: reached in pass 953", {.durationSeconds = 1}, 952, "duration"},
+      {"the count before the time", {.passes = 10, .durationSeconds = 1}, 9, "passes"},
+      {"the time before the count", {.passes = 5000, .durationSeconds = 1}, 952, "duration"},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeRecordHost host;
+    TimedRun run(logged(c.options), host);
+    run.begin("WS");
+    host.monotonicNs += 200'000;
+    int passes = 0;
+    while (!pass(run, host, kSecond + passes / 1000) && passes < 100000) ++passes;
+    EXPECT_EQ(passes, c.passesBeforeTheEnd);
+    run.ended(0);
+    EXPECT_THAT(host.lines.back(), HasSubstr("\"ending\":\"" + std::string(c.ending) + "\""));
+    EXPECT_THAT(host.lines.back(),
+                HasSubstr("\"passes_completed\":" + std::to_string(passes + 1) + ","));
+  }
+}
+
+TEST(TimedRun, TheQuitCommandInThePassThatReachesTheCountIsAQuit) {
+  FakeRecordHost host;
+  TimedRun run(logged({.passes = 1}), host);
+  run.begin("WS");
+  PassObserver* observer = run.observer();
+  for (FileWorkStep step : {FileWorkStep::kBegins, FileWorkStep::kOpensDone,
+                            FileWorkStep::kWritesDone, FileWorkStep::kClosesDone}) {
+    observer->fileWork(step);
+  }
+  run.ended(0);  // the quit key came before the end of the pass
+  EXPECT_THAT(host.lines.back(), HasSubstr("\"ending\":\"quit\""));
+}
+
+TEST(TimedRun, OnlyOptionsThatWatchPassesGetAnObserver) {
+  FakeRecordHost host;
+  EXPECT_EQ(TimedRun({}, host).observer(), nullptr);
+  EXPECT_EQ(TimedRun({.startAt = StartAt{.epoch = true, .epochSeconds = 9}}, host).observer(),
+            nullptr);
+  EXPECT_NE(TimedRun(logged(), host).observer(), nullptr);
+  EXPECT_NE(TimedRun({.passes = 3}, host).observer(), nullptr);
+  EXPECT_NE(TimedRun({.durationSeconds = 3}, host).observer(), nullptr);
+}
+
+TEST(TimedRun, WaitsForTheStartOnlyWhenAsked) {
+  FakeRecordHost host;
+  TimedRun({}, host).waitForStart();
+  EXPECT_TRUE(host.events.empty());
+  TimedRun({.startAt = StartAt{.epoch = true, .epochSeconds = 9}}, host).waitForStart();
+  EXPECT_EQ(host.events, std::vector<std::string>{"wait 9"});
+}
+
+TEST(TimedRun, WithoutALogNothingIsRecorded) {
+  FakeRecordHost host;
+  TimedRun run({.passes = 2}, host);
+  run.begin("WS");
+  EXPECT_FALSE(pass(run, host, kSecond));
+  EXPECT_TRUE(pass(run, host, kSecond + 1));
+  run.ended(0);
+  run.trapped(Failure(EIO, "Input/output error", "write WS1"), 1);
+  EXPECT_TRUE(host.lines.empty());
+  EXPECT_TRUE(host.events.empty());
+}
+
+TEST(TimedRun, ATrapEndsTheRecordWithItsCause) {
+  FakeRecordHost host;
+  TimedRun run(logged(), host);
+  run.begin("WS");
+  pass(run, host, kSecond);
+  run.trapped(Failure(ENOSPC, "No space left on device", "write WS13"), 1);
+  ASSERT_EQ(host.lines.size(), 3u);
+  EXPECT_THAT(host.lines[1], HasSubstr("\"passes\":1,"));
+  EXPECT_THAT(host.lines[2], HasSubstr("\"ending\":\"trap\",\"status\":1,\"passes_completed\":1,"
+                                       "\"cause\":\"error 28: No space left on device "
+                                       "(write WS13)\"}\n"));
+}
+
+TEST(TimedRun, BeforeTheFirstPassNothingEndsTheRecord) {
+  FakeRecordHost host;
+  TimedRun run(logged(), host);
+  run.trapped(Failure(EEXIST, "File exists", "make directory WS"), 1);
+  run.ended(2);
+  EXPECT_TRUE(host.lines.empty());
+}
+
+// A record write that fails throws (the run goes to the trap), and nothing more is tried.
+TEST(TimedRun, AFailedRecordWriteIsThrownAndEndsTheRecord) {
+  FakeRecordHost host;
+  host.appendsBeforeFailure = 1;  // the start line
+  TimedRun run(logged(), host);
+  run.begin("WS");
+  pass(run, host, kSecond);
+  try {
+    pass(run, host, kSecond + 1);
+    ADD_FAILURE() << "the interval line was taken";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), ENOSPC);
+  }
+  run.trapped(Failure(ENOSPC, "No space left on device", "write r"), 1);
+  EXPECT_EQ(host.lines.size(), 1u);
+  EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "end"), 0);
+}
+
+TEST(TimedRun, AFailedEndLineAtTheQuitIsThrown) {
+  FakeRecordHost host;
+  host.appendsBeforeFailure = 2;  // the start line and the last interval
+  TimedRun run(logged(), host);
+  run.begin("WS");
+  pass(run, host, kSecond);
+  EXPECT_THROW(run.ended(0), Failure);
+  run.trapped(Failure(ENOSPC, "No space left on device", "write r"), 1);
+  EXPECT_EQ(host.lines.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tav49
