@@ -39,10 +39,15 @@ inline std::string intervalLine(const std::string& workstation, Micros second,
     max = std::max(max, value);
   }
   const auto clamp = [&](std::uint64_t value) { return std::max(min, value); };
+  // Piece by piece: GCC 12 at -O3 warns of a "[" + std::string falsely.
   std::string buckets;
   for (const auto& [lower, count] : histogram.buckets()) {
-    if (!buckets.empty()) buckets += ",";
-    buckets += "[" + std::to_string(lower) + "," + std::to_string(count) + "]";
+    if (!buckets.empty()) buckets += ',';
+    buckets += '[';
+    buckets += std::to_string(lower);
+    buckets += ',';
+    buckets += std::to_string(count);
+    buckets += ']';
   }
   return "{\"type\":\"interval\",\"workstation\":\"" + workstation + "\",\"start\":\"" +
          recordTimeText(second) + "\",\"end\":\"" + recordTimeText(second + kMicrosPerSecond) +
