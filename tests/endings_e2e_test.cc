@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,7 +20,6 @@
 
 #include "expected_screens.h"
 #include "scoped_mount.h"
-#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
 namespace tav49 {
@@ -40,17 +38,8 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-long shownCounter(const TerminalSession& session) {
-  long count = -1;
-  if (std::sscanf(session.text(panel::kRunCounterRow, panel::kRunCounterColumn).c_str(),
-                  "This test has been run %ld times", &count) != 1) {
-    return -1;
-  }
-  return count;
-}
-
 bool waitForPasses(TerminalSession& session, long atLeast) {
-  return session.waitUntil([&] { return shownCounter(session) >= atLeast; });
+  return session.waitUntil([&] { return runCounterShown(session) >= atLeast; });
 }
 
 // Whatever test files are there are the run's own and each holds a prefix of a pass.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/load_line.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
 namespace tav49 {
@@ -102,6 +103,23 @@ void expectScreen(const Screen& shown, const ExpectedScreen& want) {
   }
   EXPECT_EQ(shown.cursorRow(), want.cursorRow);
   EXPECT_EQ(shown.cursorColumn(), want.cursorColumn);
+}
+
+// The run counter the panel shows ("This test has been run N times"), or -1 while the
+// whole line is not there.
+template <typename Screen>
+long runCounterShown(const Screen& shown) {
+  const std::string line = shown.text(panel::kRunCounterRow, panel::kRunCounterColumn);
+  const std::string_view before = "This test has been run ";
+  if (!line.starts_with(before)) return -1;
+  std::size_t at = before.size();
+  long count = 0;
+  bool digits = false;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') {
+    count = count * 10 + (line[at++] - '0');
+    digits = true;
+  }
+  return digits && line.compare(at, 6, " times") == 0 ? count : -1;
 }
 
 // Every cell on black without blink, every non-blank one in the foreground colour.

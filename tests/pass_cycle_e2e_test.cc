@@ -16,21 +16,6 @@
 namespace tav49 {
 namespace {
 
-// The run counter that the panel shows, or -1 when it shows none.
-int runCounterShown(const EmulatedScreen& screen) {
-  const std::string row = screen.text(panel::kRunCounterRow, panel::kRunCounterColumn);
-  const std::string before = "This test has been run ";
-  if (row.compare(0, before.size(), before) != 0) return -1;
-  std::size_t at = before.size();
-  int count = 0;
-  bool digits = false;
-  while (at < row.size() && row[at] >= '0' && row[at] <= '9') {
-    count = count * 10 + (row[at++] - '0');
-    digits = true;
-  }
-  return digits && row.compare(at, 6, " times") == 0 ? count : -1;
-}
-
 using Screen = std::vector<std::string>;  // rows 1 to 25; [0] unused
 
 // The screen after each pass of a finished run, by pass number.
@@ -55,7 +40,7 @@ std::map<int, Screen> screensAfterPasses(const std::string& output) {
                          (ahead.touched(panel::kRunCounterRow) &&
                           ahead.text(panel::kRunCounterRow) != behind.text(panel::kRunCounterRow));
     if (changed) {
-      const int pass = runCounterShown(behind);
+      const long pass = runCounterShown(behind);
       if (pass == static_cast<int>(screens.size()) + 1) {
         Screen& screen = screens[pass];
         screen.push_back("");

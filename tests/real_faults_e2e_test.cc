@@ -375,7 +375,8 @@ TEST(RealFaultsE2e, DeviceNodeTakingTheWritesIsFoundByTheQuit) {
   ASSERT_EQ(mkdir(run.c_str(), 0777), 0);
 
   TerminalSession session({.args = {"WS"}, .directory = run});
-  ASSERT_TRUE(session.waitForText(13, 21, "This test has been run")) << session.screenText();
+  ASSERT_TRUE(session.waitUntil([&] { return runCounterShown(session) >= 1; }))
+      << session.screenText();
   const std::string node = run + "/node";
   ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
   ASSERT_EQ(rename(node.c_str(), (testDirectory + "/WS5").c_str()), 0);  // never missing

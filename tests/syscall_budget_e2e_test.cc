@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/panel_layout.h"
+#include "expected_screens.h"
 #include "terminal_session.h"
 
 namespace tav49 {
@@ -368,13 +368,7 @@ TEST_F(SyscallBudgetE2e, OnATerminalWithNoKeyWaiting) {
                            .directory = workDir_,
                            .environment = {asanOptions()},
                            .program = strace_});
-  const bool counted = session.waitUntil(
-      [&] {
-        const std::string line = session.text(panel::kRunCounterRow, panel::kRunCounterColumn);
-        const auto at = line.find("run ");
-        return at != std::string::npos && std::atoi(line.c_str() + at + 4) >= kPasses;
-      },
-      120);
+  const bool counted = session.waitUntil([&] { return runCounterShown(session) >= kPasses; }, 120);
   ASSERT_TRUE(counted) << session.screenText();
   session.type("q");
   const ExitStatus status = session.waitForExit(60);

@@ -32,6 +32,21 @@ double now() {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+void sleepSeconds(double seconds) {
+  const timespec pause{static_cast<time_t>(seconds),
+                       static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+  nanosleep(&pause, nullptr);
+}
+
+bool waitFor(const std::function<bool()>& condition, double seconds) {
+  const double deadline = now() + seconds;
+  while (!condition()) {
+    if (now() > deadline) return false;
+    sleepSeconds(0.01);
+  }
+  return true;
+}
+
 namespace {
 
 // ANSI palette index (what SGR 30-37 / 90-97 select) to the DOS colour number.

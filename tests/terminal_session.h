@@ -170,6 +170,9 @@ std::vector<std::string> listDirectory(const std::string& path);
 
 // Seconds on the monotonic clock, for the deadlines of waits.
 double now();
+void sleepSeconds(double seconds);
+// Looks at the condition every 10 ms until it holds or the time is up; true when it held.
+bool waitFor(const std::function<bool()>& condition, double seconds);
 
 // strace from PATH, or empty.
 std::string findStrace();
