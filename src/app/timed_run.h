@@ -1,6 +1,9 @@
 // The options at work in a run: the wait for the start time, the count of passes or the
 // time that ends the run, and the run record (a start line, a line per second in which
-// passes ended, an end line).
+// passes ended, an end line). This is where optional features plug in: start-up calls it
+// at its seams (waitForStart, begin, ended, trapped), and the pass cycle tells it of each
+// pass as its PassObserver, only when an option asks for that. With no option the program
+// runs as if it were not there.
 #pragma once
 
 #include <cstdint>
