@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -29,6 +30,18 @@ void say(int fd, std::string_view text) {
   (void)ignored;  // nowhere left to report a failed report
 }
 
+void writeAll(int fd, std::string_view text, const char* operation) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t count = write(fd, text.data() + sent, text.size() - sent);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw Failure(errno, strerror(errno), operation);
+    }
+    sent += static_cast<std::size_t>(count);
+  }
+}
+
 }  // namespace
 
 void checkStandardStreams() {
@@ -47,6 +60,22 @@ void sayOnStandardError(std::string_view text) {
 
 bool standardErrorIsTerminal() {
   return isatty(STDERR_FILENO);
+}
+
+void writeAllToStandardOutput(std::string_view text) {
+  writeAll(STDOUT_FILENO, text, "write output");
+}
+
+void writeAllToStandardError(std::string_view text) {
+  writeAll(STDERR_FILENO, text, "");
+}
+
+bool standardInputAndOutputAreTerminals() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+void ignoreBrokenPipe() {
+  signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace tav49

@@ -16,4 +16,13 @@ void sayOnStandardOutput(std::string_view text);
 void sayOnStandardError(std::string_view text);
 bool standardErrorIsTerminal();
 
+// tav49-report's output, where a failure must not go unnoticed: the whole text, a short
+// write taken up again; a failure throws, on standard output as "write output".
+void writeAllToStandardOutput(std::string_view text);
+void writeAllToStandardError(std::string_view text);
+bool standardInputAndOutputAreTerminals();
+// A reader gone from a pipe on standard output fails the next write (EPIPE) instead of
+// ending the program with SIGPIPE.
+void ignoreBrokenPipe();
+
 }  // namespace tav49
