@@ -160,19 +160,23 @@ TEST(Options, TheWaitComesBeforeTheDirectoryAndTheRecordAroundTheFileWork) {
   OptionsProgram p;
   p.options = {.logPath = "run.log", .startAt = StartAt{.epoch = true, .epochSeconds = 7}};
   EXPECT_EQ(p.start("WS", {"q"}).status, kStatusQuit);
-  EXPECT_EQ(p.only({"wait", "mkdir", "chdir", "date", "line", "arm", "monotonic", "utc", "open 1 ",
-                    "open 15", "close 15", "poll", "delete", "end"}),
-            (std::vector<std::string>{"wait 7",     "mkdir WS",     "chdir WS", "utc",
-                                      "line start", "arm \"WS\"",   "date",
-                                      "monotonic",  // just before the first open
-                                      "open 1 WS1", "open 15 WS15",
-                                      "monotonic",  // after the last open
-                                      "monotonic",  // after the last write
-                                      "close 15",
-                                      "monotonic",  // just after the last close
-                                      "utc",        // the second the pass ended in
-                                      "poll",       "delete",       "chdir ..", "line interval",
-                                      "utc",        "end",          "line end"}));
+  EXPECT_EQ(
+      p.only({"wait", "show", "mkdir", "chdir", "date", "line", "arm", "monotonic", "utc",
+              "open 1 ", "open 15", "close 15", "poll", "delete", "end"}),
+      (std::vector<std::string>{"wait 7",
+                                "show",  // the blank screen, before the directory
+                                "mkdir WS",      "chdir WS",     "utc",  "line start", "arm \"WS\"",
+                                "date",
+                                "show",       // the pass's one terminal write, untimed
+                                "monotonic",  // just before the first open
+                                "open 1 WS1",    "open 15 WS15",
+                                "monotonic",  // after the last open
+                                "monotonic",  // after the last write
+                                "close 15",
+                                "monotonic",  // just after the last close
+                                "utc",        // the second the pass ended in
+                                "show",          "poll",         "show", "delete",     "chdir ..",
+                                "line interval", "utc",          "end",  "line end"}));
   const auto lastWrite = std::find_if(p.host.calls.rbegin(), p.host.calls.rend(),
                                       [](auto& c) { return c.starts_with("write "); });
   ASSERT_NE(lastWrite, p.host.calls.rend());
