@@ -25,7 +25,7 @@ class TimedRun : public PassObserver {
   void waitForStart();
   // In the test directory, just before the first pass; workstationName in code page 437.
   void begin(const std::string& workstationName);
-  // What the test cycle reports to; none when no option watches the passes.
+  // What the pass cycle reports to; none when no option watches the passes.
   PassObserver* observer() { return options_.watchesPasses() ? this : nullptr; }
 
   void fileWork(FileWorkStep step) override;
