@@ -16,12 +16,8 @@
 namespace tav49 {
 namespace {
 
-using testing::at;
 using ::testing::ElementsAre;
-using testing::endLine;
 using ::testing::HasSubstr;
-using testing::intervalLine;
-using testing::startLine;
 
 void feed(RecordSink& sink, const std::vector<std::string>& records) {
   for (std::size_t i = 0; i < records.size(); ++i) {

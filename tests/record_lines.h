@@ -10,7 +10,7 @@
 #include "record/histogram.h"
 #include "report/record_time.h"
 
-namespace tav49::testing {
+namespace tav49 {
 
 // 2026-12-23T17:50:00Z
 inline constexpr Micros kDay = 1'798'048'200'000'000;
@@ -39,10 +39,15 @@ inline std::string intervalLine(const std::string& workstation, Micros second,
     max = std::max(max, value);
   }
   const auto clamp = [&](std::uint64_t value) { return std::max(min, value); };
+  // Piece by piece: GCC 12 at -O3 warns of a "[" + std::string falsely.
   std::string buckets;
   for (const auto& [lower, count] : histogram.buckets()) {
-    if (!buckets.empty()) buckets += ",";
-    buckets += "[" + std::to_string(lower) + "," + std::to_string(count) + "]";
+    if (!buckets.empty()) buckets += ',';
+    buckets += '[';
+    buckets += std::to_string(lower);
+    buckets += ',';
+    buckets += std::to_string(count);
+    buckets += ']';
   }
   return "{\"type\":\"interval\",\"workstation\":\"" + workstation + "\",\"start\":\"" +
          recordTimeText(second) + "\",\"end\":\"" + recordTimeText(second + kMicrosPerSecond) +
@@ -65,4 +70,4 @@ inline std::string endLine(const std::string& workstation, Micros time, const st
          (cause.empty() ? std::string("null") : "\"" + cause + "\"") + "}\n";
 }
 
-}  // namespace tav49::testing
+}  // namespace tav49

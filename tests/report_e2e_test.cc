@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 using ::testing::HasSubstr;
@@ -334,4 +334,4 @@ TEST(ReportLive, ASignalEndsItWithTheTerminalGivenBack) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

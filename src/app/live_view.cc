@@ -1,12 +1,11 @@
 #include "app/live_view.h"
 
-#include <errno.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include "host/keyboard.h"
 #include "host/record_files.h"
 #include "host/signals.h"
+#include "host/standard_streams.h"
 #include "host/terminal.h"
 #include "host/terminal_modes.h"
 #include "host/wall_clock.h"
@@ -22,11 +21,9 @@ namespace {
 constexpr std::size_t kBytesPerLook = 64 << 20;
 
 // Waits until the next whole second of the clock, or a key, or a signal (a resize).
-void waitForRefresh() {
+void waitForRefresh(Keyboard& keyboard) {
   const std::int64_t now = realtimeMicros();
-  const int milliseconds = static_cast<int>((1'000'000 - now % 1'000'000) / 1000) + 1;
-  pollfd keys{STDIN_FILENO, POLLIN, 0};
-  poll(&keys, 1, milliseconds);
+  keyboard.waitForInput(static_cast<int>((1'000'000 - now % 1'000'000) / 1000) + 1);
 }
 
 bool quitKey(const std::string& key) {
@@ -75,7 +72,7 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
       first = false;
       drawLiveView(console, fleet, status);
       terminal.show(console);
-      waitForRefresh();
+      waitForRefresh(keyboard);
       bool quit = false;
       for (std::string key = keyboard.poll(); !key.empty(); key = keyboard.poll()) {
         quit = quit || quitKey(key);
@@ -88,9 +85,7 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
   }
   giveBack();
   for (const std::string& message : messages) {
-    const std::string line = "tav49-report: " + message + "\n";
-    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
+    sayOnStandardError("tav49-report: " + message + "\n");
   }
   return fleet.empty() ? 1 : 0;
 }

@@ -2,24 +2,24 @@
 // workstation and shows its pace on an 80x25 panel.
 #include <errno.h>
 #include <string.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
+#include "app/exit_status.h"
 #include "app/startup.h"
 #include "app/timed_run.h"
 #include "app/version.h"
+#include "base/failure.h"
 #include "host/command_tail.h"
 #include "host/posix_host.h"
 #include "host/posix_record_host.h"
 #include "host/run_options.h"
 #include "host/signals.h"
 #include "host/standard_streams.h"
-#include "screen/failure.h"
+#include "host/terminal.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -48,40 +48,34 @@ constexpr const char kUsage[] =
     "--log FILE that cannot be opened, 2 for a missing or too long NAME or a bad option,\n"
     "128 + N when ended by signal N, 129 when the terminal goes away.\n";
 
-void say(int fd, const std::string& text) {
-  ssize_t ignored = write(fd, text.data(), text.size());
-  (void)ignored;  // nowhere left to report a failed report
-}
-
 // The panel needs 80x25; a terminal that reports no size is taken as large enough.
 bool terminalTooSmall() {
-  winsize size{};
-  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
-  if (size.ws_row == 0 && size.ws_col == 0) return false;
-  if (size.ws_row >= tav49::kRows && size.ws_col >= tav49::kColumns) return false;
-  say(STDERR_FILENO, "Tav49: the terminal is " + std::to_string(size.ws_col) + "x" +
-                         std::to_string(size.ws_row) + "; it needs at least 80x25\n");
+  const std::optional<tav49::TerminalSize> size = tav49::standardOutputSize();
+  if (!size || (size->rows == 0 && size->columns == 0)) return false;
+  if (size->rows >= tav49::kRows && size->columns >= tav49::kColumns) return false;
+  tav49::sayOnStandardError("Tav49: the terminal is " + std::to_string(size->columns) + "x" +
+                            std::to_string(size->rows) + "; it needs at least 80x25\n");
   return true;
 }
 
 // Runs the program and gives back its exit status.
 int run(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    say(STDOUT_FILENO, kUsage);
+    tav49::sayOnStandardOutput(kUsage);
     return 0;
   }
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    say(STDOUT_FILENO, "tav49 " + std::string(tav49::kVersionNumber) + "\n");
+    tav49::sayOnStandardOutput("tav49 " + std::string(tav49::kVersionNumber) + "\n");
     return 0;
   }
   tav49::RunOptions options;
   try {
     options = tav49::parseRunOptions(argc, argv);
   } catch (const tav49::Failure& bad) {
-    say(STDERR_FILENO, std::string("Tav49: ") + bad.what() + " (see tav49 --help)\n");
-    return 2;
+    tav49::sayOnStandardError(std::string("Tav49: ") + bad.what() + " (see tav49 --help)\n");
+    return tav49::kStatusUsage;
   }
-  if (terminalTooSmall()) return 1;
+  if (terminalTooSmall()) return tav49::kStatusFailure;
 
   tav49::TextConsole console;
   // The name is the words after the options: argv from nameStart on, with the word before
@@ -98,7 +92,7 @@ int run(int argc, char** argv) {
     recordHost = std::make_unique<tav49::PosixRecordHost>(options.logPath);
     host.emplace(console, std::move(tail));
   } catch (const tav49::Failure& failure) {
-    say(STDERR_FILENO, failure.line());
+    tav49::sayOnStandardError(failure.line());
     return tav49::kStatusFailure;
   }
   tav49::TimedRun timedRun(std::move(options), *recordHost);
@@ -111,10 +105,10 @@ int run(int argc, char** argv) {
   }
   if (outcome.cause) {
     // On the terminal the line starts a row of its own below the last screen.
-    const bool midRow = console.column() != 1 && isatty(STDERR_FILENO);
-    say(STDERR_FILENO, (midRow ? "\n" : "") + outcome.cause->line());
+    const bool midRow = console.column() != 1 && tav49::standardErrorIsTerminal();
+    tav49::sayOnStandardError((midRow ? "\n" : "") + outcome.cause->line());
   }
-  if (outcome.recordFailure) say(STDERR_FILENO, outcome.recordFailure->line());
+  if (outcome.recordFailure) tav49::sayOnStandardError(outcome.recordFailure->line());
   return outcome.status;
 }
 

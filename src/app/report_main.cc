@@ -1,8 +1,6 @@
 // tav49-report: reads the run records of many workstations (tav49 --log) and shows the
 // fleet: a table, CSV of the intervals, a plot through gnuplot, or a live view.
-#include <signal.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -10,13 +8,14 @@
 #include <vector>
 
 #include "app/live_view.h"
+#include "base/failure.h"
 #include "host/gnuplot.h"
 #include "host/record_files.h"
+#include "host/standard_streams.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
 #include "report/interval_csv.h"
 #include "report/plot_data.h"
-#include "screen/failure.h"
 
 namespace {
 
@@ -39,20 +38,8 @@ struct Arguments {
   std::vector<std::string> paths;
 };
 
-void say(int fd, const std::string& text) {
-  std::size_t sent = 0;
-  while (sent < text.size()) {
-    const ssize_t count = write(fd, text.data() + sent, text.size() - sent);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throw tav49::Failure(errno, strerror(errno), fd == STDOUT_FILENO ? "write output" : "");
-    }
-    sent += static_cast<std::size_t>(count);
-  }
-}
-
 void warn(const std::string& message) {
-  say(STDERR_FILENO, "tav49-report: " + message + "\n");
+  tav49::writeAllToStandardError("tav49-report: " + message + "\n");
 }
 
 struct UsageError {
@@ -101,7 +88,7 @@ Arguments parse(int argc, char** argv) {
   }
   for (; i < argc; ++i) arguments.paths.emplace_back(argv[i]);
   if (arguments.paths.empty()) throw UsageError{"no RECORD given"};
-  if (arguments.mode == Mode::kLive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+  if (arguments.mode == Mode::kLive && !tav49::standardInputAndOutputAreTerminals()) {
     throw UsageError{"--live needs a terminal"};
   }
   return arguments;
@@ -128,7 +115,7 @@ tav49::Fleet readFleet(const Arguments& arguments) {
 int table(const Arguments& arguments) {
   const tav49::Fleet fleet = readFleet(arguments);
   if (fleet.empty()) return noRecord();
-  say(STDOUT_FILENO, tav49::fleetTable(fleet));
+  tav49::writeAllToStandardOutput(tav49::fleetTable(fleet));
   return 0;
 }
 
@@ -140,9 +127,9 @@ int csv(const Arguments& arguments) {
   files.readAll([&](std::size_t) -> tav49::RecordSink& { return rows; }, 1,
                 [&](std::size_t) {
                   if (rows.empty()) return;
-                  if (!headed) say(STDOUT_FILENO, tav49::IntervalCsv::kHeading);
+                  if (!headed) tav49::writeAllToStandardOutput(tav49::IntervalCsv::kHeading);
                   headed = true;
-                  say(STDOUT_FILENO, rows.take());
+                  tav49::writeAllToStandardOutput(rows.take());
                 });
   return rows.empty() ? noRecord() : 0;
 }
@@ -172,21 +159,21 @@ int plot(const Arguments& arguments) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    say(STDOUT_FILENO, kUsage);
+    tav49::writeAllToStandardOutput(kUsage);
     return 0;
   }
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    say(STDOUT_FILENO, std::string("tav49-report ") + kVersion + "\n");
+    tav49::writeAllToStandardOutput(std::string("tav49-report ") + kVersion + "\n");
     return 0;
   }
   try {
     const Arguments arguments = parse(argc, argv);
     switch (arguments.mode) {
       case Mode::kTable:
-        signal(SIGPIPE, SIG_IGN);
+        tav49::ignoreBrokenPipe();
         return table(arguments);
       case Mode::kCsv:
-        signal(SIGPIPE, SIG_IGN);
+        tav49::ignoreBrokenPipe();
         return csv(arguments);
       case Mode::kPlot:
         return plot(arguments);
@@ -199,8 +186,7 @@ int main(int argc, char** argv) {
   } catch (const tav49::Failure& failure) {
     std::string line = failure.line();
     line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
-    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
+    tav49::sayOnStandardError(line);
     return 1;
   }
   return 1;

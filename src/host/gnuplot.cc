@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 extern char** environ;
 

@@ -2,10 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {
@@ -24,12 +25,57 @@ void putOnDevNull(int fd, int flags) {
   }
 }
 
+void say(int fd, std::string_view text) {
+  ssize_t ignored = write(fd, text.data(), text.size());
+  (void)ignored;  // nowhere left to report a failed report
+}
+
+void writeAll(int fd, std::string_view text, const char* operation) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t count = write(fd, text.data() + sent, text.size() - sent);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw Failure(errno, strerror(errno), operation);
+    }
+    sent += static_cast<std::size_t>(count);
+  }
+}
+
 }  // namespace
 
 void checkStandardStreams() {
   putOnDevNull(STDIN_FILENO, O_RDONLY);
   putOnDevNull(STDERR_FILENO, O_WRONLY);
   if (!isOpen(STDOUT_FILENO)) throw Failure(EBADF, strerror(EBADF), "write the screen");
+}
+
+void sayOnStandardOutput(std::string_view text) {
+  say(STDOUT_FILENO, text);
+}
+
+void sayOnStandardError(std::string_view text) {
+  say(STDERR_FILENO, text);
+}
+
+bool standardErrorIsTerminal() {
+  return isatty(STDERR_FILENO);
+}
+
+void writeAllToStandardOutput(std::string_view text) {
+  writeAll(STDOUT_FILENO, text, "write output");
+}
+
+void writeAllToStandardError(std::string_view text) {
+  writeAll(STDERR_FILENO, text, "");
+}
+
+bool standardInputAndOutputAreTerminals() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+void ignoreBrokenPipe() {
+  signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace tav49

@@ -8,7 +8,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,35 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 const std::string kLab = TAV49_SOURCE_DIR "/lab/lab";
 // Seconds that any single wait of a test may take: a start, a quit, the lab going up.
 constexpr double kBound = 30;
-
-double now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-void sleepSeconds(double seconds) {
-  const timespec pause{static_cast<time_t>(seconds),
-                       static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
-  nanosleep(&pause, nullptr);
-}
-
-bool waitFor(const std::function<bool()>& condition, double seconds) {
-  const double deadline = now() + seconds;
-  while (!condition()) {
-    if (now() > deadline) return false;
-    sleepSeconds(0.02);
-  }
-  return true;
-}
 
 bool onPath(const std::string& name) {
   for (const char* dir : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
@@ -240,14 +219,6 @@ class Lab {
   TemporaryDirectory logs_;
 };
 
-// The number in "This test has been run N times", or -1 while the line is not shown.
-int runCount(const TerminalSession& session) {
-  const std::string prefix = "This test has been run ";
-  const std::string line = session.text(13, 21, 80);
-  if (line.compare(0, prefix.size(), prefix) != 0) return -1;
-  return atoi(line.c_str() + prefix.size());
-}
-
 struct Mount {
   std::string name;
   bool smb;
@@ -299,7 +270,7 @@ class FleetLab : public ::testing::TestWithParam<Mount> {
 
   bool allCountAtLeast(int passes) {
     for (const auto& workstation : workstations_) {
-      if (runCount(*workstation) < passes) return false;
+      if (runCounterShown(*workstation) < passes) return false;
     }
     return true;
   }
@@ -340,14 +311,14 @@ TEST_P(FleetLab, DelayedWorkstationMakesFarFewerPasses) {
 
   // Passes per second over a fixed window, counted on each panel.
   constexpr double kWindow = 8;
-  std::vector<int> before;
-  for (const auto& workstation : workstations_) before.push_back(runCount(*workstation));
+  std::vector<long> before;
+  for (const auto& workstation : workstations_) before.push_back(runCounterShown(*workstation));
   const double start = now();
   watch([] { return false; }, kWindow);
   const double elapsed = now() - start;
   std::vector<double> rates;
   for (std::size_t i = 0; i < workstations_.size(); ++i) {
-    rates.push_back((runCount(*workstations_[i]) - before[i]) / elapsed);
+    rates.push_back((runCounterShown(*workstations_[i]) - before[i]) / elapsed);
     printf("lab figure: %s %s%s: %.1f passes/s\n", GetParam().name.c_str(),
            kWorkstations[i].c_str(), i == 2 ? " (10 ms delay each way)" : "", rates[i]);
     RecordProperty(kWorkstations[i] + "_passes_per_second", std::to_string(rates[i]));
@@ -367,7 +338,7 @@ TEST_P(FleetLab, CutLinkEndsThatRunThroughTheTrapAndTheOthersGoOn) {
 
   ASSERT_EQ(lab_->run({"cut", "ws3"}), 0) << lab_->logText();
   const double cut = now();
-  const int othersAtCut = runCount(*workstations_[0]) + runCount(*workstations_[1]);
+  const long othersAtCut = runCounterShown(*workstations_[0]) + runCounterShown(*workstations_[1]);
   TerminalSession& isolated = *workstations_[2];
   ASSERT_TRUE(watch([&] { return !isolated.running(); }, kBound)) << screens();
   const double toTrap = now() - cut;
@@ -381,11 +352,13 @@ TEST_P(FleetLab, CutLinkEndsThatRunThroughTheTrapAndTheOthersGoOn) {
   EXPECT_EQ(isolated.text(1, 24, 42), "I have a problem !!") << screens();
   EXPECT_EQ(isolated.text(4, 1, 51), "Tav49 is trying to create a subdirectory called WS3");
 
-  const int othersAfterTrap = runCount(*workstations_[0]) + runCount(*workstations_[1]);
+  const long othersAfterTrap =
+      runCounterShown(*workstations_[0]) + runCounterShown(*workstations_[1]);
   EXPECT_GT(othersAfterTrap, othersAtCut) << screens();
   EXPECT_TRUE(watch(
       [&] {
-        return runCount(*workstations_[0]) + runCount(*workstations_[1]) >= othersAfterTrap + 4;
+        return runCounterShown(*workstations_[0]) + runCounterShown(*workstations_[1]) >=
+               othersAfterTrap + 4;
       },
       kBound))
       << screens();
@@ -457,4 +430,4 @@ TEST_F(LabCleanup, FailedStepLeavesNothing) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49
