@@ -63,11 +63,13 @@ inline std::string intervalLine(const std::string& workstation, Micros second,
 
 // cause: empty for null.
 inline std::string endLine(const std::string& workstation, Micros time, const std::string& ending,
-                           const std::string& cause = "", int status = 0) {
+                           const std::string& cause = "", int status = 0,
+                           std::uint64_t passesCompleted = 0) {
   return "{\"type\":\"end\",\"workstation\":\"" + workstation + "\",\"time\":\"" +
          recordTimeText(time) + "\",\"ending\":\"" + ending +
-         "\",\"status\":" + std::to_string(status) + ",\"passes_completed\":0,\"cause\":" +
-         (cause.empty() ? std::string("null") : "\"" + cause + "\"") + "}\n";
+         "\",\"status\":" + std::to_string(status) +
+         ",\"passes_completed\":" + std::to_string(passesCompleted) +
+         ",\"cause\":" + (cause.empty() ? std::string("null") : "\"" + cause + "\"") + "}\n";
 }
 
 }  // namespace tav49

@@ -140,7 +140,9 @@ int plot(const Arguments& arguments) {
   const tav49::Fleet fleet = readFleet(arguments);
   if (fleet.empty()) return noRecord();
   const tav49::Figures figures = fleet.fleetFigures();
-  if (figures.passes == 0) {
+  // The plot draws intervals: passes that only an end line counts give it nothing.
+  if (std::none_of(fleet.runs().begin(), fleet.runs().end(),
+                   [](const tav49::RunSummary& run) { return run.intervals > 0; })) {
     warn("nothing to plot: the records have no passes");
     return 1;
   }
