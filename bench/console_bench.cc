@@ -8,11 +8,13 @@
 #include "app/pass_timing.h"
 #include "screen/activity_indicators.h"
 #include "screen/number_text.h"
+#include "screen/panel_layout.h"
 #include "screen/text_console.h"
 
 namespace {
 
 using tav49::TextConsole;
+namespace panel = tav49::panel;
 
 void numberText(benchmark::State& state, float value) {
   for (auto _ : state) {
@@ -41,23 +43,23 @@ void roundToInteger(benchmark::State& state) {
 }
 
 void dateAndClock(TextConsole& console) {
-  console.moveTo(2, 3);
+  console.moveTo(panel::kHeaderRow, panel::kDateColumn);
   console.printText("12-22-2026");
   console.lineEnd();
-  console.moveTo(2, 67);
+  console.moveTo(panel::kHeaderRow, panel::kClockColumn);
   console.printText("12:00:00");
   console.lineEnd();
 }
 
 void counterLine(TextConsole& console, std::uint64_t counter) {
-  console.moveTo(13, 21);
+  console.moveTo(panel::kRunCounterRow, panel::kRunCounterColumn);
   console.printText("This test has been run");
   console.printNumber(static_cast<double>(counter));
   console.printText("times");
 }
 
 void timeLine(TextConsole& console) {
-  console.moveTo(14, 25);
+  console.moveTo(panel::kTimeNowRow, panel::kTimeNowColumn);
   console.printText("Time now     : ");
   console.printText("12:00:00");
 }

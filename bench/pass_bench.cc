@@ -1,7 +1,7 @@
 // One steady-state pass of the real pass code beside the bare system calls the workload
 // demands, on a tmpfs and on the local disk.
 //
-// The pass is TestCycle::pass() over the real PosixHost, with standard input and output
+// The pass is PassCycle::pass() over the real PosixHost, with standard input and output
 // put on /dev/null while it runs: the same code as the program, making the same calls
 // (the terminal write goes to /dev/null, the keyboard poll finds the end of input once and
 // then makes no call). The baseline issues exactly the 15 creates, 180 writes of 1, 52, 1
@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "app/timed_run.h"
+#include "base/load_line.h"
 #include "host/command_tail.h"
 #include "host/posix_host.h"
 #include "host/posix_record_host.h"
@@ -46,7 +47,6 @@ namespace {
 
 constexpr const char* kName = "WS";
 constexpr const char* kRecordName = "run.log";
-constexpr char kDigits[] = "1234567890098765432112345676789098765433456789123456";
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what + ": " + strerror(errno));
@@ -63,7 +63,7 @@ class WorkDirectory {
     if (previous_ < 0 || chdir(path_.c_str()) != 0) fail("enter " + path_);
   }
   ~WorkDirectory() {
-    for (int k = 1; k <= tav49::kTestFiles; ++k) unlink((kName + std::to_string(k)).c_str());
+    for (int k = 1; k <= tav49::kTestFileCount; ++k) unlink((kName + std::to_string(k)).c_str());
     unlink(kRecordName);
     if (fchdir(previous_) != 0) perror("fchdir");
     close(previous_);
@@ -133,22 +133,22 @@ class RecordedProgram {
 class BarePass {
  public:
   BarePass() {
-    for (int k = 1; k <= tav49::kTestFiles; ++k) names_[k] = kName + std::to_string(k);
+    for (int k = 1; k <= tav49::kTestFileCount; ++k) names_[k] = kName + std::to_string(k);
   }
   void pass() {
-    for (int k = 1; k <= tav49::kTestFiles; ++k) {
+    for (int k = 1; k <= tav49::kTestFileCount; ++k) {
       fds_[k] = open(names_[k].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fds_[k] < 0) fail("open");
     }
     for (int line = 0; line < 3; ++line) {
-      for (int k = 1; k <= tav49::kTestFiles; ++k) {
+      for (int k = 1; k <= tav49::kTestFileCount; ++k) {
         put(fds_[k], "\"", 1);
-        put(fds_[k], kDigits, 52);
+        put(fds_[k], tav49::kTestDigits.data(), tav49::kTestDigits.size());
         put(fds_[k], "\"", 1);
         put(fds_[k], "\r\n", 2);
       }
     }
-    for (int k = 1; k <= tav49::kTestFiles; ++k) {
+    for (int k = 1; k <= tav49::kTestFileCount; ++k) {
       if (close(fds_[k]) != 0) fail("close");
     }
   }
@@ -158,8 +158,8 @@ class BarePass {
     if (write(fd, bytes, size) != static_cast<ssize_t>(size)) fail("write");
   }
 
-  std::array<std::string, tav49::kTestFiles + 1> names_;
-  std::array<int, tav49::kTestFiles + 1> fds_{};
+  std::array<std::string, tav49::kTestFileCount + 1> names_;
+  std::array<int, tav49::kTestFileCount + 1> fds_{};
 };
 
 std::string directoryFor(const char* variable, const char* fallback) {

@@ -1,13 +1,12 @@
 // The renderer: what a steady-state pass sends to the terminal (bytes and writes) and
 // what a full repaint of the panel costs.
 //
-// The passes are the real TestCycle::pass() over a host that makes no system call but
-// flushes the console exactly as the real host does: before every operation that touches
-// the system, rendered only when the model changed since the last flush. Each flush with
-// output is one write(2) for the real terminal, so "writes" counts the terminal writes a
-// pass makes. The clock is held still (most passes, since many run in one second), ticks
-// one second every pass, or crosses midnight with the run counter gaining a digit (the
-// most a pass ever changes).
+// The passes are the real PassCycle::pass() over a host that makes no system call but
+// shows the console as the real host does: at showConsole, rendered only when the model
+// changed since the last show. Each show with output is one write(2) for the real
+// terminal, so "writes" counts the terminal writes a pass makes. The clock is held still (most
+// passes, since many run in one second), ticks one second every pass, or crosses midnight with the
+// run counter gaining a digit (the most a pass ever changes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,10 +31,10 @@ std::string clockOf(int seconds) {
   return text;
 }
 
-// No I/O; a flush before every operation the real host flushes before.
-class FlushingHost : public tav49::Host {
+// No I/O; showConsole renders as the real host's does.
+class ConsoleShowingHost : public tav49::Host {
  public:
-  FlushingHost(const TextConsole& console, Charset charset)
+  ConsoleShowingHost(const TextConsole& console, Charset charset)
       : console_(console), charset_(charset) {}
 
   int seconds = 12 * 3600;
@@ -53,20 +52,16 @@ class FlushingHost : public tav49::Host {
   }
   tav49::ClockReading readClock() override { return {clockText(), seconds}; }
   std::string dateText() override { return date; }
-  std::string pollKey() override {
-    flush();
-    return {};
-  }
-  void makeDirectory(const std::string&) override { flush(); }
-  void changeDirectory(const std::string&) override { flush(); }
-  void openForOutput(int, const std::string&) override { flush(); }
-  void writeQuoted(int, std::string_view) override { flush(); }
-  void writeLineEnd(int) override { flush(); }
-  void close(int) override { flush(); }
-  void deleteTestFiles() override { flush(); }
-  void runShell() override { flush(); }
+  std::string pollKey() override { return {}; }
+  void makeDirectory(const std::string&) override {}
+  void changeDirectory(const std::string&) override {}
+  void openForOutput(int, const std::string&) override {}
+  void write(int, std::string_view) override {}
+  void close(int) override {}
+  void deleteTestFiles() override {}
+  void runShell() override {}
 
-  void flush() {
+  void showConsole() override {
     if (view_.cellsKnown && console_.revision() == shown_) return;
     out_.clear();
     tav49::renderFrame(console_, charset_, view_, out_);
@@ -91,8 +86,8 @@ class FlushingHost : public tav49::Host {
   std::string clock_;
 };
 
-// The program after start-up on the flushing host, past its first two passes.
-class Program : public SteadyProgram<FlushingHost> {
+// The program after start-up on the console-showing host, past its first two passes.
+class Program : public SteadyProgram<ConsoleShowingHost> {
  public:
   explicit Program(Charset charset = Charset::kUtf8) : SteadyProgram("WS", charset) {}
 };
@@ -110,14 +105,14 @@ void prepare(Program& program, Clock clock) {
   program.host.date = "12-23-2026";
 }
 
-void reportPerPass(benchmark::State& state, const FlushingHost& host, double passes) {
+void reportPerPass(benchmark::State& state, const ConsoleShowingHost& host, double passes) {
   state.counters["bytes_per_pass"] = static_cast<double>(host.bytes) / passes;
   state.counters["writes_per_pass"] = static_cast<double>(host.writes) / passes;
   state.counters["largest_write"] = static_cast<double>(host.largestWrite);
 }
 
-// Whole passes without the file work: the console operations, the flush checks before
-// every host operation and the one render. Reports the terminal bytes and writes.
+// Whole passes without the file work: the console operations, the two shows and the one
+// render. Reports the terminal bytes and writes.
 void passWithoutFiles(benchmark::State& state, Clock clock) {
   Program program;
   program.host.resetCounts();
@@ -127,14 +122,14 @@ void passWithoutFiles(benchmark::State& state, Clock clock) {
     program.pass();
     ++passes;
   }
-  // The flush of a pass's closing steps happens at the next pass's first create.
-  program.host.flush();
+  // A pass's closing steps are shown before the next pass's first create.
+  program.host.showConsole();
   reportPerPass(state, program.host, static_cast<double>(passes));
 }
 
 // The terminal traffic of single passes: what is written during the pass at the clock
-// change (its first create flushes the previous pass's closing steps and its own date and
-// clock) and during the pass after it. The largest of the two is reported.
+// change (the show before its first create sends the previous pass's closing steps and its own date
+// and clock) and during the pass after it. The largest of the two is reported.
 void singlePasses(benchmark::State& state, Clock clock) {
   for (auto _ : state) {
     Program program;

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum { kFiles = 15 };
+#include "base/load_line.h"
 
 static void die(const char* what) {
   fprintf(stderr, "replay: %s: %s\n", what, strerror(errno));
@@ -32,39 +32,41 @@ int main(int argc, char** argv) {
   const long passes = atol(argv[1]);
   const char* stem = argv[2];
   size_t terminalBytes = argc == 4 ? (size_t)atol(argv[3]) : 33;
-  static const char digits[] = "1234567890098765432112345676789098765433456789123456";
+  static const char digits[] = TAV49_TEST_DIGITS;
   char terminal[4096];
   char keys[4096];
-  char names[kFiles + 1][64];
-  int fds[kFiles + 1];
+  char names[TAV49_TEST_FILE_COUNT + 1][64];
+  int fds[TAV49_TEST_FILE_COUNT + 1];
 
   if (terminalBytes > sizeof terminal) terminalBytes = sizeof terminal;
   memset(terminal, ' ', sizeof terminal);
-  for (int k = 1; k <= kFiles; ++k) snprintf(names[k], sizeof names[k], "%s%d", stem, k);
+  for (int k = 1; k <= TAV49_TEST_FILE_COUNT; ++k) {
+    snprintf(names[k], sizeof names[k], "%s%d", stem, k);
+  }
   if (mkdir(stem, 0777) != 0 && errno != EEXIST) die("mkdir");
   if (chdir(stem) != 0) die("chdir");
 
   for (long pass = 0; pass < passes; ++pass) {
-    for (int k = 1; k <= kFiles; ++k) {
+    for (int k = 1; k <= TAV49_TEST_FILE_COUNT; ++k) {
       fds[k] = open(names[k], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fds[k] < 0) die("open");
     }
     for (int line = 0; line < 3; ++line) {
-      for (int k = 1; k <= kFiles; ++k) {
+      for (int k = 1; k <= TAV49_TEST_FILE_COUNT; ++k) {
         put(fds[k], "\"", 1);
-        put(fds[k], digits, 52);
+        put(fds[k], digits, sizeof digits - 1);
         put(fds[k], "\"", 1);
         put(fds[k], "\r\n", 2);
       }
     }
-    for (int k = 1; k <= kFiles; ++k) {
+    for (int k = 1; k <= TAV49_TEST_FILE_COUNT; ++k) {
       if (close(fds[k]) != 0) die("close");
     }
     if (terminalBytes > 0) put(STDOUT_FILENO, terminal, terminalBytes);
     if (read(STDIN_FILENO, keys, sizeof keys) < 0 && errno != EAGAIN) die("read");
   }
 
-  for (int k = 1; k <= kFiles; ++k) unlink(names[k]);
+  for (int k = 1; k <= TAV49_TEST_FILE_COUNT; ++k) unlink(names[k]);
   if (chdir("..") != 0) die("chdir");
   return 0;
 }

@@ -6,11 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "app/end_screens.h"
+#include "app/pass_cycle.h"
 #include "app/pass_observer.h"
 #include "app/run_state.h"
-#include "app/test_cycle.h"
-#include "screen/status_panel.h"
 #include "screen/text_console.h"
 
 template <typename HostType>
@@ -25,15 +23,10 @@ class SteadyProgram {
   SteadyProgram(tav49::PassObserver* observer, const std::string& name,
                 HostArguments&&... arguments)
       : host(console, std::forward<HostArguments>(arguments)...),
+        run(name, host.readClock()),
         cycle(host, console, run, observer) {
     console.clearScreen();
-    run.workstationName = name;
-    run.timing.emplace(host.readClock());
-    for (int k = 1; k <= tav49::kTestFiles; ++k) {
-      run.testFileNames[k] = run.workstationName + std::to_string(k);
-    }
-    tav49::drawStatusPanel(console, tav49::kVersionText, run.workstationName,
-                           run.timing->previousClockText());
+    cycle.drawPanel();
     pass();
     pass();
   }
@@ -45,5 +38,5 @@ class SteadyProgram {
   tav49::TextConsole console;
   HostType host;
   tav49::RunState run;
-  tav49::TestCycle cycle;
+  tav49::PassCycle cycle;
 };

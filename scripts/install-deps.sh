@@ -19,7 +19,7 @@ packages=(
 lab_packages=(
   iproute2 nftables
   openssh-server openssh-client sshfs fuse3
-  samba smbclient smbnetfs
+  samba samba-vfs-modules smbclient smbnetfs
   vde2
 )
 

@@ -5,15 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "screen/panel_layout.h"
 #include "screen/status_panel.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
 namespace {
 
+using panel::kClosingRow;
+using panel::kOpeningRow;
+
 constexpr std::uint8_t kMark = 0xB0;
-constexpr int kOpeningRow = 20;
-constexpr int kClosingRow = 23;
+// The inner cells of the speed boxes, between the borders.
+constexpr int kFirstInner = panel::kBoxLeftBorder + 1;
+constexpr int kLastInner = panel::kBoxRightBorder - 1;
 
 struct Written {
   int row;
@@ -21,11 +26,17 @@ struct Written {
   std::uint8_t ch;
 };
 
-// The column of the one mark inside a box (columns 23 to 46 of `row`), 0 for an empty
-// box, -1 for anything else there.
+// A cell the indicators may write: the inner cells of the boxes' middle rows.
+bool isInner(int row, int column) {
+  return (row == kOpeningRow || row == kClosingRow) && column >= kFirstInner &&
+         column <= kLastInner;
+}
+
+// The column of the one mark inside a box (its inner cells on `row`), 0 for an empty box,
+// -1 for anything else there.
 int markColumn(const TextConsole& console, int row) {
   int mark = 0;
-  for (int c = 23; c <= 46; ++c) {
+  for (int c = kFirstInner; c <= kLastInner; ++c) {
     const std::uint8_t ch = console.cell(row, c).ch;
     if (ch == ' ') continue;
     if (ch != kMark || mark != 0) return -1;
@@ -79,10 +90,10 @@ void PrintTo(const Written& w, std::ostream* os) {
 
 struct StepCase {
   int pass;
-  float positionBefore;
+  int positionBefore;
   std::vector<Written> written;  // what the step leaves in the cells it writes
   int mark;                      // the mark's column after the pass; 0 for an empty box
-  float positionAfter;
+  int positionAfter;
 };
 
 TEST_F(ActivityIndicatorsTest, OpeningMarkRunsRightToLeft) {
@@ -160,8 +171,7 @@ TEST_F(ActivityIndicatorsTest, WritesOnlyInsideTheBoxes) {
   console.clearScreen();
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c <= kColumns; ++c) {
-      const bool inner = (r == kOpeningRow || r == kClosingRow) && c >= 23 && c <= 46;
-      if (inner || (r >= 24 && c == kColumns)) continue;
+      if (isInner(r, c) || (r >= 24 && c == kColumns)) continue;
       console.moveTo(r, c);
       console.printText("X");
     }
@@ -175,8 +185,7 @@ TEST_F(ActivityIndicatorsTest, WritesOnlyInsideTheBoxes) {
     int changed = 0;
     for (int r = 1; r <= kRows; ++r) {
       for (int c = 1; c <= kColumns; ++c) {
-        const bool inner = (r == kOpeningRow || r == kClosingRow) && c >= 23 && c <= 46;
-        if (inner || console.cell(r, c) == before[r - 1][c - 1]) continue;
+        if (isInner(r, c) || console.cell(r, c) == before[r - 1][c - 1]) continue;
         // The one exception: the blank at row 21, column 1 when the opening cycle ends.
         if (r == 21 && c == 1 && n >= 23 && console.cell(r, c) == blankInYellow) continue;
         if (++changed <= 3) ADD_FAILURE() << "pass " << n << " wrote row " << r << " column " << c;
@@ -198,8 +207,7 @@ TEST_F(ActivityIndicatorsTest, LeavesThePanelAsDrawn) {
     pass();
     for (int r = 1; r <= kRows; ++r) {
       for (int c = 1; c <= kColumns; ++c) {
-        const bool inner = (r == kOpeningRow || r == kClosingRow) && c >= 23 && c <= 46;
-        if (inner) continue;
+        if (isInner(r, c)) continue;
         // Row 21 column 1 gets a blank in the panel's yellow; it looked blank before.
         if (r == 21 && c == 1) {
           EXPECT_EQ(console.cell(r, c).ch, ' ') << "pass " << n;

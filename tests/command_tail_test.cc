@@ -91,7 +91,7 @@ TEST(FileNames, UsableNames) {
   }
 }
 
-TEST(FileNames, HostNameIsUtf8OfTheGlyphs) {
+TEST(FileNames, FileSystemNameIsUtf8OfTheGlyphs) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
       {"WS15", "WS15"},
@@ -109,15 +109,15 @@ TEST(FileNames, HostNameIsUtf8OfTheGlyphs) {
   };
   for (const auto& [cp437, utf8] : cases) {
     SCOPED_TRACE("name \"" + cp437 + "\"");
-    EXPECT_EQ(hostName(cp437), utf8);
+    EXPECT_EQ(fileSystemName(cp437), utf8);
   }
 }
 
-TEST(FileNames, HostNameGoesBackToTheSameCommandTail) {
+TEST(FileNames, FileSystemNameGoesBackToTheSameCommandTail) {
   // Every byte from 80 hex on survives the way to disk and back as typed.
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     const std::string name(1, static_cast<char>(byte));
-    const CommandTail tail = tailOf({hostName(name)});
+    const CommandTail tail = tailOf({fileSystemName(name)});
     EXPECT_TRUE(tail.valid) << "byte " << byte;
     EXPECT_EQ(tail.text, name) << "byte " << byte;
   }

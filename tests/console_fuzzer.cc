@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/failure.h"
 #include "screen/activity_indicators.h"
-#include "screen/failure.h"
 #include "screen/frame_diff.h"
 #include "screen/number_text.h"
 #include "screen/status_panel.h"

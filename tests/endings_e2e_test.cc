@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,7 +22,7 @@
 #include "scoped_mount.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 // Built with the sanitizers, the program under test is too.
@@ -39,16 +38,8 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-long shownCounter(const TerminalSession& session) {
-  long count = -1;
-  if (std::sscanf(session.text(13, 21).c_str(), "This test has been run %ld times", &count) != 1) {
-    return -1;
-  }
-  return count;
-}
-
 bool waitForPasses(TerminalSession& session, long atLeast) {
-  return session.waitUntil([&] { return shownCounter(session) >= atLeast; });
+  return session.waitUntil([&] { return runCounterShown(session) >= atLeast; });
 }
 
 // Whatever test files are there are the run's own and each holds a prefix of a pass.
@@ -384,4 +375,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 
 // The screen a pass leaves stays on the terminal only until the next one draws over it, so
 // it cannot be read while the program runs. The run is made short and deterministic with
@@ -123,18 +124,18 @@ inline std::vector<Item> firstDrawing(const std::string& name) {
 
 // The date and clock of row 2, printed by every pass in yellow inside the grey box.
 inline const std::vector<Item> kRowTwoFields = {
-    {2, 3, "##-##-####", kYellow},
-    {2, 67, "##:##:##", kYellow},
+    {panel::kHeaderRow, panel::kDateColumn, "##-##-####", kYellow},
+    {panel::kHeaderRow, panel::kClockColumn, "##:##:##", kYellow},
 };
 
 // What the first pass adds after its file work: the run counter, the time now, the
 // elapsed time (the three times in columns 40-47) and the first marks of the indicators.
 inline const std::vector<Item> kFirstPassFields = {
-    {13, 21, "This test has been run 1 times", kYellow},
-    {14, 25, "Time now     : ##:##:##", kYellow},
-    {15, 11, "Elapsed time for last test : ##:##:##", kYellow},
-    {20, 45, "░", kYellow},
-    {23, 24, "░", kYellow},
+    {panel::kRunCounterRow, panel::kRunCounterColumn, "This test has been run 1 times", kYellow},
+    {panel::kTimeNowRow, panel::kTimeNowColumn, "Time now     : ##:##:##", kYellow},
+    {panel::kElapsedRow, panel::kElapsedColumn, "Elapsed time for last test : ##:##:##", kYellow},
+    {panel::kOpeningRow, panel::kOpeningFirstColumn, "░", kYellow},
+    {panel::kClosingRow, panel::kClosingFirstColumn, "░", kYellow},
 };
 
-}  // namespace tav49::testing
+}  // namespace tav49

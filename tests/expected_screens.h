@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "expected_test_line.h"
+#include "base/load_line.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 
 // DOS colour numbers of the screens.
 constexpr int kMagenta = 5;  // the shaded band of the panel
@@ -104,6 +105,23 @@ void expectScreen(const Screen& shown, const ExpectedScreen& want) {
   EXPECT_EQ(shown.cursorColumn(), want.cursorColumn);
 }
 
+// The run counter the panel shows ("This test has been run N times"), or -1 while the
+// whole line is not there.
+template <typename Screen>
+long runCounterShown(const Screen& shown) {
+  const std::string line = shown.text(panel::kRunCounterRow, panel::kRunCounterColumn);
+  const std::string_view before = "This test has been run ";
+  if (!line.starts_with(before)) return -1;
+  std::size_t at = before.size();
+  long count = 0;
+  bool digits = false;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') {
+    count = count * 10 + (line[at++] - '0');
+    digits = true;
+  }
+  return digits && line.compare(at, 6, " times") == 0 ? count : -1;
+}
+
 // Every cell on black without blink, every non-blank one in the foreground colour.
 template <typename Screen>
 void expectColours(const Screen& shown, int foreground) {
@@ -130,7 +148,8 @@ inline void expectEnding(const TerminalSession& session, const ExitStatus& statu
 
 // What one complete pass leaves in every test file: the test line three times.
 inline std::string completeTestFile() {
-  return kExpectedTestLine + kExpectedTestLine + kExpectedTestLine;
+  const std::string line(kTestLine);
+  return line + line + line;
 }
 
 // The names of the 15 test files of a stem, sorted as listDirectory gives them.
@@ -141,4 +160,4 @@ inline std::vector<std::string> testFileNames(const std::string& stem) {
   return names;
 }
 
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -1,9 +1,9 @@
 // A Host for the start-up and cycle tests: it records every call in order as a line of
 // text, answers from scripts, and can fail one chosen call.
 //
-// Records: "clock" (either kind of clock read), "date", "poll", "mkdir NAME", "chdir PATH", "open K
-// NAME", "write K BYTES" (a quoted item is recorded as its three writes), "close K", "delete",
-// "shell".
+// Records: "clock" (either kind of clock read), "date", "show", "poll", "mkdir NAME", "chdir PATH",
+// "open K NAME", "write K BYTES", "close K",
+// "delete", "shell".
 #pragma once
 
 #include <errno.h>
@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "host/host.h"
-#include "screen/failure.h"
 
-namespace tav49_test {
+namespace tav49 {
 
 // 3600 x hh + 60 x mm + ss of a clock text hh:mm:ss.
 inline std::int64_t secondsOfDay(const std::string& text) {
@@ -27,7 +27,7 @@ inline std::int64_t secondsOfDay(const std::string& text) {
   return 3600 * field(0) + 60 * field(3) + field(6);
 }
 
-class FakeHost : public tav49::Host {
+class FakeHost : public Host {
  public:
   std::vector<std::string> calls;
   // A clock reading. One given as its text alone is that time of 1 January 1970 (UTC).
@@ -61,7 +61,7 @@ class FakeHost : public tav49::Host {
   }
 
   std::string clockText() override { return readClock().text; }
-  tav49::ClockReading readClock() override {
+  ClockReading readClock() override {
     record("clock");
     const Clock clock = clocks.front();
     if (clocks.size() > 1) clocks.pop_front();
@@ -71,6 +71,7 @@ class FakeHost : public tav49::Host {
     record("date");
     return date;
   }
+  void showConsole() override { record("show"); }
   std::string pollKey() override {
     record("poll");
     if (count("poll") > pollLimit) throw std::logic_error("the cycle does not stop");
@@ -84,12 +85,9 @@ class FakeHost : public tav49::Host {
   void openForOutput(int fileNumber, const std::string& name) override {
     record("open " + std::to_string(fileNumber) + " " + name);
   }
-  void writeQuoted(int fileNumber, std::string_view text) override {
-    write(fileNumber, "\"");
-    write(fileNumber, text);
-    write(fileNumber, "\"");
+  void write(int fileNumber, std::string_view bytes) override {
+    record("write " + std::to_string(fileNumber) + " " + std::string(bytes));
   }
-  void writeLineEnd(int fileNumber) override { write(fileNumber, "\r\n"); }
   void close(int fileNumber) override { record("close " + std::to_string(fileNumber)); }
   void deleteTestFiles() override { record("delete"); }
   void runShell() override {
@@ -98,15 +96,11 @@ class FakeHost : public tav49::Host {
   }
 
  private:
-  void write(int fileNumber, std::string_view bytes) {
-    record("write " + std::to_string(fileNumber) + " " + std::string(bytes));
-  }
-
   void record(std::string call) {
     calls.push_back(call);
     if (onCall) onCall(call);
     if (!failPrefix_.empty() && call.starts_with(failPrefix_) && ++failSeen_ == failNth_) {
-      throw tav49::Failure(failNumber_, "fake failure of " + call);
+      throw Failure(failNumber_, "fake failure of " + call);
     }
   }
 
@@ -116,4 +110,4 @@ class FakeHost : public tav49::Host {
   int failNumber_ = 0;
 };
 
-}  // namespace tav49_test
+}  // namespace tav49

@@ -10,18 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "host/record_host.h"
-#include "screen/failure.h"
 
-namespace tav49_test {
-
-using tav49::Failure;
-using tav49::StartAt;
-using tav49::UtcTime;
+namespace tav49 {
 
 inline constexpr std::int64_t kSecond = 1798761600;  // 2027-01-01T00:00:00Z
 
-class FakeRecordHost : public tav49::RecordHost {
+class FakeRecordHost : public RecordHost {
  public:
   std::int64_t monotonicNs = 5'000'000'000;
   std::int64_t monotonicStepNs = 0;  // added after every reading
@@ -74,4 +70,4 @@ class FakeRecordHost : public tav49::RecordHost {
   }
 };
 
-}  // namespace tav49_test
+}  // namespace tav49

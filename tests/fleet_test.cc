@@ -16,12 +16,8 @@
 namespace tav49 {
 namespace {
 
-using testing::at;
 using ::testing::ElementsAre;
-using testing::endLine;
 using ::testing::HasSubstr;
-using testing::intervalLine;
-using testing::startLine;
 
 void feed(RecordSink& sink, const std::vector<std::string>& records) {
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -82,6 +78,49 @@ TEST(Fleet, SumsPassesAndTakesPercentilesFromTheMergedHistograms) {
   EXPECT_EQ(figures.first, at(0.4));
   EXPECT_EQ(figures.last, at(61.2));
   EXPECT_DOUBLE_EQ(figures.passesPerSecond, static_cast<double>(sum) / 60.8);
+}
+
+// As tav49 writes them: the end line falls inside the last, partial second, and after a
+// signal the passes of that second are in passes_completed but in no interval. The span
+// ends at the end line, and the passes are the end line's.
+TEST(Fleet, TakesTheSpanAndThePassesOfAnEndedRunFromItsEndLine) {
+  const struct {
+    const char* what;
+    std::string record;
+    double last;
+    std::uint64_t passes;
+    double perSecond;
+  } cases[] = {
+      {"a duration, its last second cut short",
+       startLine("WS1", at(0.4)) + intervalLine("WS1", at(0), {900, 900}) +
+           intervalLine("WS1", at(1), {900, 900, 900}) + intervalLine("WS1", at(2), {900}) +
+           endLine("WS1", at(2.4), "duration", "", 0, 6),
+       2.4, 6, 3},
+      {"a count reached within the first second",
+       startLine("WS1", at(0.2)) +
+           intervalLine("WS1", at(0), std::vector<std::uint64_t>(40, 2000)) +
+           endLine("WS1", at(0.3), "passes", "", 0, 40),
+       0.3, 40, 400},
+      {"a signal, 5 passes of its last second in no interval",
+       startLine("WS1", at(0.5)) + intervalLine("WS1", at(0), {900, 900}) +
+           intervalLine("WS1", at(1), {900, 900, 900}) +
+           endLine("WS1", at(2.5), "signal", "SIGTERM", 143, 10),
+       2.5, 10, 5},
+      {"no end line yet: up to its latest interval's end",
+       startLine("WS1", at(0.5)) + intervalLine("WS1", at(0), {900, 900}) +
+           intervalLine("WS1", at(1), {900, 900, 900}),
+       2, 5, 10.0 / 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Fleet fleet = fleetOf({c.record, c.record});
+    const Figures run = Fleet::figuresOf(fleet.runs()[0]);
+    EXPECT_EQ(run.last, at(c.last));
+    EXPECT_EQ(run.passes, c.passes);
+    EXPECT_NEAR(run.passesPerSecond, c.perSecond, 1e-9);
+    EXPECT_EQ(fleet.fleetFigures().passes, 2 * c.passes);
+    EXPECT_NEAR(fleet.fleetFigures().passesPerSecond, 2 * c.perSecond, 1e-9);
+  }
 }
 
 TEST(Fleet, FindsTheLongestStallWhereverItIs) {
@@ -238,6 +277,16 @@ TEST(PlotData, BinsPerSecondOrWiderAndMergesTheFleetsBins) {
                                        " NaN NaN 0.00\n" + t3 + " 2.000 2.000 1.00\n");
   // The fleet's p99 of each second, as the merged histogram's bucket.
   EXPECT_EQ(data.fleetRows(), t0 + " 8.960\n" + t1 + " 2.992\n" + t3 + " 2.000\n");
+
+  // An end line on the very microsecond its last second begins: that second is binned.
+  const std::vector<std::string> onTheSecond = {
+      startLine("WS1", at(0.5)) + intervalLine("WS1", at(0), {1000}) +
+      intervalLine("WS1", at(2), {1000}) + endLine("WS1", at(2), "duration", "", 0, 2)};
+  const Fleet ended = fleetOf(onTheSecond);
+  PlotData edge(ended.fleetFigures().first, ended.fleetFigures().last);
+  feed(edge, onTheSecond);
+  edge.finish();
+  EXPECT_EQ(edge.fleetRows(), t0 + " 1.000\n" + t2 + " 1.000\n");
 
   // A day of a fleet fits in kMaxBins bins.
   PlotData day(at(0), at(86400));

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 std::string trimRight(std::string text) {
@@ -116,8 +117,8 @@ int exitStatus(Ending ending) {
   return -1;
 }
 
-void expectPanelRow16(const TerminalSession& session, const NameCase& name) {
-  EXPECT_EQ(trimRight(session.text(16)),
+void expectDirectoryLine(const TerminalSession& session, const NameCase& name) {
+  EXPECT_EQ(trimRight(session.text(panel::kDirectoryRow)),
             trimRight(blanks(9) + "Output Directory for this workstation is : " + name.shown));
 }
 
@@ -138,8 +139,9 @@ TEST_P(HostileNameTest, ShowsItsScreenAndStaysInTheCurrentDirectory) {
 
   TerminalSession session({.args = name.args, .directory = run});
   if (name.ending == Ending::kFarewell) {
-    ASSERT_TRUE(session.waitForText(13, 21, "This test has been run")) << session.screenText();
-    expectPanelRow16(session, name);
+    ASSERT_TRUE(session.waitUntil([&] { return runCounterShown(session) >= 1; }))
+        << session.screenText();
+    expectDirectoryLine(session, name);
     EXPECT_EQ(listDirectory(run + "/" + name.directory), testFileNames(name.fileStem));
     session.type("q");
   }
@@ -268,4 +270,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,7 +22,7 @@
 #endif
 #endif
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 constexpr const char kFaketime[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
@@ -52,9 +53,9 @@ struct FirstPass {
   std::string now;           // the clock after "Time now     : "
   std::string elapsed;       // the elapsed text after its label
   std::string label;         // "Elapsed time for last test : "
-  std::string afterNow;      // row 14 after the clock: where the extra elapsed print goes
-  std::string afterElapsed;  // row 15 after the elapsed text
-  std::string date;          // row 2
+  std::string afterNow;      // after the time now: where the extra elapsed print goes
+  std::string afterElapsed;  // after the elapsed text
+  std::string date;          // the date text of the header row
   std::string screen;
 };
 
@@ -63,15 +64,18 @@ FirstPass screenAfterFirstPass(const std::string& output) {
   EmulatedScreen screen;
   for (const char& byte : output) {
     screen.feed(std::string_view(&byte, 1));
-    if (screen.text(13, 21, 50) != "This test has been run 1 times") continue;
+    if (screen.text(panel::kRunCounterRow, panel::kRunCounterColumn, 50) !=
+        "This test has been run 1 times") {
+      continue;
+    }
     pass = {true,
-            screen.text(12, 25, 47),
-            screen.text(14, 40, 47),
-            screen.text(15, 40, 47),
-            screen.text(15, 11, 39),
-            screen.text(14, 48),
-            screen.text(15, 48),
-            screen.text(2, 3, 12),
+            screen.text(panel::kStartedRow, panel::kStartedColumn, 47),
+            screen.text(panel::kTimeNowRow, 40, 47),
+            screen.text(panel::kElapsedRow, 40, 47),
+            screen.text(panel::kElapsedRow, panel::kElapsedColumn, 39),
+            screen.text(panel::kTimeNowRow, 48),
+            screen.text(panel::kElapsedRow, 48),
+            screen.text(panel::kHeaderRow, panel::kDateColumn, 12),
             screen.screenText()};
   }
   return pass;
@@ -145,4 +149,4 @@ TEST(ClockE2e, APassShowsItsRealLengthWhateverTheLocalClockDoes) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/panel_layout.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::uint8_t kYellow = 0x0E;
 const std::string kLabel = "Elapsed time for last test : ";
+// Where a pass leaves the cursor before its timing step: after the clock of "Time now".
+constexpr int kAfterTimeNow = panel::kTimeNowColumn + 23;
 // 2026-03-29 01:59:59 CET, the last second before the spring change in Berlin.
 constexpr std::int64_t kSpringChange = 1774745999;
 // 2026-10-25 02:59:59 CEST, the last second before the autumn change in Berlin.
@@ -39,7 +42,7 @@ TEST(ElapsedText, SplitsWholeSecondsIntoHoursMinutesSeconds) {
       {-86400, "00:00:00"},
   };
   for (const auto& [seconds, text] : cases) {
-    EXPECT_EQ(elapsedText(seconds), text) << seconds << " s";
+    EXPECT_EQ(hoursMinutesSeconds(seconds), text) << seconds << " s";
   }
 }
 
@@ -57,9 +60,9 @@ struct TimingCase {
   ClockReading current() const { return {currentText, currentEpoch}; }
 };
 
-// What one timing step leaves on a console where the pass left the cursor at row 14,
-// column 48. A timing step before it (2 s before the previous reading) leaves the elapsed
-// text "00:00:02", which the extra print of this step must show.
+// What one timing step leaves on a console where the pass left the cursor after the clock
+// text of the "Time now" line. A timing step before it (2 s before the previous reading)
+// leaves the elapsed text "00:00:02", which the extra print of this step must show.
 void checkStep(const TimingCase& c, bool afterAnotherPass) {
   SCOPED_TRACE(std::string(c.what) + (afterAnotherPass ? ", second pass" : ""));
   TextConsole console;
@@ -72,7 +75,7 @@ void checkStep(const TimingCase& c, bool afterAnotherPass) {
     console.clearScreen();
   }
   const std::string before = timing.elapsedText();
-  console.moveTo(14, 48);
+  console.moveTo(panel::kTimeNowRow, kAfterTimeNow);
 
   timing.step(console, c.current());
 
@@ -80,22 +83,22 @@ void checkStep(const TimingCase& c, bool afterAnotherPass) {
   EXPECT_EQ(timing.previousClockText(), c.currentText);
   const int end =
       40 + static_cast<int>(std::string(c.elapsed).size());  // the column after the text
-  EXPECT_EQ(textAt(console, 15, 1, 80),
+  EXPECT_EQ(textAt(console, panel::kElapsedRow, 1, 80),
             std::string(10, ' ') + kLabel + c.elapsed + std::string(81 - end, ' '));
-  for (int column = 11; column < end; ++column) {
-    EXPECT_EQ(console.cell(15, column).attr, kYellow) << "row 15 column " << column;
+  for (int column = panel::kElapsedColumn; column < end; ++column) {
+    EXPECT_EQ(console.cell(panel::kElapsedRow, column).attr, kYellow) << "column " << column;
   }
-  EXPECT_EQ(console.row(), 15);
+  EXPECT_EQ(console.row(), panel::kElapsedRow);
   EXPECT_EQ(console.column(), end);
   EXPECT_EQ(console.attribute(), kYellow);
 
   const std::string extra = c.extraPrint ? before : "";
-  EXPECT_EQ(textAt(console, 14, 1, 80),
+  EXPECT_EQ(textAt(console, panel::kTimeNowRow, 1, 80),
             std::string(47, ' ') + extra + std::string(33 - extra.size(), ' '))
-      << "row 14 holds the extra elapsed print";
+      << "the time-now line holds the extra elapsed print";
   // Nothing else on the screen.
   for (int row = 1; row <= kRows; ++row) {
-    if (row == 14 || row == 15) continue;
+    if (row == panel::kTimeNowRow || row == panel::kElapsedRow) continue;
     EXPECT_EQ(textAt(console, row, 1, 80), std::string(80, ' ')) << "row " << row;
   }
 }
@@ -137,7 +140,7 @@ TEST(PassTiming, EachStepMeasuresFromTheStepBefore) {
       {{"11:00:03", 4603}, "00:00:02"},
   };
   for (const auto& [clock, elapsed] : steps) {
-    console.moveTo(14, 48);
+    console.moveTo(panel::kTimeNowRow, kAfterTimeNow);
     timing.step(console, clock);
     EXPECT_EQ(timing.previousClockText(), clock.text);
     EXPECT_EQ(timing.elapsedText(), elapsed) << "at " << clock.text;
@@ -145,18 +148,18 @@ TEST(PassTiming, EachStepMeasuresFromTheStepBefore) {
 }
 
 // After a pass of 100 hours or more, the shorter texts that follow leave no digit of it
-// behind on rows 14 and 15.
+// behind on the time-now and elapsed lines.
 TEST(PassTiming, AShorterTextCoversALongerOne) {
   TextConsole console;
   PassTiming timing({"10:00:00", 0});
   const std::vector<std::int64_t> steps = {360000, 360000 + 3600, 360000 + 7200, 360000 + 7201};
   for (const std::int64_t epoch : steps) {
-    console.moveTo(14, 48);
+    console.moveTo(panel::kTimeNowRow, kAfterTimeNow);
     timing.step(console, {"10:00:00", epoch});
   }
-  // Row 14: the extra prints of "100:00:00" and then of "01:00:00"; row 15: "00:00:01".
-  EXPECT_EQ(textAt(console, 14, 48, 10), "01:00:00  ");
-  EXPECT_EQ(textAt(console, 15, 40, 10), "00:00:01  ");
+  // The extra prints of "100:00:00" and then of "01:00:00"; the elapsed text "00:00:01".
+  EXPECT_EQ(textAt(console, panel::kTimeNowRow, kAfterTimeNow, 10), "01:00:00  ");
+  EXPECT_EQ(textAt(console, panel::kElapsedRow, 40, 10), "00:00:01  ");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A whole program run (start-up and the test cycle) on the recording host, on a real
-// console model, for the start-up and the test cycle tests.
+// A whole program run (start-up and the pass cycle) on the recording host, on a real
+// console model, for the start-up and the pass cycle tests.
 #pragma once
 
 #include <algorithm>
@@ -37,8 +37,8 @@ struct Program {
     std::optional<Frame> frame;
   };
 
-  tav49_test::FakeHost host;
-  tav49_test::FakeRecordHost recordHost;
+  FakeHost host;
+  FakeRecordHost recordHost;
   RunOptions options;  // none unless a test sets them
   TextConsole console;
   std::deque<Snapshot> snapshots;

@@ -21,7 +21,7 @@
 #include "scoped_mount.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -375,7 +375,8 @@ TEST(RealFaultsE2e, DeviceNodeTakingTheWritesIsFoundByTheQuit) {
   ASSERT_EQ(mkdir(run.c_str(), 0777), 0);
 
   TerminalSession session({.args = {"WS"}, .directory = run});
-  ASSERT_TRUE(session.waitForText(13, 21, "This test has been run")) << session.screenText();
+  ASSERT_TRUE(session.waitUntil([&] { return runCounterShown(session) >= 1; }))
+      << session.screenText();
   const std::string node = run + "/node";
   ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
   ASSERT_EQ(rename(node.c_str(), (testDirectory + "/WS5").c_str()), 0);  // never missing
@@ -438,4 +439,4 @@ TEST(RealFaultsE2e, TestDirectorySwappedForALinkBeforeItIsEntered) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tav49::RecordStream toFleet("fuzz", "4.9", fleet, quiet);
   feedSplit(toFleet, bytes, split);
   std::uint64_t sum = 0;
-  for (const auto& run : fleet.runs()) sum += run.passes;
+  for (const auto& run : fleet.runs()) sum += run.passesCompleted();
   const tav49::Figures figures = fleet.fleetFigures();
   check(figures.passes == sum, "fleet passes are not the sum of the runs'");
   check(figures.p50 <= figures.p99 && figures.p99 <= figures.p999 && figures.p999 <= figures.max,

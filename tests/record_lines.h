@@ -10,7 +10,7 @@
 #include "record/histogram.h"
 #include "report/record_time.h"
 
-namespace tav49::testing {
+namespace tav49 {
 
 // 2026-12-23T17:50:00Z
 inline constexpr Micros kDay = 1'798'048'200'000'000;
@@ -39,11 +39,10 @@ inline std::string intervalLine(const std::string& workstation, Micros second,
     max = std::max(max, value);
   }
   const auto clamp = [&](std::uint64_t value) { return std::max(min, value); };
+  // Piece by piece: GCC 12 at -O3 warns of a "[" + std::string falsely.
   std::string buckets;
   for (const auto& [lower, count] : histogram.buckets()) {
-    if (!buckets.empty()) buckets += ",";
-    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of a literal
-    // joined to a temporary string.
+    if (!buckets.empty()) buckets += ',';
     buckets += '[';
     buckets += std::to_string(lower);
     buckets += ',';
@@ -64,11 +63,13 @@ inline std::string intervalLine(const std::string& workstation, Micros second,
 
 // cause: empty for null.
 inline std::string endLine(const std::string& workstation, Micros time, const std::string& ending,
-                           const std::string& cause = "", int status = 0) {
+                           const std::string& cause = "", int status = 0,
+                           std::uint64_t passesCompleted = 0) {
   return "{\"type\":\"end\",\"workstation\":\"" + workstation + "\",\"time\":\"" +
          recordTimeText(time) + "\",\"ending\":\"" + ending +
-         "\",\"status\":" + std::to_string(status) + ",\"passes_completed\":0,\"cause\":" +
-         (cause.empty() ? std::string("null") : "\"" + cause + "\"") + "}\n";
+         "\",\"status\":" + std::to_string(status) +
+         ",\"passes_completed\":" + std::to_string(passesCompleted) +
+         ",\"cause\":" + (cause.empty() ? std::string("null") : "\"" + cause + "\"") + "}\n";
 }
 
-}  // namespace tav49::testing
+}  // namespace tav49

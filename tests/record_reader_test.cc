@@ -4,21 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/failure.h"
 #include "record_lines.h"
 #include "report/json_reader.h"
 #include "report/record_line.h"
 #include "report/record_stream.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 namespace {
 
-using testing::at;
 using ::testing::ElementsAre;
-using testing::endLine;
 using ::testing::HasSubstr;
-using testing::intervalLine;
-using testing::startLine;
 
 std::string withoutNewline(std::string line) {
   line.pop_back();

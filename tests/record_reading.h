@@ -11,7 +11,7 @@
 
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 
 struct Record {
   std::vector<std::string> lines;  // without their "\n"
@@ -117,4 +117,4 @@ inline void expectOneRun(const Record& record, const std::string& workstation) {
   }
 }
 
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,15 +15,17 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "record_lines.h"
+#include "record_reading.h"
 #include "terminal_session.h"
 
 extern char** environ;
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 using ::testing::HasSubstr;
@@ -239,6 +242,57 @@ TEST_F(ReportFolder, PlotWithoutGnuplotNamesThePackage) {
   EXPECT_EQ(listDirectory(temporary.path()).size(), 2u);  // the records and err: no image
 }
 
+// The columns of a table row, split at blanks.
+std::vector<std::string> columnsOf(const std::string& row) {
+  std::vector<std::string> columns;
+  std::istringstream words(row);
+  for (std::string word; words >> word;) columns.push_back(word);
+  return columns;
+}
+
+// Records that tav49 itself wrote, ended by a count within its first second, by a time,
+// and by a signal: the report counts every pass the end line counts, over the span from
+// the start line to the end line.
+TEST(ReportOfRealRecords, PassesAndPaceAreTheRecordsOwn) {
+  const struct {
+    std::vector<std::string> args;
+    int signal;  // sent once the run is under way; 0 for none
+  } cases[] = {
+      {{"--passes", "40"}, 0},
+      {{"--duration", "2"}, 0},
+      {{}, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    TemporaryDirectory dir;
+    std::vector<std::string> args = {"--log", "run.jsonl"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("WS1");
+    TerminalSession session({.args = args, .directory = dir.path()});
+    if (c.signal != 0) {
+      session.pump(1.5);
+      session.signal(c.signal);
+    }
+    ASSERT_TRUE(session.waitForExit(30).exited);
+
+    const std::string record = readFile(dir.path() + "/run.jsonl");
+    const std::string start = record.substr(0, record.find('\n'));
+    const std::string end = record.substr(record.rfind('\n', record.size() - 2) + 1);
+    ASSERT_EQ(textField(end, "type"), "end") << record;
+    const long long passes = numberField(end, "passes_completed");
+    const double seconds = secondsOf(textField(end, "time")) - secondsOf(textField(start, "time"));
+
+    const Result result = runReport({dir.path() + "/run.jsonl"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string row = result.out.substr(result.out.find("\nWS1 ") + 1);
+    const std::vector<std::string> columns = columnsOf(row.substr(0, row.find('\n')));
+    ASSERT_GE(columns.size(), 7u) << result.out;
+    EXPECT_EQ(columns[5], std::to_string(passes)) << result.out;
+    EXPECT_NEAR(std::atof(columns[6].c_str()), passes / seconds, 0.05 + passes / seconds * 1e-5)
+        << result.out << record;
+  }
+}
+
 // The live view: WS1 writes a line each second, WS2 has stopped.
 std::string nowInterval(const std::string& name, std::int64_t second) {
   return intervalLine(name, second * kMicrosPerSecond, {1500, 1600});
@@ -334,4 +388,4 @@ TEST(ReportLive, ASignalEndsItWithTheTerminalGivenBack) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -14,7 +14,7 @@
 #include "record_reading.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 std::string print(const std::vector<std::string>& args) {
@@ -178,13 +178,6 @@ TEST(RunRecordE2e, CtrlCWhileWaitingEndsTheProgram) {
   EXPECT_EQ(readFile(dir.path() + "/run.log"), "") << "no run began";
 }
 
-// The number in "This test has been run N times", or -1 while it is not shown.
-long runCounter(const TerminalSession& session) {
-  const std::string line = session.text(13, 21, 60);
-  const auto at = line.find("run ");
-  return at == std::string::npos ? -1 : std::atol(line.c_str() + at + 4);
-}
-
 struct SignalCase {
   const char* what;
   int signal;  // 0: the terminal is hung up
@@ -212,7 +205,7 @@ TEST(RunRecordE2e, SignalsAndAHangUpWriteTheEndLine) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     TerminalSession session({.args = {"--log", "run.log", "WS"}, .directory = dir.path()});
-    ASSERT_TRUE(session.waitUntil([&] { return runCounter(session) >= 20; }, 30));
+    ASSERT_TRUE(session.waitUntil([&] { return runCounterShown(session) >= 20; }, 30));
     session.pump(1.1);  // into another second, so that an interval line is written
     if (c.signal != 0) {
       session.signal(c.signal);
@@ -235,4 +228,4 @@ TEST(RunRecordE2e, SignalsAndAHangUpWriteTheEndLine) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace tav49::testing {
+namespace tav49 {
 
 class ScopedMount {
  public:
@@ -56,4 +56,4 @@ class ScopedMount {
   std::string reason_;
 };
 
-}  // namespace tav49::testing
+}  // namespace tav49

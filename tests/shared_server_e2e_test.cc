@@ -33,28 +33,13 @@
 #include "record_reading.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 const std::string kCompleteFile = completeTestFile();
 const std::vector<std::string> kWorkstations = {"WS1", "WS2", "WS3"};
 // Seconds that any wait of the test may take: for a start, a pause, an ending.
 constexpr double kBound = 30;
-
-void sleepSeconds(double seconds) {
-  const timespec pause{static_cast<time_t>(seconds),
-                       static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
-  nanosleep(&pause, nullptr);
-}
-
-bool waitFor(const std::function<bool()>& condition, double seconds) {
-  const double deadline = now() + seconds;
-  while (!condition()) {
-    if (now() > deadline) return false;
-    sleepSeconds(0.01);
-  }
-  return true;
-}
 
 std::string findProgram(const std::string& name) {
   std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
@@ -368,14 +353,6 @@ class FileServer {
   std::unique_ptr<Child> client_;
 };
 
-// The number in "This test has been run N times", or -1 while the line is not shown.
-int runCount(const TerminalSession& session) {
-  const std::string prefix = "This test has been run ";
-  const std::string line = session.text(13, 21, 80);
-  if (line.compare(0, prefix.size(), prefix) != 0) return -1;
-  return atoi(line.c_str() + prefix.size());
-}
-
 void expectTrapScreen(const TerminalSession& session, const std::string& name) {
   SCOPED_TRACE(name);
   EXPECT_EQ(session.text(1, 24, 42), "I have a problem !!") << session.screenText();
@@ -566,8 +543,10 @@ TEST_F(SharedServerE2e, DirectoryLeftOnTheShareIsATrapAndStaysAsItWas) {
 
   const std::string trapped = serverShare() + "/WS2";
   ASSERT_EQ(mkdir(trapped.c_str(), 0755), 0);
-  const std::map<std::string, std::string> leftOver = {
-      {"WS21", kCompleteFile}, {"WS22", kExpectedTestLine}, {"WS23", ""}, {"notes.txt", "mine\n"}};
+  const std::map<std::string, std::string> leftOver = {{"WS21", kCompleteFile},
+                                                       {"WS22", std::string(kTestLine)},
+                                                       {"WS23", ""},
+                                                       {"notes.txt", "mine\n"}};
   for (const auto& [name, bytes] : leftOver) std::ofstream(trapped + "/" + name) << bytes;
 
   const std::vector<std::string> names = {"WS1", "WS2"};
@@ -606,7 +585,7 @@ TEST_P(ServerDeathE2e, EveryWorkstationShowsTheTrapScreenAndEnds) {
   ASSERT_TRUE(watch(
       [&] {
         for (const auto& workstation : workstations_) {
-          if (runCount(*workstation) < 3) return false;
+          if (runCounterShown(*workstation) < 3) return false;
         }
         return true;
       },
@@ -651,4 +630,4 @@ INSTANTIATE_TEST_SUITE_P(Orders, ServerDeathE2e,
                          });
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

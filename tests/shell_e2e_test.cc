@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 std::string canonical(const std::string& path) {
@@ -92,20 +93,25 @@ exit 3
   EXPECT_EQ(session.text(1, 1, 1), "┌");
   EXPECT_EQ(session.text(2, 28, 48), "Tarvolin Version 4.9ß");
   EXPECT_EQ(session.text(3), "│" + std::string(74, ' ') + "│    ");
-  EXPECT_TRUE(isClock(session.text(2, 67, 74))) << "the next pass's clock";
-  EXPECT_EQ(session.text(12, 25, 39), "Time started : ");
-  EXPECT_TRUE(isClock(session.text(12, 40, 47)));
+  EXPECT_TRUE(isClock(session.text(panel::kHeaderRow, panel::kClockColumn, 74)))
+      << "the next pass's clock";
+  EXPECT_EQ(session.text(panel::kStartedRow, panel::kStartedColumn, 39), "Time started : ");
+  EXPECT_TRUE(isClock(session.text(panel::kStartedRow, 40, 47)));
   // The count raised by the pass that opened the shell, not raised again.
-  EXPECT_EQ(session.text(13),
+  EXPECT_EQ(session.text(panel::kRunCounterRow),
             std::string(20, ' ') + "This test has been run 2 times" + std::string(30, ' '));
-  EXPECT_EQ(session.text(14, 25, 39), "Time now     : ");
-  EXPECT_TRUE(isClock(session.text(14, 40, 47)));
-  EXPECT_EQ(session.text(15, 11, 39), "Elapsed time for last test : ");
-  EXPECT_TRUE(isClock(session.text(15, 40, 47)));
-  EXPECT_EQ(session.text(16, 10, 54), "Output Directory for this workstation is : WS");
+  EXPECT_EQ(session.text(panel::kTimeNowRow, panel::kTimeNowColumn, 39), "Time now     : ");
+  EXPECT_TRUE(isClock(session.text(panel::kTimeNowRow, 40, 47)));
+  EXPECT_EQ(session.text(panel::kElapsedRow, panel::kElapsedColumn, 39),
+            "Elapsed time for last test : ");
+  EXPECT_TRUE(isClock(session.text(panel::kElapsedRow, 40, 47)));
+  EXPECT_EQ(session.text(panel::kDirectoryRow, panel::kDirectoryColumn, 54),
+            "Output Directory for this workstation is : WS");
   // The marks go on from where the first pass left them: 44 and 25 after pass 2.
-  EXPECT_EQ(session.text(20, 22, 47), "║" + std::string(21, ' ') + "░  ║");
-  EXPECT_EQ(session.text(23, 22, 47), "║  ░" + std::string(21, ' ') + "║");
+  EXPECT_EQ(session.text(panel::kOpeningRow, panel::kBoxLeftBorder, panel::kBoxRightBorder),
+            "║" + std::string(21, ' ') + "░  ║");
+  EXPECT_EQ(session.text(panel::kClosingRow, panel::kBoxLeftBorder, panel::kBoxRightBorder),
+            "║  ░" + std::string(21, ' ') + "║");
 
   // The program's current directory is still the test directory: it waits to open WS1
   // there, and the screen stays as it is.
@@ -113,7 +119,8 @@ exit 3
   ASSERT_GT(program, 0);
   EXPECT_EQ(canonical("/proc/" + std::to_string(program) + "/cwd"), canonical(path("WS")));
   EXPECT_TRUE(session.running());
-  EXPECT_EQ(session.text(13, 21, 50), "This test has been run 2 times");
+  EXPECT_EQ(session.text(panel::kRunCounterRow, panel::kRunCounterColumn, 50),
+            "This test has been run 2 times");
   kill(program, SIGKILL);  // strace would let it go on when it ends
 }
 
@@ -166,4 +173,4 @@ TEST_F(ShellE2e, AShellThatCannotStartEndsInTheTrapScreen) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -10,7 +10,7 @@
 #include "expected_screens.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 // Every ending at start-up gives the terminal back as it was, with the cursor shown, and
@@ -178,4 +178,4 @@ TEST(StartupE2e, HelpAndVersionPrintToStandardOutputAndMakeNothing) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -70,9 +70,9 @@ TEST(StartUp, NamesOfOneToSixCharactersAreAccepted) {
     Program p;
     const auto& panel = p.snapshotAt("date", 1);
     EXPECT_EQ(p.start(name, {"q"}).status, kStatusQuit);
-    ASSERT_GE(p.host.calls.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(p.host.calls.begin(), p.host.calls.begin() + 4),
-              (std::vector<std::string>{"clock", std::string("mkdir ") + name,
+    ASSERT_GE(p.host.calls.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(p.host.calls.begin(), p.host.calls.begin() + 5),
+              (std::vector<std::string>{"clock", "show", std::string("mkdir ") + name,
                                         std::string("chdir ") + name, "date"}));
     EXPECT_EQ(p.host.count(std::string("open 15 ") + name + "15"), 1);
     ASSERT_TRUE(panel.frame);
@@ -93,6 +93,8 @@ struct TrapCase {
 
 TEST(StartUp, TrapScreenEndsEveryFailureOnceArmed) {
   const std::vector<TrapCase> cases = {
+      {"showing the screen before the directory", "WS", "show", 1, {"q"}, "show", kGrey},
+      {"showing the panel before the first create", "WS", "show", 2, {"q"}, "show", kYellow},
       {"make directory", "WS", "mkdir", 1, {"q"}, "mkdir WS", kGrey},
       {"make directory, six characters", "ABC DE", "mkdir", 1, {"q"}, "mkdir ABC DE", kGrey},
       {"change directory", "WS", "chdir", 1, {"q"}, "chdir WS", kGrey},
@@ -158,19 +160,23 @@ TEST(Options, TheWaitComesBeforeTheDirectoryAndTheRecordAroundTheFileWork) {
   OptionsProgram p;
   p.options = {.logPath = "run.log", .startAt = StartAt{.epoch = true, .epochSeconds = 7}};
   EXPECT_EQ(p.start("WS", {"q"}).status, kStatusQuit);
-  EXPECT_EQ(p.only({"wait", "mkdir", "chdir", "date", "line", "arm", "monotonic", "utc", "open 1 ",
-                    "open 15", "close 15", "poll", "delete", "end"}),
-            (std::vector<std::string>{"wait 7",     "mkdir WS",     "chdir WS", "utc",
-                                      "line start", "arm \"WS\"",   "date",
-                                      "monotonic",  // just before the first open
-                                      "open 1 WS1", "open 15 WS15",
-                                      "monotonic",  // after the last open
-                                      "monotonic",  // after the last write
-                                      "close 15",
-                                      "monotonic",  // just after the last close
-                                      "utc",        // the second the pass ended in
-                                      "poll",       "delete",       "chdir ..", "line interval",
-                                      "utc",        "end",          "line end"}));
+  EXPECT_EQ(
+      p.only({"wait", "show", "mkdir", "chdir", "date", "line", "arm", "monotonic", "utc",
+              "open 1 ", "open 15", "close 15", "poll", "delete", "end"}),
+      (std::vector<std::string>{"wait 7",
+                                "show",  // the blank screen, before the directory
+                                "mkdir WS",      "chdir WS",     "utc",  "line start", "arm \"WS\"",
+                                "date",
+                                "show",       // the pass's one terminal write, untimed
+                                "monotonic",  // just before the first open
+                                "open 1 WS1",    "open 15 WS15",
+                                "monotonic",  // after the last open
+                                "monotonic",  // after the last write
+                                "close 15",
+                                "monotonic",  // just after the last close
+                                "utc",        // the second the pass ended in
+                                "show",          "poll",         "show", "delete",     "chdir ..",
+                                "line interval", "utc",          "end",  "line end"}));
   const auto lastWrite = std::find_if(p.host.calls.rbegin(), p.host.calls.rend(),
                                       [](auto& c) { return c.starts_with("write "); });
   ASSERT_NE(lastWrite, p.host.calls.rend());

@@ -7,9 +7,10 @@
 
 #include "expected_panel.h"
 #include "expected_screens.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 class StatusPanelE2e : public ::testing::Test {
@@ -51,10 +52,11 @@ TEST_F(StatusPanelE2e, TheWholeScreenAfterTheFirstPass) {
 TEST_F(StatusPanelE2e, TheFieldsOfTheFirstPassAreEmptyUntilItsFileWorkIsDone) {
   const std::string name = "WS";
   const std::string output = recordTwoPasses(name);
-  // The run counter of row 13 is the first thing the first pass prints after its file
-  // work; just before it the first drawing stands with only the date and clock of row 2.
-  const auto shown = screenBefore(
-      output, [](const EmulatedScreen& screen) { return screen.cell(13, 21).text != " "; });
+  // The run counter is the first thing the first pass prints after its file work; just
+  // before it the first drawing stands with only the date and clock of row 2.
+  const auto shown = screenBefore(output, [](const EmulatedScreen& screen) {
+    return screen.cell(panel::kRunCounterRow, panel::kRunCounterColumn).text != " ";
+  });
   ASSERT_NE(shown, nullptr) << "no run counter was shown";
 
   std::vector<Item> items = firstDrawing(name);
@@ -65,4 +67,4 @@ TEST_F(StatusPanelE2e, TheFieldsOfTheFirstPassAreEmptyUntilItsFileWorkIsDone) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame_matchers.h"
+#include "screen/panel_layout.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -164,14 +165,19 @@ void draw(TextConsole& console, std::string_view directory = kDirectory) {
   drawStatusPanel(console, kVersion, directory, kClock);
 }
 
+// The drawing ends after "Time started : hh:mm:ss", in yellow.
+void expectCursorAfterTheStartTime(const TextConsole& console) {
+  EXPECT_EQ(console.row(), panel::kStartedRow);
+  EXPECT_EQ(console.column(), panel::kStartedColumn + 23);
+  EXPECT_EQ(console.attribute(), kYellow);
+}
+
 TEST(StatusPanel, FirstDrawingFillsTheScreenCellByCell) {
   TextConsole console;
   console.clearScreen();
   draw(console);
   expectFrame(console.frame(), withPanel(filledFrame(' ', kGrey), kGrey));
-  EXPECT_EQ(console.row(), 12);
-  EXPECT_EQ(console.column(), 48);
-  EXPECT_EQ(console.attribute(), kYellow);
+  expectCursorAfterTheStartTime(console);
 }
 
 TEST(StatusPanel, DrawingAfterAShellHasAYellowHeader) {
@@ -183,21 +189,19 @@ TEST(StatusPanel, DrawingAfterAShellHasAYellowHeader) {
   console.clearScreen();  // in the yellow the first drawing left
   draw(console);
   expectFrame(console.frame(), withPanel(filledFrame(' ', kYellow), kYellow));
-  EXPECT_EQ(console.row(), 12);
-  EXPECT_EQ(console.column(), 48);
-  EXPECT_EQ(console.attribute(), kYellow);
+  expectCursorAfterTheStartTime(console);
 }
 
 TEST(StatusPanel, PassFieldsOnRowTwoAreYellowInsideTheGreyBox) {
   TextConsole console;
   console.clearScreen();
   draw(console);
-  console.moveTo(2, 3);
+  console.moveTo(panel::kHeaderRow, panel::kDateColumn);
   console.printText("03-01-1991");
-  EXPECT_EQ(console.cell(2, 3).attr, kYellow);
-  EXPECT_EQ(console.cell(2, 12).attr, kYellow);
-  EXPECT_EQ(console.cell(2, 1).attr, kGrey);
-  EXPECT_EQ(console.cell(2, 2).attr, kGrey);
+  EXPECT_EQ(console.cell(panel::kHeaderRow, panel::kDateColumn).attr, kYellow);
+  EXPECT_EQ(console.cell(panel::kHeaderRow, panel::kDateColumn + 9).attr, kYellow);
+  EXPECT_EQ(console.cell(panel::kHeaderRow, 1).attr, kGrey);
+  EXPECT_EQ(console.cell(panel::kHeaderRow, 2).attr, kGrey);
 }
 
 TEST(StatusPanel, DirectoryNameFollowsTheLabel) {
@@ -206,10 +210,12 @@ TEST(StatusPanel, DirectoryNameFollowsTheLabel) {
     TextConsole console;
     console.clearScreen();
     draw(console, name);
-    std::string row16;
-    for (int c = 1; c <= kColumns; ++c) row16 += static_cast<char>(console.cell(16, c).ch);
-    EXPECT_EQ(row16, std::string(9, ' ') + "Output Directory for this workstation is : " +
-                         std::string(name) + std::string(28 - name.size(), ' '));
+    std::string row;
+    for (int c = 1; c <= kColumns; ++c) {
+      row += static_cast<char>(console.cell(panel::kDirectoryRow, c).ch);
+    }
+    EXPECT_EQ(row, std::string(9, ' ') + "Output Directory for this workstation is : " +
+                       std::string(name) + std::string(28 - name.size(), ' '));
   }
 }
 

@@ -19,9 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 constexpr const char* kName = "WS";
@@ -367,13 +368,7 @@ TEST_F(SyscallBudgetE2e, OnATerminalWithNoKeyWaiting) {
                            .directory = workDir_,
                            .environment = {asanOptions()},
                            .program = strace_});
-  const bool counted = session.waitUntil(
-      [&] {
-        const std::string line = session.text(13, 21, 60);
-        const auto at = line.find("run ");
-        return at != std::string::npos && std::atoi(line.c_str() + at + 4) >= kPasses;
-      },
-      120);
+  const bool counted = session.waitUntil([&] { return runCounterShown(session) >= kPasses; }, 120);
   ASSERT_TRUE(counted) << session.screenText();
   session.type("q");
   const ExitStatus status = session.waitForExit(60);
@@ -383,4 +378,4 @@ TEST_F(SyscallBudgetE2e, OnATerminalWithNoKeyWaiting) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -11,15 +11,15 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "expected_screens.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 // The parameters of the last SGR sequence in the stream; "none" when there is no SGR at
@@ -49,17 +49,8 @@ bool rawModes(const termios& modes) {
   return (modes.c_lflag & (ECHO | ICANON)) == 0 && (modes.c_lflag & ISIG) != 0;
 }
 
-// The run counter shown on row 13; -1 when the line is not there.
-long shownCounter(const TerminalSession& session) {
-  long count = -1;
-  if (std::sscanf(session.text(13, 21).c_str(), "This test has been run %ld times", &count) != 1) {
-    return -1;
-  }
-  return count;
-}
-
 bool waitForCounter(TerminalSession& session, long atLeast, double seconds = 10) {
-  return session.waitUntil([&] { return shownCounter(session) >= atLeast; }, seconds);
+  return session.waitUntil([&] { return runCounterShown(session) >= atLeast; }, seconds);
 }
 
 // Every test file is there and holds a prefix of what a complete pass writes.
@@ -358,7 +349,7 @@ TEST(TerminalLifecycleE2e, CtrlZStopsWithTheTerminalGivenBackAndContinueRepaints
   ASSERT_TRUE(waitForCounter(session, 20)) << session.screenText();
   EXPECT_FALSE(session.cursorVisible());
   EXPECT_TRUE(rawModes(session.modesNow()));
-  const std::string startedAt = session.text(12);
+  const std::string startedAt = session.text(panel::kStartedRow);
 
   session.type("\x1a");  // Ctrl-Z: the terminal sends SIGTSTP to the job
   ASSERT_TRUE(session.waitUntil([&] { return processState(job) == 'T'; }, 5))
@@ -366,9 +357,9 @@ TEST(TerminalLifecycleE2e, CtrlZStopsWithTheTerminalGivenBackAndContinueRepaints
   session.pump(0.2);
   EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow())) << "modes while stopped";
   EXPECT_TRUE(session.cursorVisible()) << "cursor while stopped";
-  const long stoppedAt = shownCounter(session);
+  const long stoppedAt = runCounterShown(session);
   session.pump(0.3);
-  EXPECT_EQ(shownCounter(session), stoppedAt) << "passes while stopped";
+  EXPECT_EQ(runCounterShown(session), stoppedAt) << "passes while stopped";
 
   // Whatever the user did meanwhile is on the screen; continuing must repaint all of it.
   scribble(job, "\x1b[H\x1b[2J$ jobs\r\n[1]+ Stopped  tav49 WS\r\n$ fg\r\n");
@@ -376,13 +367,13 @@ TEST(TerminalLifecycleE2e, CtrlZStopsWithTheTerminalGivenBackAndContinueRepaints
   const std::size_t mark = session.output().size();
   kill(job, SIGCONT);
   ASSERT_TRUE(session.waitUntil([&] {
-    return panelMismatch(session).empty() && shownCounter(session) > stoppedAt;
+    return panelMismatch(session).empty() && runCounterShown(session) > stoppedAt;
   })) << panelMismatch(session)
       << "\n"
       << session.screenText();
   EXPECT_NE(session.output().find("\x1b[2J", mark), std::string::npos) << "no full repaint";
   // The screen comes from the model: a panel drawn afresh would show a later start time.
-  EXPECT_EQ(session.text(12), startedAt);
+  EXPECT_EQ(session.text(panel::kStartedRow), startedAt);
   EXPECT_FALSE(session.cursorVisible());
   EXPECT_TRUE(rawModes(session.modesNow()));
 
@@ -403,7 +394,7 @@ TEST(TerminalLifecycleE2e, CtrlZThatCannotStopLeavesTheTerminalRaw) {
   ASSERT_TRUE(waitForCounter(session, 3)) << session.screenText();
   session.type("\x1a");
   session.pump(0.3);
-  const long after = shownCounter(session);
+  const long after = runCounterShown(session);
   // With the terminal's own modes back, the key poll waits for a whole line.
   ASSERT_TRUE(waitForCounter(session, after + 5, 3)) << "the run did not go on";
   EXPECT_TRUE(rawModes(session.modesNow())) << "the terminal was left in its own modes";
@@ -446,7 +437,7 @@ TEST(TerminalLifecycleE2e, ResizeRepaintsTheWholeScreenAndClipsWhenSmaller) {
   })) << "repainted "
       << repainted() << ": " << panelMismatch(session, 24, 70) << "\n"
       << session.screenText();
-  const long counter = shownCounter(session);
+  const long counter = runCounterShown(session);
   EXPECT_TRUE(waitForCounter(session, counter + 3)) << session.screenText();
   EXPECT_TRUE(panelMismatch(session, 24, 70).empty()) << panelMismatch(session, 24, 70);
 
@@ -481,4 +472,4 @@ TEST(TerminalLifecycleE2e, TerminalGoneEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

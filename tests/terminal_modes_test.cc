@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {

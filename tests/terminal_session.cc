@@ -24,12 +24,27 @@
 
 extern char** environ;
 
-namespace tav49::testing {
+namespace tav49 {
 
 double now() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+void sleepSeconds(double seconds) {
+  const timespec pause{static_cast<time_t>(seconds),
+                       static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+  nanosleep(&pause, nullptr);
+}
+
+bool waitFor(const std::function<bool()>& condition, double seconds) {
+  const double deadline = now() + seconds;
+  while (!condition()) {
+    if (now() > deadline) return false;
+    sleepSeconds(0.01);
+  }
+  return true;
 }
 
 namespace {
@@ -505,4 +520,4 @@ pid_t tracedBy(pid_t strace) {
   return children.empty() ? -1 : static_cast<pid_t>(std::atol(children.c_str()));
 }
 
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -13,7 +13,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace tav49::testing {
+namespace tav49 {
 
 struct SessionOptions {
   std::vector<std::string> args;  // after the program name
@@ -170,6 +170,9 @@ std::vector<std::string> listDirectory(const std::string& path);
 
 // Seconds on the monotonic clock, for the deadlines of waits.
 double now();
+void sleepSeconds(double seconds);
+// Looks at the condition every 10 ms until it holds or the time is up; true when it held.
+bool waitFor(const std::function<bool()>& condition, double seconds);
 
 // strace from PATH, or empty.
 std::string findStrace();
@@ -182,4 +185,4 @@ std::vector<std::string> straceHoldingOpen(const std::string& name, int nth,
 // The process strace runs; -1 while there is none.
 pid_t tracedBy(pid_t strace);
 
-}  // namespace tav49::testing
+}  // namespace tav49

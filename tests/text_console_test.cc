@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "frame_matchers.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 namespace {

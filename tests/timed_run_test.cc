@@ -15,9 +15,6 @@
 namespace tav49 {
 namespace {
 
-using tav49_test::FakeRecordHost;
-using tav49_test::kSecond;
-
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

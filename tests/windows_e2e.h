@@ -13,7 +13,7 @@
 
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 
 inline constexpr const char* kWine = TAV49_WINE;
 inline constexpr const char* kExe = TAV49_BINARY;
@@ -78,4 +78,4 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-}  // namespace tav49::testing
+}  // namespace tav49

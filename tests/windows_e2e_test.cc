@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -20,7 +19,7 @@
 #include "scoped_mount.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 // wine shows the console's own colours, light grey on black (attribute 07), in the
@@ -95,12 +94,7 @@ TEST_F(WindowsE2e, KeysTypedAheadMakeThatManyPassesAndQDeletesTheFiles) {
     expectConsoleColours(session, kYellow);
     const auto shown = screenBefore(session.output(), panelCleared());
     ASSERT_NE(shown, nullptr) << session.screenText();
-    const std::string counter =
-        passes == 1
-            ? blanks(60)
-            : screenRow(21, "This test has been run " + std::to_string(passes - 1) + " times")
-                  .substr(20);
-    EXPECT_EQ(shown->text(13, 21), counter);
+    EXPECT_EQ(runCounterShown(*shown), passes == 1 ? -1 : passes - 1) << shown->screenText();
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"WS", "keys"}));
     EXPECT_TRUE(listDirectory(dir.path() + "/WS").empty());
   }
@@ -115,9 +109,7 @@ TEST_F(WindowsE2e, KeysTypedIntoTheTerminalAreTakenOnePerPass) {
   ASSERT_NE(shown, nullptr) << session.screenText();
   // wine's console may take the keys some passes after the start: at least two passes
   // took an x before the q.
-  const std::string counter = shown->text(13, 21, 43);
-  EXPECT_EQ(counter, "This test has been run ");
-  EXPECT_GE(std::stoi(shown->text(13, 44, 52)), 2) << shown->screenText();
+  EXPECT_GE(runCounterShown(*shown), 2) << shown->screenText();
   EXPECT_TRUE(listDirectory(path("WS")).empty());
 }
 
@@ -137,7 +129,9 @@ TEST_F(WindowsE2e, TheShellTakesTheConsoleAndGivesItBackAfterThreePasses) {
     EXPECT_EQ(bytes, completeTestFile()) << file;
   }
   session.type("exit\r");
-  ASSERT_TRUE(session.waitForText(18, 28, "Press Q to QUIT", kSeconds)) << session.screenText();
+  ASSERT_TRUE(
+      session.waitForText(panel::kQuitHintRow, panel::kQuitHintColumn, "Press Q to QUIT", kSeconds))
+      << session.screenText();
   ASSERT_TRUE(session.waitUntil([&] { return !session.cursorVisible(); }, kSeconds));
   session.type("q");
   expectStatus(session, 0);
@@ -239,4 +233,4 @@ TEST_F(WindowsE2e, HelpAndVersionPrintAndMakeNothing) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

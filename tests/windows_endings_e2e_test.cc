@@ -6,7 +6,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,20 +16,12 @@
 #include "terminal_session.h"
 #include "windows_e2e.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
-
-long shownCounter(const TerminalSession& session) {
-  long count = -1;
-  if (std::sscanf(session.text(13, 21).c_str(), "This test has been run %ld times", &count) != 1) {
-    return -1;
-  }
-  return count;
-}
 
 std::function<void(TerminalSession&)> afterPasses(std::function<void(TerminalSession&)> then) {
   return [then](TerminalSession& session) {
-    ASSERT_TRUE(session.waitUntil([&] { return shownCounter(session) >= 3; }, kSeconds))
+    ASSERT_TRUE(session.waitUntil([&] { return runCounterShown(session) >= 3; }, kSeconds))
         << session.screenText();
     then(session);
   };
@@ -175,7 +166,7 @@ TEST_F(WindowsE2e, ARecordOfAPassesRunIsReadBackByTheReport) {
 // Ctrl-C ends the run at once, and the record's end line says so.
 TEST_F(WindowsE2e, CtrlCWritesTheEndLineOfTheRecord) {
   TerminalSession session(options({"--log", "run.log", "WS"}));
-  ASSERT_TRUE(session.waitUntil([&] { return shownCounter(session) >= 3; }, kSeconds))
+  ASSERT_TRUE(session.waitUntil([&] { return runCounterShown(session) >= 3; }, kSeconds))
       << session.screenText();
   session.type("\x03");
   expectStatus(session, 130);
@@ -237,4 +228,4 @@ TEST_F(WindowsE2e, TwoWorkstationsAppendWholeLinesToOneRecord) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -66,17 +66,18 @@ TEST(WindowsNames, DevicesForbiddenCharactersDotsAndControlBytesAreRefused) {
 
 // COM and LPT are fine names, but their first test files would be ports.
 TEST(WindowsNames, AWorkstationNameIsRefusedWhenATestFileNameWouldBeADevice) {
-  EXPECT_FALSE(windowsAcceptsWorkstationName("COM", 15));
-  EXPECT_FALSE(windowsAcceptsWorkstationName("lpt", 15));
-  EXPECT_FALSE(windowsAcceptsWorkstationName("CON", 15));
-  EXPECT_TRUE(windowsAcceptsWorkstationName("COM ", 15));  // COM 1 is an ordinary name
-  EXPECT_TRUE(windowsAcceptsWorkstationName("WS", 15));
+  EXPECT_FALSE(windowsAcceptsWorkstationName("COM"));
+  EXPECT_FALSE(windowsAcceptsWorkstationName("lpt"));
+  EXPECT_FALSE(windowsAcceptsWorkstationName("CON"));
+  EXPECT_TRUE(windowsAcceptsWorkstationName("COM "));  // COM 1 is an ordinary name
+  EXPECT_TRUE(windowsAcceptsWorkstationName("WS"));
 }
 
-TEST(WindowsNames, CodePage437BytesBecomeTheirGlyphsInUtf16) {
-  EXPECT_EQ(windowsName("WS1"), L"WS1");
-  EXPECT_EQ(windowsName("\x84\x94\x81\xE1"), L"\u00E4\u00F6\u00FC\u00DF");
-  EXPECT_EQ(windowsName("\xC9\xB0"), L"\u2554\u2591");
+TEST(WindowsNames, CodePage437BytesBecomeTheirGlyphsInUtf16AndAsShown) {
+  EXPECT_EQ(windowsFileName("WS1").wide, L"WS1");
+  EXPECT_EQ(windowsFileName("\x84\x94\x81\xE1").wide, L"\u00E4\u00F6\u00FC\u00DF");
+  EXPECT_EQ(windowsFileName("\xC9\xB0").wide, L"\u2554\u2591");
+  EXPECT_EQ(windowsFileName("\xC9\xB0").shown, "\u2554\u2591");
 }
 
 }  // namespace

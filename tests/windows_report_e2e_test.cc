@@ -12,7 +12,7 @@
 #include "terminal_session.h"
 #include "windows_e2e.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -129,4 +129,4 @@ TEST_F(WindowsReport, TheLiveViewFollowsARecordThatGrows) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -12,7 +12,7 @@ namespace tav49 {
 namespace {
 
 TEST(WindowsWallClock, TheTextIsTheLocalTimeOfTheEpochSeconds) {
-  const ClockReading reading = readClock();
+  const ClockReading reading = readWallClock();
   EXPECT_LE(std::abs(reading.epochSeconds - static_cast<std::int64_t>(time(nullptr))), 2);
   const time_t second = static_cast<time_t>(reading.epochSeconds);
   tm local{};
@@ -21,8 +21,8 @@ TEST(WindowsWallClock, TheTextIsTheLocalTimeOfTheEpochSeconds) {
   strftime(text, sizeof text, "%H:%M:%S", &local);
   EXPECT_EQ(reading.text, text);
   strftime(text, sizeof text, "%m-%d-%Y", &local);
-  const std::string date = dateText();
-  if (readClock().epochSeconds == reading.epochSeconds) {  // not a second (and day) later
+  const std::string date = readWallDate();
+  if (readWallClock().epochSeconds == reading.epochSeconds) {  // not a second (and day) later
     EXPECT_EQ(date, text);
   }
   EXPECT_LE(std::abs(realtimeMicros() / 1'000'000 - reading.epochSeconds), 2);

@@ -1,8 +1,8 @@
 #include "app/live_view.h"
 
 #include "host/live_terminal.h"
-#include "host/platform.h"
 #include "host/record_files.h"
+#include "host/standard_streams.h"
 #include "host/wall_clock.h"
 #include "report/fleet.h"
 #include "report/live_screen.h"
@@ -74,7 +74,7 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
   }
   giveBack();
   for (const std::string& message : messages) {
-    writeText(Stream::kError, "tav49-report: " + message + "\n");
+    sayOnStandardError("tav49-report: " + message + "\n");
   }
   return fleet.empty() ? 1 : 0;
 }

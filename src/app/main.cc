@@ -1,6 +1,7 @@
 // tav49 NAME: puts a fixed file load on the current directory's file server from this
 // workstation and shows its pace on an 80x25 panel.
 #include <errno.h>
+#include <string.h>
 
 #include <memory>
 #include <new>
@@ -8,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/startup.h"
 #include "app/timed_run.h"
 #include "app/version.h"
+#include "base/failure.h"
 #include "host/command_tail.h"
 #include "host/platform.h"
 #include "host/platform_hosts.h"
 #include "host/run_options.h"
-#include "screen/failure.h"
+#include "host/standard_streams.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -44,40 +47,34 @@ constexpr const char kUsage[] =
     "--log FILE that cannot be opened, 2 for a missing or too long NAME or a bad option,\n"
     "128 + N when ended by signal N, 129 when the terminal goes away.\n";
 
-using tav49::Stream;
-
-void say(Stream stream, const std::string& text) {
-  tav49::writeText(stream, text);  // nowhere left to report a failed report
-}
-
 // The panel needs 80x25; a terminal that reports no size is taken as large enough.
 bool terminalTooSmall() {
-  const tav49::ScreenSize size = tav49::outputScreenSize();
-  if (size.rows == 0 && size.columns == 0) return false;
-  if (size.rows >= tav49::kRows && size.columns >= tav49::kColumns) return false;
-  say(Stream::kError, "Tav49: the terminal is " + std::to_string(size.columns) + "x" +
-                          std::to_string(size.rows) + "; it needs at least 80x25\n");
+  const std::optional<tav49::TerminalSize> size = tav49::standardOutputSize();
+  if (!size || (size->rows == 0 && size->columns == 0)) return false;
+  if (size->rows >= tav49::kRows && size->columns >= tav49::kColumns) return false;
+  tav49::sayOnStandardError("Tav49: the terminal is " + std::to_string(size->columns) + "x" +
+                            std::to_string(size->rows) + "; it needs at least 80x25\n");
   return true;
 }
 
 // Runs the program and gives back its exit status.
 int run(int argc, const char* const* argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    say(Stream::kOutput, kUsage);
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+    tav49::sayOnStandardOutput(kUsage);
     return 0;
   }
-  if (argc == 2 && std::string(argv[1]) == "--version") {
-    say(Stream::kOutput, "tav49 " + std::string(tav49::kVersionNumber) + "\n");
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    tav49::sayOnStandardOutput("tav49 " + std::string(tav49::kVersionNumber) + "\n");
     return 0;
   }
   tav49::RunOptions options;
   try {
     options = tav49::parseRunOptions(argc, argv);
   } catch (const tav49::Failure& bad) {
-    say(Stream::kError, std::string("Tav49: ") + bad.what() + " (see tav49 --help)\n");
-    return 2;
+    tav49::sayOnStandardError(std::string("Tav49: ") + bad.what() + " (see tav49 --help)\n");
+    return tav49::kStatusUsage;
   }
-  if (terminalTooSmall()) return 1;
+  if (terminalTooSmall()) return tav49::kStatusFailure;
 
   tav49::TextConsole console;
   // The name is the words after the options: argv from nameStart on, with the word before
@@ -94,7 +91,7 @@ int run(int argc, const char* const* argv) {
     recordHost = std::make_unique<tav49::PlatformRecordHost>(options.logPath);
     host.emplace(console, std::move(tail));
   } catch (const tav49::Failure& failure) {
-    say(Stream::kError, failure.line());
+    tav49::sayOnStandardError(failure.line());
     return tav49::kStatusFailure;
   }
   tav49::TimedRun timedRun(std::move(options), *recordHost);
@@ -107,10 +104,10 @@ int run(int argc, const char* const* argv) {
   }
   if (outcome.cause) {
     // On the terminal the line starts a row of its own below the last screen.
-    const bool midRow = console.column() != 1 && tav49::isScreen(Stream::kError);
-    say(Stream::kError, (midRow ? "\n" : "") + outcome.cause->line());
+    const bool midRow = console.column() != 1 && tav49::standardErrorIsTerminal();
+    tav49::sayOnStandardError((midRow ? "\n" : "") + outcome.cause->line());
   }
-  if (outcome.recordFailure) say(Stream::kError, outcome.recordFailure->line());
+  if (outcome.recordFailure) tav49::sayOnStandardError(outcome.recordFailure->line());
   return outcome.status;
 }
 

@@ -1,4 +1,4 @@
-// What watches the passes of a run from inside the test cycle, when an option asks for it:
+// What watches the passes of a run from inside the pass cycle, when an option asks for it:
 // told the steps of each pass's file work, and asked at the end of each pass whether the
 // run ends there.
 #pragma once

@@ -1,6 +1,7 @@
 #include "app/pass_timing.h"
 
 #include "screen/number_text.h"
+#include "screen/panel_layout.h"
 
 namespace tav49 {
 namespace {
@@ -16,7 +17,7 @@ void printOver(TextConsole& console, const std::string& text, std::size_t& shown
 
 }  // namespace
 
-std::string elapsedText(std::int64_t seconds) {
+std::string hoursMinutesSeconds(std::int64_t seconds) {
   if (seconds < 0) seconds = 0;
   const std::int64_t hours = seconds / kSecondsPerHour;
   std::string text(hours < 10 ? "0" : "");
@@ -35,8 +36,8 @@ void PassTiming::step(TextConsole& console, const ClockReading& current) {
     printOver(console, elapsed_, extraShown_);  // the extra print: the previous pass's text
     console.lineEnd();
   }
-  elapsed_ = tav49::elapsedText(difference);
-  console.moveTo(15, 11);
+  elapsed_ = hoursMinutesSeconds(difference);
+  console.moveTo(panel::kElapsedRow, panel::kElapsedColumn);
   console.printText("Elapsed time for last test : ");
   printOver(console, elapsed_, elapsedShown_);
 }

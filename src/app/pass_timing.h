@@ -1,6 +1,7 @@
 // The pass timing: the time since the previous timing step, from the realtime clock's
-// whole seconds, shown as HH:MM:SS on row 15. Midnight, a daylight-saving change or a
-// clock stepped backwards cannot garble it; a pass of a day or more shows all its hours.
+// whole seconds, shown as HH:MM:SS on the panel's elapsed line. Midnight, a daylight-saving
+// change or a clock stepped backwards cannot garble it; a pass of a day or more shows all
+// its hours.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,7 @@ namespace tav49 {
 
 // HH:MM:SS of a number of seconds: the hours in as many digits as they need, at least
 // two; a negative number (a clock stepped backwards) is 00:00:00.
-std::string elapsedText(std::int64_t seconds);
+std::string hoursMinutesSeconds(std::int64_t seconds);
 
 class PassTiming {
  public:
@@ -30,8 +31,8 @@ class PassTiming {
  private:
   ClockReading previous_;
   std::string elapsed_;
-  // How much of rows 14 and 15 the latest prints covered: a shorter text is followed by
-  // blanks over the rest of a longer one (hours of three digits or more).
+  // How much of the time-now and elapsed lines the latest prints covered: a shorter text is
+  // followed by blanks over the rest of a longer one (hours of three digits or more).
   std::size_t extraShown_ = 0;
   std::size_t elapsedShown_ = 0;
 };

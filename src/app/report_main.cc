@@ -1,19 +1,22 @@
 // tav49-report: reads the run records of many workstations (tav49 --log) and shows the
 // fleet: a table, CSV of the intervals, a plot through gnuplot, or a live view.
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/live_view.h"
+#include "base/failure.h"
 #include "host/gnuplot.h"
 #include "host/platform.h"
 #include "host/record_files.h"
+#include "host/standard_streams.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
 #include "report/interval_csv.h"
 #include "report/plot_data.h"
-#include "screen/failure.h"
 
 namespace {
 
@@ -36,14 +39,8 @@ struct Arguments {
   std::vector<std::string> paths;
 };
 
-using tav49::Stream;
-
-void say(Stream stream, const std::string& text) {
-  tav49::writeWhole(stream, text);
-}
-
 void warn(const std::string& message) {
-  say(Stream::kError, "tav49-report: " + message + "\n");
+  tav49::writeAllToStandardError("tav49-report: " + message + "\n");
 }
 
 struct UsageError {
@@ -92,8 +89,7 @@ Arguments parse(int argc, const char* const* argv) {
   }
   for (; i < argc; ++i) arguments.paths.emplace_back(argv[i]);
   if (arguments.paths.empty()) throw UsageError{"no RECORD given"};
-  if (arguments.mode == Mode::kLive &&
-      (!tav49::isScreen(Stream::kInput) || !tav49::isScreen(Stream::kOutput))) {
+  if (arguments.mode == Mode::kLive && !tav49::standardInputAndOutputAreTerminals()) {
     throw UsageError{"--live needs a terminal"};
   }
   return arguments;
@@ -120,7 +116,7 @@ tav49::Fleet readFleet(const Arguments& arguments) {
 int table(const Arguments& arguments) {
   const tav49::Fleet fleet = readFleet(arguments);
   if (fleet.empty()) return noRecord();
-  say(Stream::kOutput, tav49::fleetTable(fleet));
+  tav49::writeAllToStandardOutput(tav49::fleetTable(fleet));
   return 0;
 }
 
@@ -132,9 +128,9 @@ int csv(const Arguments& arguments) {
   files.readAll([&](std::size_t) -> tav49::RecordSink& { return rows; }, 1,
                 [&](std::size_t) {
                   if (rows.empty()) return;
-                  if (!headed) say(Stream::kOutput, tav49::IntervalCsv::kHeading);
+                  if (!headed) tav49::writeAllToStandardOutput(tav49::IntervalCsv::kHeading);
                   headed = true;
-                  say(Stream::kOutput, rows.take());
+                  tav49::writeAllToStandardOutput(rows.take());
                 });
   return rows.empty() ? noRecord() : 0;
 }
@@ -145,7 +141,9 @@ int plot(const Arguments& arguments) {
   const tav49::Fleet fleet = readFleet(arguments);
   if (fleet.empty()) return noRecord();
   const tav49::Figures figures = fleet.fleetFigures();
-  if (figures.passes == 0) {
+  // The plot draws intervals: passes that only an end line counts give it nothing.
+  if (std::none_of(fleet.runs().begin(), fleet.runs().end(),
+                   [](const tav49::RunSummary& run) { return run.intervals > 0; })) {
     warn("nothing to plot: the records have no passes");
     return 1;
   }
@@ -161,22 +159,22 @@ int plot(const Arguments& arguments) {
 }
 
 int run(int argc, const char* const* argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    say(Stream::kOutput, kUsage);
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+    tav49::writeAllToStandardOutput(kUsage);
     return 0;
   }
-  if (argc == 2 && std::string(argv[1]) == "--version") {
-    say(Stream::kOutput, std::string("tav49-report ") + kVersion + "\n");
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    tav49::writeAllToStandardOutput(std::string("tav49-report ") + kVersion + "\n");
     return 0;
   }
   try {
     const Arguments arguments = parse(argc, argv);
     switch (arguments.mode) {
       case Mode::kTable:
-        tav49::writeFailuresOnBrokenPipe();
+        tav49::ignoreBrokenPipe();
         return table(arguments);
       case Mode::kCsv:
-        tav49::writeFailuresOnBrokenPipe();
+        tav49::ignoreBrokenPipe();
         return csv(arguments);
       case Mode::kPlot:
         return plot(arguments);
@@ -189,7 +187,7 @@ int run(int argc, const char* const* argv) {
   } catch (const tav49::Failure& failure) {
     std::string line = failure.line();
     line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
-    tav49::writeText(Stream::kError, line);
+    tav49::sayOnStandardError(line);
     return 1;
   }
   return 1;

@@ -3,23 +3,23 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "app/pass_timing.h"
+#include "host/host.h"
 #include "screen/activity_indicators.h"
 
 namespace tav49 {
 
-inline constexpr int kTestFiles = 15;
-
 struct RunState {
-  std::string workstationName;                            // also the test directory name
-  std::array<std::string, kTestFiles + 1> testFileNames;  // 1-15: the name, then k
-  std::uint64_t runCounter = 0;                           // passes begun
-  std::optional<PassTiming> timing;
+  // The run of a workstation name, timed from the clock reading taken at the start.
+  RunState(const std::string& workstationName, ClockReading start);
+
+  std::string workstationName;                                // also the test directory name
+  std::array<std::string, kTestFileCount + 1> testFileNames;  // 1-15: the name, then k
+  std::uint64_t runCounter = 0;                               // passes begun
+  PassTiming timing;
   ActivityIndicators indicators;
-  bool trapArmed = false;
 };
 
 }  // namespace tav49

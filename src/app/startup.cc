@@ -1,19 +1,17 @@
 #include "app/startup.h"
 
 #include "app/end_screens.h"
+#include "app/pass_cycle.h"
 #include "app/run_state.h"
-#include "app/test_cycle.h"
-#include "screen/status_panel.h"
 
 namespace tav49 {
 namespace {
 
-int startUp(Host& host, TextConsole& console, const std::string& commandTail, RunState& run,
-            TimedRun& timedRun) {
+// Arms the trap once the name is accepted: from then on every failure ends on the trap screen.
+int startUp(Host& host, TextConsole& console, const std::string& commandTail, TimedRun& timedRun,
+            bool& trapArmed) {
   console.clearScreen();
-  run.workstationName = commandTail;
-  run.timing.emplace(host.readClock());
-  run.indicators = ActivityIndicators{};
+  RunState run(commandTail, host.readClock());
   console.moveTo(1, 1);
   if (run.workstationName.empty()) {
     showSyntaxScreen(console);
@@ -24,16 +22,14 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ru
     return kStatusUsage;
   }
   timedRun.waitForStart();
-  run.trapArmed = true;
+  trapArmed = true;
+  host.showConsole();
   host.makeDirectory(run.workstationName);
   host.changeDirectory(run.workstationName);
-  for (int k = 1; k <= kTestFiles; ++k) {
-    run.testFileNames[k] = run.workstationName + std::to_string(k);
-  }
-  run.runCounter = 0;
-  drawStatusPanel(console, kVersionText, run.workstationName, run.timing->previousClockText());
+  PassCycle cycle(host, console, run, timedRun.observer());
+  cycle.drawPanel();
   timedRun.begin(run.workstationName);
-  const int status = TestCycle(host, console, run, timedRun.observer()).run();
+  const int status = cycle.run();
   timedRun.ended(status);
   return status;
 }
@@ -42,11 +38,11 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ru
 
 Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail,
                    TimedRun& timedRun) {
-  RunState run;
+  bool trapArmed = false;
   try {
-    return {startUp(host, console, commandTail, run, timedRun), std::nullopt};
+    return {startUp(host, console, commandTail, timedRun, trapArmed), std::nullopt};
   } catch (const Failure& failure) {
-    if (!run.trapArmed) return {kStatusFailure, failure};
+    if (!trapArmed) return {kStatusFailure, failure};
     Outcome outcome{kStatusTrap, failure};
     try {
       timedRun.trapped(failure, kStatusTrap);
@@ -54,7 +50,7 @@ Outcome runProgram(Host& host, TextConsole& console, const std::string& commandT
       outcome.recordFailure = recordFailure;  // the trap screen still comes
     }
     try {
-      showTrapScreen(console, run.workstationName);
+      showTrapScreen(console, commandTail);
     } catch (const Failure& again) {
       outcome.status = kStatusFailure;
       outcome.cause = again;

@@ -1,22 +1,21 @@
 // Start-up: the argument checks, the error trap, the test directory, the first panel; then
-// the test cycle. Every ending of the program comes back through runProgram.
+// the pass cycle. The program's own endings (the quit, a refused name, a failure) come back
+// through runProgram. The others end at once in the host (signals::endAtOnce, on Windows
+// console_control::endAtOnce), which gives the terminal back and ends the process: a
+// killing signal or console event (the handlers), a terminal that went away (the
+// keyboard's read or the screen's write), and memory running out (main).
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "app/exit_status.h"
 #include "app/timed_run.h"
+#include "base/failure.h"
 #include "host/host.h"
-#include "screen/failure.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
-
-// Exit statuses.
-inline constexpr int kStatusQuit = 0;
-inline constexpr int kStatusTrap = 1;
-inline constexpr int kStatusFailure = 1;  // a failure the trap did not take
-inline constexpr int kStatusUsage = 2;
 
 struct Outcome {
   int status;

@@ -29,7 +29,7 @@ void TimedRun::waitForStart() {
 }
 
 void TimedRun::begin(const std::string& workstationName) {
-  const std::string workstation = hostName(workstationName);
+  const std::string workstation = fileSystemName(workstationName);
   workstationJson_ = jsonString(workstation);
   begun_ = true;
   if (options_.logPath) {

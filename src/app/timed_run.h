@@ -1,16 +1,19 @@
 // The options at work in a run: the wait for the start time, the count of passes or the
 // time that ends the run, and the run record (a start line, a line per second in which
-// passes ended, an end line).
+// passes ended, an end line). This is where optional features plug in: start-up calls it
+// at its seams (waitForStart, begin, ended, trapped), and the pass cycle tells it of each
+// pass as its PassObserver, only when an option asks for that. With no option the program
+// runs as if it were not there.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "app/pass_observer.h"
+#include "base/failure.h"
 #include "host/record_host.h"
 #include "host/run_options.h"
 #include "record/interval_tally.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 
@@ -22,7 +25,7 @@ class TimedRun : public PassObserver {
   void waitForStart();
   // In the test directory, just before the first pass; workstationName in code page 437.
   void begin(const std::string& workstationName);
-  // What the test cycle reports to; none when no option watches the passes.
+  // What the pass cycle reports to; none when no option watches the passes.
   PassObserver* observer() { return options_.watchesPasses() ? this : nullptr; }
 
   void fileWork(FileWorkStep step) override;

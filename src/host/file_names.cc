@@ -13,7 +13,7 @@ bool usableName(std::string_view cp437) {
   return true;
 }
 
-std::string hostName(std::string_view cp437) {
+std::string fileSystemName(std::string_view cp437) {
   std::string name;
   for (char byte : cp437) {
     const auto ch = static_cast<unsigned char>(byte);

@@ -13,6 +13,6 @@ namespace tav49 {
 bool usableName(std::string_view cp437);
 
 // Bytes below 80 hex as themselves, the others as the UTF-8 of their glyph.
-std::string hostName(std::string_view cp437);
+std::string fileSystemName(std::string_view cp437);
 
 }  // namespace tav49

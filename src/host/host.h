@@ -1,11 +1,18 @@
-// The operations the program takes from its host, as start-up and the test cycle use them.
+// The operations the program takes from its host, as start-up and the pass cycle use them.
 // Texts are code page 437 bytes. Every operation reports failure by throwing Failure.
-// PosixHost is the real one; the tests have a recording fake.
+// PosixHost and WindowsHost are the real ones; the tests have a recording fake.
+//
+// Only showConsole draws: start-up and the cycle call it before the directory steps, the
+// first open of a pass, the key poll and the quit's deletion, so that whatever the program
+// has drawn is on the screen before the system is touched. No other call draws (runShell
+// hands the screen over as its own part).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "base/load_line.h"
 
 namespace tav49 {
 
@@ -24,16 +31,19 @@ class Host {
   virtual std::string dateText() = 0;   // mm-dd-yyyy
   // The clock text and the epoch seconds of one reading.
   virtual ClockReading readClock() = 0;
+  // Brings the terminal to what the console holds: one write when it changed, none when not;
+  // after a resize or a resume the whole screen.
+  virtual void showConsole() = 0;
   // One key, as the bytes that make it up; empty when none is waiting. Never waits.
   virtual std::string pollKey() = 0;
   virtual void makeDirectory(const std::string& name) = 0;
   // Enters the directory, never through a symbolic link; ".." is the parent.
   virtual void changeDirectory(const std::string& path) = 0;
-  // Creates or empties the file and keeps it open under fileNumber (1-15); a-z uppercased.
+  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount);
+  // a-z uppercased.
   virtual void openForOutput(int fileNumber, const std::string& name) = 0;
-  // A double quote, the text, a double quote: three writes.
-  virtual void writeQuoted(int fileNumber, std::string_view text) = 0;
-  virtual void writeLineEnd(int fileNumber) = 0;  // CR LF, one write
+  // The bytes to the open file, in one write.
+  virtual void write(int fileNumber, std::string_view bytes) = 0;
   virtual void close(int fileNumber) = 0;
   // Deletes the test files under the names they were opened with, and nothing else.
   virtual void deleteTestFiles() = 0;

@@ -28,6 +28,11 @@ std::string Keyboard::poll() {
   return queue_.take();
 }
 
+void Keyboard::waitForInput(int milliseconds) {
+  pollfd ready{fd_, POLLIN, 0};
+  ::poll(&ready, 1, milliseconds);
+}
+
 bool Keyboard::readWaiting() {
   if (mayBlock_) {
     pollfd ready{fd_, POLLIN, 0};

@@ -15,6 +15,9 @@ class Keyboard {
   // An escape sequence cut off by the end of a read waits one poll for its rest, so that
   // a function key split in transit is never taken for the letters it ends with.
   std::string poll();
+  // Waits until input arrives, a signal comes or the milliseconds have passed, for a view
+  // that redraws on the clock; nothing is read.
+  void waitForInput(int milliseconds);
 
  private:
   bool readWaiting();  // true when bytes arrived

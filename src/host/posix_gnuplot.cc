@@ -9,8 +9,8 @@
 
 #include <vector>
 
+#include "base/failure.h"
 #include "host/gnuplot.h"
-#include "screen/failure.h"
 
 extern char** environ;
 

@@ -5,12 +5,12 @@
 
 #include <span>
 
+#include "base/failure.h"
 #include "host/file_names.h"
 #include "host/shell.h"
 #include "host/signals.h"
 #include "host/terminal_modes.h"
 #include "host/wall_clock.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 // cannot drive the terminal.
 void refuseUnusableName(const std::string& name, const CommandTail& tail, const char* operation) {
   if (usableName(name) && (tail.valid || name != tail.text)) return;
-  std::string shown = hostName(name);
+  std::string shown = fileSystemName(name);
   for (char& ch : shown) {
     if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
   }
@@ -39,65 +39,51 @@ PosixHost::PosixHost(TextConsole& console, CommandTail tail)
 }
 
 std::string PosixHost::clockText() {
-  return tav49::readClock().text;
+  return readWallClock().text;
 }
 
 ClockReading PosixHost::readClock() {
-  return tav49::readClock();
+  return readWallClock();
 }
 
 std::string PosixHost::dateText() {
-  return tav49::dateText();
+  return readWallDate();
+}
+
+void PosixHost::showConsole() {
+  terminal_.show(console_);
 }
 
 std::string PosixHost::pollKey() {
-  terminal_.show(console_);
   return keyboard_.poll();
 }
 
 void PosixHost::makeDirectory(const std::string& name) {
-  terminal_.show(console_);
   refuseUnusableName(name, tail_, "make directory");
-  tav49::makeDirectory(hostName(name));
+  createDirectory(fileSystemName(name));
 }
 
 void PosixHost::changeDirectory(const std::string& path) {
-  terminal_.show(console_);
   if (path != "..") refuseUnusableName(path, tail_, "enter directory");
-  enterDirectory(hostName(path));
+  enterDirectory(fileSystemName(path));
 }
 
-const std::string& PosixHost::hostFileName(int fileNumber, const std::string& name) {
-  if (fileNumber < 1 || fileNumber > TestFiles::kMaxFileNumber) {
-    throw Failure(EBADF, "file number out of range");
+std::string PosixHost::fileSystemFileName(const std::string& name) const {
+  refuseUnusableName(name, tail_, "create");
+  std::string upper = name;
+  for (char& ch : upper) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
-  if (openedAs_[fileNumber] != name) {
-    refuseUnusableName(name, tail_, "create");
-    std::string upper = name;
-    for (char& ch : upper) {
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    }
-    hostNames_[fileNumber] = hostName(upper);
-    openedAs_[fileNumber] = name;
-  }
-  return hostNames_[fileNumber];
+  return fileSystemName(upper);
 }
 
 void PosixHost::openForOutput(int fileNumber, const std::string& name) {
-  terminal_.show(console_);
-  files_.open(fileNumber, hostFileName(fileNumber, name));
+  files_.open(fileNumber, name,
+              [this](const std::string& asked) { return fileSystemFileName(asked); });
 }
 
-// The writes and closes come after the opens, which have shown the console already: the
-// file work itself draws nothing, and a pass must cost no more than its own calls.
-void PosixHost::writeQuoted(int fileNumber, std::string_view text) {
-  files_.write(fileNumber, "\"");
-  files_.write(fileNumber, text);
-  files_.write(fileNumber, "\"");
-}
-
-void PosixHost::writeLineEnd(int fileNumber) {
-  files_.write(fileNumber, "\r\n");
+void PosixHost::write(int fileNumber, std::string_view bytes) {
+  files_.write(fileNumber, bytes);
 }
 
 void PosixHost::close(int fileNumber) {
@@ -105,8 +91,7 @@ void PosixHost::close(int fileNumber) {
 }
 
 void PosixHost::deleteTestFiles() {
-  terminal_.show(console_);
-  tav49::deleteTestFiles(std::span(hostNames_).subspan(1));
+  deleteFiles(files_.fileSystemNames());
 }
 
 void PosixHost::runShell() {

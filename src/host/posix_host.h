@@ -1,16 +1,13 @@
-// The real host: POSIX calls behind the Host interface. The console is shown on the
-// terminal before every operation that touches the system, so whatever the program has
-// drawn is on the screen before the file work, the key poll or the shell begins.
+// The real host: POSIX calls behind the Host interface.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "host/command_tail.h"
 #include "host/host.h"
 #include "host/keyboard.h"
+#include "host/load_files.h"
 #include "host/terminal.h"
-#include "host/test_files.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -24,12 +21,12 @@ class PosixHost : public Host {
   std::string clockText() override;
   ClockReading readClock() override;
   std::string dateText() override;
+  void showConsole() override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
   void changeDirectory(const std::string& path) override;
   void openForOutput(int fileNumber, const std::string& name) override;
-  void writeQuoted(int fileNumber, std::string_view text) override;
-  void writeLineEnd(int fileNumber) override;
+  void write(int fileNumber, std::string_view bytes) override;
   void close(int fileNumber) override;
   void deleteTestFiles() override;
   void runShell() override;
@@ -40,16 +37,14 @@ class PosixHost : public Host {
   void endProgram();
 
  private:
-  const std::string& hostFileName(int fileNumber, const std::string& name);
+  // The name of a test file as the file system takes it; a refused name is a failure.
+  std::string fileSystemFileName(const std::string& name) const;
 
   TextConsole& console_;
   CommandTail tail_;
   Terminal terminal_;
   Keyboard keyboard_;
-  TestFiles files_;
-  // Test file names as last opened, in code page 437 and as the file system takes them.
-  std::array<std::string, TestFiles::kMaxFileNumber + 1> openedAs_;
-  std::array<std::string, TestFiles::kMaxFileNumber + 1> hostNames_;
+  LoadFiles files_;
 };
 
 }  // namespace tav49

@@ -1,5 +1,4 @@
 // The live view's terminal on POSIX.
-#include <poll.h>
 #include <unistd.h>
 
 #include "host/keyboard.h"
@@ -29,8 +28,7 @@ void LiveTerminal::show(const TextConsole& console) {
 
 // A signal (a resize) ends the wait early as well.
 void LiveTerminal::wait(int milliseconds) {
-  pollfd keys{STDIN_FILENO, POLLIN, 0};
-  poll(&keys, 1, milliseconds);
+  parts_->keyboard.waitForInput(milliseconds);
 }
 
 std::string LiveTerminal::pollKey() {

@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {

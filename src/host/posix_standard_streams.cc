@@ -1,11 +1,13 @@
 // The standard streams as the program finds them, on POSIX.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "host/platform.h"
-#include "screen/failure.h"
+#include "base/failure.h"
+#include "host/standard_streams.h"
+#include "host/terminal.h"
 
 namespace tav49 {
 namespace {
@@ -24,12 +26,62 @@ void putOnDevNull(int fd, int flags) {
   }
 }
 
+void say(int fd, std::string_view text) {
+  ssize_t ignored = write(fd, text.data(), text.size());
+  (void)ignored;  // nowhere left to report a failed report
+}
+
+void writeAll(int fd, std::string_view text, const char* operation) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t count = write(fd, text.data() + sent, text.size() - sent);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw Failure(errno, strerror(errno), operation);
+    }
+    sent += static_cast<std::size_t>(count);
+  }
+}
+
 }  // namespace
 
 void checkStandardStreams() {
   putOnDevNull(STDIN_FILENO, O_RDONLY);
   putOnDevNull(STDERR_FILENO, O_WRONLY);
   if (!isOpen(STDOUT_FILENO)) throw Failure(EBADF, strerror(EBADF), "write the screen");
+}
+
+void sayOnStandardOutput(std::string_view text) {
+  say(STDOUT_FILENO, text);
+}
+
+void sayOnStandardError(std::string_view text) {
+  say(STDERR_FILENO, text);
+}
+
+bool standardErrorIsTerminal() {
+  return isatty(STDERR_FILENO);
+}
+
+void writeAllToStandardOutput(std::string_view text) {
+  writeAll(STDOUT_FILENO, text, "write output");
+}
+
+void writeAllToStandardError(std::string_view text) {
+  writeAll(STDERR_FILENO, text, "");
+}
+
+bool standardInputAndOutputAreTerminals() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+void ignoreBrokenPipe() {
+  signal(SIGPIPE, SIG_IGN);
+}
+
+std::optional<TerminalSize> standardOutputSize() {
+  if (!isatty(STDOUT_FILENO)) return std::nullopt;
+  return reportedSize(STDOUT_FILENO);
 }
 
 }  // namespace tav49

@@ -25,7 +25,7 @@ const Now& now() {
 
 }  // namespace
 
-ClockReading readClock() {
+ClockReading readWallClock() {
   const Now& reading = now();
   const tm& local = reading.local;
   ClockReading clock{"00:00:00", reading.second};
@@ -36,7 +36,7 @@ ClockReading readClock() {
   return clock;
 }
 
-std::string dateText() {
+std::string readWallDate() {
   const tm& local = now().local;
   std::string text = "00-00-0000";
   putTwoDigits(text, 0, local.tm_mon + 1);

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string_view>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {

@@ -7,8 +7,8 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include "base/failure.h"
 #include "host/signals.h"
-#include "screen/failure.h"
 
 extern char** environ;
 

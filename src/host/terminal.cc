@@ -9,9 +9,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/failure.h"
 #include "host/posix_record_host.h"
 #include "host/signals.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 
@@ -22,28 +22,33 @@ Terminal::Terminal(int outFd, Charset charset) : fd_(outFd), charset_(charset) {
 }
 
 void Terminal::show(const TextConsole& console) {
-  if (signals::takeRepaint()) {
-    readSize();
-    view_.invalidate();
-  } else if (view_.cellsKnown && console.revision() == shownRevision_) {
-    return;
-  }
-  render(console, false);
+  if (!repaintIfAsked() && view_.cellsKnown && console.revision() == shownRevision_) return;
+  if (broken_) return;
+  composeFrame(console);
+  send(console);
 }
 
 void Terminal::showHandedOver(const TextConsole& console) {
-  if (signals::takeRepaint()) {
-    readSize();
-    view_.invalidate();
-  }
-  render(console, true);
+  repaintIfAsked();
+  if (broken_) return;
+  composeFrame(console);
+  resetColours(view_, out_);
+  send(console);
 }
 
-void Terminal::render(const TextConsole& console, bool resetColours) {
-  if (broken_) return;
+bool Terminal::repaintIfAsked() {
+  if (!signals::takeRepaint()) return false;
+  readSize();
+  view_.invalidate();
+  return true;
+}
+
+void Terminal::composeFrame(const TextConsole& console) {
   out_.clear();
   renderFrame(console, charset_, view_, out_);
-  if (resetColours) tav49::resetColours(view_, out_);
+}
+
+void Terminal::send(const TextConsole& console) {
   shownRevision_ = console.revision();
   restore_.clear();
   if (console.cursorHidden()) appendEmergencyRestore(console.row(), console.column(), restore_);
@@ -52,12 +57,12 @@ void Terminal::render(const TextConsole& console, bool resetColours) {
 }
 
 void Terminal::readSize() {
-  winsize size{};
   view_.rows = kRows;
   view_.columns = kColumns;
-  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    view_.rows = size.ws_row;
-    view_.columns = size.ws_col;
+  const std::optional<TerminalSize> size = reportedSize(fd_);
+  if (size && size->rows > 0 && size->columns > 0) {
+    view_.rows = size->rows;
+    view_.columns = size->columns;
   }
 }
 
@@ -82,6 +87,12 @@ void Terminal::writeAll() {
       throw Failure(number, strerror(number), "write the screen");
     }
   }
+}
+
+std::optional<TerminalSize> reportedSize(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  return TerminalSize{size.ws_row, size.ws_col};
 }
 
 Charset localeCharset() {

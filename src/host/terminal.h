@@ -2,12 +2,17 @@
 // write(2) per flush, and knows its size and character set.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "host/standard_streams.h"
 #include "screen/frame_diff.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
+
+// The size of the terminal on fd; nothing when fd is not a terminal whose size can be read.
+std::optional<TerminalSize> reportedSize(int fd);
 
 class Terminal {
  public:
@@ -25,7 +30,12 @@ class Terminal {
   void invalidate() { view_.invalidate(); }
 
  private:
-  void render(const TextConsole& console, bool resetColours);
+  // After a resize or a resume: the size read again, the screen repainted whole. True then.
+  bool repaintIfAsked();
+  // The bytes that bring the screen to the console, into out_.
+  void composeFrame(const TextConsole& console);
+  // Writes out_ and keeps what an emergency exit must send while this frame is shown.
+  void send(const TextConsole& console);
   void readSize();
   void writeAll();
 

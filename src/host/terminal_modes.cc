@@ -6,7 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49::terminal_modes {
 namespace {
@@ -56,10 +56,6 @@ void suspend() {
 
 void resume() {
   if (wantRaw) (void)apply(raw);
-}
-
-bool isTerminal() {
-  return modeFd >= 0;
 }
 
 }  // namespace tav49::terminal_modes

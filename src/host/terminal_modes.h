@@ -16,6 +16,5 @@ void leaveRaw();
 // The saved modes for a moment (stop, emergency exit); resume() puts raw back if wanted.
 void suspend();
 void resume();
-bool isTerminal();
 
 }  // namespace tav49::terminal_modes

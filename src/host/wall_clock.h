@@ -8,8 +8,8 @@
 
 namespace tav49 {
 
-ClockReading readClock();  // the text hh:mm:ss, 24-hour, hundredths dropped
-std::string dateText();    // mm-dd-yyyy
+ClockReading readWallClock();  // the text hh:mm:ss, 24-hour, hundredths dropped
+std::string readWallDate();    // mm-dd-yyyy
 // The realtime clock in microseconds since the epoch.
 std::int64_t realtimeMicros();
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "base/failure.h"
 #include "host/gnuplot.h"
 #include "host/windows_text.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 namespace {

@@ -2,15 +2,13 @@
 
 #include <windows.h>
 
-#include <span>
-
+#include "base/failure.h"
 #include "host/file_names.h"
 #include "host/wall_clock.h"
 #include "host/windows_console_control.h"
 #include "host/windows_names.h"
 #include "host/windows_shell.h"
 #include "host/windows_text.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 namespace {
@@ -18,7 +16,7 @@ namespace {
 // The operation text shows a refused name's control bytes as "?", so that the cause line
 // cannot drive the console.
 [[noreturn]] void refuse(const char* operation, const std::string& name) {
-  std::string shown = hostName(name);
+  std::string shown = fileSystemName(name);
   for (char& ch : shown) {
     if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
   }
@@ -33,34 +31,36 @@ WindowsHost::WindowsHost(TextConsole& console, CommandTail tail)
 }
 
 std::string WindowsHost::clockText() {
-  return tav49::readClock().text;
+  return readWallClock().text;
 }
 
 ClockReading WindowsHost::readClock() {
-  return tav49::readClock();
+  return readWallClock();
 }
 
 std::string WindowsHost::dateText() {
-  return tav49::dateText();
+  return readWallDate();
 }
 
-std::string WindowsHost::pollKey() {
+void WindowsHost::showConsole() {
   screen_.show(console_);
+}
+
+// A resize seen here repaints the whole window at the next showConsole.
+std::string WindowsHost::pollKey() {
   std::string key = keyboard_.poll();
   if (keyboard_.takeResize()) screen_.invalidate();
   return key;
 }
 
 void WindowsHost::makeDirectory(const std::string& name) {
-  screen_.show(console_);
-  if (!windowsAcceptsWorkstationName(name, kFiles) || (!tail_.valid && name == tail_.text)) {
+  if (!windowsAcceptsWorkstationName(name) || (!tail_.valid && name == tail_.text)) {
     refuse("make directory", name);
   }
-  makeWindowsDirectory(windowsName(name), hostName(name));
+  createWindowsDirectory(windowsFileName(name));
 }
 
 void WindowsHost::changeDirectory(const std::string& path) {
-  screen_.show(console_);
   if (path == "..") {
     if (!SetCurrentDirectoryW(L"..")) failLastError("enter directory ..");
     return;
@@ -68,41 +68,25 @@ void WindowsHost::changeDirectory(const std::string& path) {
   if (!windowsAcceptsName(path) || (!tail_.valid && path == tail_.text)) {
     refuse("enter directory", path);
   }
-  enterWindowsDirectory(windowsName(path), hostName(path));
+  enterWindowsDirectory(windowsFileName(path));
 }
 
-const std::wstring& WindowsHost::hostFileName(int fileNumber, const std::string& name) {
-  if (fileNumber < 1 || fileNumber > kFiles) {
-    throw Failure(ERROR_INVALID_HANDLE, "file number out of range");
+WindowsFileName WindowsHost::fileSystemFileName(const std::string& name) const {
+  if (!windowsAcceptsName(name) || (!tail_.valid && name == tail_.text)) refuse("create", name);
+  std::string upper = name;
+  for (char& ch : upper) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
-  if (openedAs_[fileNumber] != name) {
-    if (!windowsAcceptsName(name) || (!tail_.valid && name == tail_.text)) refuse("create", name);
-    std::string upper = name;
-    for (char& ch : upper) {
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    }
-    hostNames_[fileNumber] = windowsName(upper);
-    shownNames_[fileNumber] = hostName(upper);
-    openedAs_[fileNumber] = name;
-  }
-  return hostNames_[fileNumber];
+  return windowsFileName(upper);
 }
 
 void WindowsHost::openForOutput(int fileNumber, const std::string& name) {
-  screen_.show(console_);
-  const std::wstring& hostName = hostFileName(fileNumber, name);
-  files_.open(fileNumber, hostName, shownNames_[fileNumber]);
+  files_.open(fileNumber, name,
+              [this](const std::string& asked) { return fileSystemFileName(asked); });
 }
 
-// The writes and closes come after the opens, which have shown the console already.
-void WindowsHost::writeQuoted(int fileNumber, std::string_view text) {
-  files_.write(fileNumber, "\"");
-  files_.write(fileNumber, text);
-  files_.write(fileNumber, "\"");
-}
-
-void WindowsHost::writeLineEnd(int fileNumber) {
-  files_.write(fileNumber, "\r\n");
+void WindowsHost::write(int fileNumber, std::string_view bytes) {
+  files_.write(fileNumber, bytes);
 }
 
 void WindowsHost::close(int fileNumber) {
@@ -110,8 +94,7 @@ void WindowsHost::close(int fileNumber) {
 }
 
 void WindowsHost::deleteTestFiles() {
-  screen_.show(console_);
-  deleteWindowsFiles(std::span(hostNames_).subspan(1), std::span(shownNames_).subspan(1));
+  deleteWindowsFiles(files_.fileSystemNames());
 }
 
 void WindowsHost::runShell() {

@@ -1,15 +1,13 @@
-// The real host on Windows: Win32 calls behind the Host interface. As on POSIX, the console
-// is shown before every operation that touches the system.
+// The real host on Windows: Win32 calls behind the Host interface.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "host/command_tail.h"
 #include "host/host.h"
 #include "host/windows_console.h"
 #include "host/windows_keyboard.h"
-#include "host/windows_test_files.h"
+#include "host/windows_load_files.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -23,12 +21,12 @@ class WindowsHost : public Host {
   std::string clockText() override;
   ClockReading readClock() override;
   std::string dateText() override;
+  void showConsole() override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
   void changeDirectory(const std::string& path) override;
   void openForOutput(int fileNumber, const std::string& name) override;
-  void writeQuoted(int fileNumber, std::string_view text) override;
-  void writeLineEnd(int fileNumber) override;
+  void write(int fileNumber, std::string_view bytes) override;
   void close(int fileNumber) override;
   void deleteTestFiles() override;
   void runShell() override;
@@ -39,21 +37,15 @@ class WindowsHost : public Host {
   void endProgram();
 
  private:
-  static constexpr int kFiles = WindowsTestFiles::kMaxFileNumber;
-
-  const std::wstring& hostFileName(int fileNumber, const std::string& name);
+  // The name of a test file as the file system takes it; a refused name is a failure.
+  WindowsFileName fileSystemFileName(const std::string& name) const;
   void takeBackFromShell();
 
   TextConsole& console_;
   CommandTail tail_;
   WindowsConsole screen_;
   WindowsKeyboard keyboard_;
-  WindowsTestFiles files_;
-  // Test file names as last opened: in code page 437, as the file system takes them, and
-  // as a failure names them.
-  std::array<std::string, kFiles + 1> openedAs_;
-  std::array<std::wstring, kFiles + 1> hostNames_;
-  std::array<std::string, kFiles + 1> shownNames_;
+  WindowsLoadFiles files_;
 };
 
 }  // namespace tav49

@@ -1,5 +1,6 @@
 #include "host/windows_names.h"
 
+#include "base/load_line.h"
 #include "host/file_names.h"
 #include "host/windows_text.h"
 
@@ -31,16 +32,17 @@ bool windowsAcceptsName(std::string_view cp437) {
          cp437.find_first_of(kForbidden) == std::string_view::npos;
 }
 
-bool windowsAcceptsWorkstationName(std::string_view cp437, int testFiles) {
+bool windowsAcceptsWorkstationName(std::string_view cp437) {
   if (!windowsAcceptsName(cp437)) return false;
-  for (int k = 1; k <= testFiles; ++k) {
+  for (int k = 1; k <= kTestFileCount; ++k) {
     if (!windowsAcceptsName(std::string(cp437) + std::to_string(k))) return false;
   }
   return true;
 }
 
-std::wstring windowsName(std::string_view cp437) {
-  return wideText(hostName(cp437));
+WindowsFileName windowsFileName(std::string_view cp437) {
+  std::string shown = fileSystemName(cp437);
+  return {wideText(shown), std::move(shown)};
 }
 
 }  // namespace tav49

@@ -15,9 +15,14 @@ bool windowsAcceptsName(std::string_view cp437);
 
 // The workstation name and every test file name made from it (the name with 1 to 15 after
 // it) are accepted: "COM" itself is a fine directory, but its test file COM1 is a port.
-bool windowsAcceptsWorkstationName(std::string_view cp437, int testFiles);
+bool windowsAcceptsWorkstationName(std::string_view cp437);
 
-// The name in UTF-16, every byte as its code page 437 glyph.
-std::wstring windowsName(std::string_view cp437);
+// A name as the file-system calls take it, in UTF-16, and as a failure names it, in UTF-8.
+struct WindowsFileName {
+  std::wstring wide;
+  std::string shown;
+};
+// Every byte of the code page 437 name as its glyph.
+WindowsFileName windowsFileName(std::string_view cp437);
 
 }  // namespace tav49

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/failure.h"
 #include "host/windows_text.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 namespace {

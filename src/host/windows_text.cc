@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 

@@ -43,7 +43,7 @@ const Now& now() {
 
 }  // namespace
 
-ClockReading readClock() {
+ClockReading readWallClock() {
   const Now& reading = now();
   const SYSTEMTIME& local = reading.local;
   ClockReading clock{"00:00:00", reading.second};
@@ -53,7 +53,7 @@ ClockReading readClock() {
   return clock;
 }
 
-std::string dateText() {
+std::string readWallDate() {
   const SYSTEMTIME& local = now().local;
   std::string text = "00-00-0000";
   putTwoDigits(text, 0, local.wMonth);

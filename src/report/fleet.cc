@@ -6,8 +6,12 @@
 namespace tav49 {
 
 Micros RunSummary::last() const {
-  if (ended) return std::max(end.time, lastIntervalEnd);
+  if (ended) return end.time;
   return intervals > 0 ? lastIntervalEnd : start.time;
+}
+
+std::uint64_t RunSummary::passesCompleted() const {
+  return ended ? std::max(passes, end.passesCompleted) : passes;
 }
 
 const IntervalLine* RunSummary::latest() const {
@@ -79,8 +83,8 @@ Figures Fleet::figuresOf(const RunSummary& run) {
   Figures figures;
   figures.first = run.first();
   figures.last = run.last();
-  figures.passes = run.passes;
-  figures.passesPerSecond = rate(run.passes, figures.first, figures.last);
+  figures.passes = run.passesCompleted();
+  figures.passesPerSecond = rate(figures.passes, figures.first, figures.last);
   percentiles(run.passTimes, run.maxUs, figures);
   figures.longestGap = run.longestGap;
   return figures;
@@ -94,7 +98,7 @@ Figures Fleet::fleetFigures() const {
     const RunSummary& run = runs_[i];
     figures.first = i == 0 ? run.first() : std::min(figures.first, run.first());
     figures.last = i == 0 ? run.last() : std::max(figures.last, run.last());
-    figures.passes += run.passes;
+    figures.passes += run.passesCompleted();
     merged.merge(run.passTimes);
     max = std::max(max, run.maxUs);
     figures.longestGap = std::max(figures.longestGap, run.longestGap);

@@ -19,8 +19,8 @@ struct RunSummary {
   StartLine start;
   std::string source;  // the file it came from
   Histogram passTimes;
-  std::uint64_t passes = 0;
-  std::uint64_t maxUs = 0;  // exact, from the intervals' max
+  std::uint64_t passes = 0;  // in the intervals
+  std::uint64_t maxUs = 0;   // exact, from the intervals' max
   std::size_t intervals = 0;
   Micros lastIntervalEnd = 0;
   // The longest stretch in which no pass ended: from the start line to the first interval,
@@ -37,9 +37,13 @@ struct RunSummary {
   Micros seenAt = 0;
 
   Ending ending() const { return ended ? end.ending : Ending::kRunning; }
-  // The run's span: its start line to its end line, or to its latest interval's end.
+  // The run's span: its start line to its end line (which falls inside the last, partial
+  // second), or to its latest interval's end while it has none.
   Micros first() const { return start.time; }
   Micros last() const;
+  // The end line's count once there is one: after a signal or a lost terminal it also holds
+  // the passes of the unfinished last second, which no interval has.
+  std::uint64_t passesCompleted() const;
   const IntervalLine* latest() const;
   bool failed() const;  // ended through the trap, a signal or the terminal going away
 };

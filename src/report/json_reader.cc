@@ -2,7 +2,7 @@
 
 #include <errno.h>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {

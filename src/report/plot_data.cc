@@ -71,12 +71,14 @@ std::string colourOf(std::size_t index, std::size_t count) {
 
 PlotData::PlotData(Micros first, Micros last) {
   origin_ = first / kMicrosPerSecond * kMicrosPerSecond;
-  last_ = std::max(last, origin_ + kMicrosPerSecond);
-  const Micros seconds = (last_ - origin_ + kMicrosPerSecond - 1) / kMicrosPerSecond;
+  last_ = std::max(last, origin_);
+  // Every second that [first, last] touches, the one `last` falls in too: a run's last
+  // interval is the second its end line falls in.
+  const Micros seconds = (last_ - origin_) / kMicrosPerSecond + 1;
   const Micros widthSeconds =
       std::max<Micros>(1, (seconds + static_cast<Micros>(kMaxBins) - 1) / kMaxBins);
   width_ = widthSeconds * kMicrosPerSecond;
-  count_ = static_cast<std::size_t>((last_ - origin_ + width_ - 1) / width_);
+  count_ = static_cast<std::size_t>((last_ - origin_) / width_ + 1);
   fleetBins_.resize(count_);
 }
 

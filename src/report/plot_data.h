@@ -18,7 +18,7 @@ class PlotData : public RecordSink {
  public:
   static constexpr std::size_t kMaxBins = 1500;
 
-  // Bins cover [first, last] of the fleet.
+  // Bins cover [first, last] of the fleet, both ends included.
   PlotData(Micros first, Micros last);
 
   std::size_t startRun(const StartLine& start, const std::string& source) override;

@@ -2,8 +2,8 @@
 
 #include <errno.h>
 
+#include "base/failure.h"
 #include "record/histogram.h"
-#include "screen/failure.h"
 
 namespace tav49 {
 namespace {

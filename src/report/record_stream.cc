@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {

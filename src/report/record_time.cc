@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {

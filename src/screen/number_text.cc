@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 

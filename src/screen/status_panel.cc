@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "screen/panel_layout.h"
+
 namespace tav49 {
 namespace {
 
@@ -26,11 +28,13 @@ constexpr std::string_view kDoubleHorizontal = "\xCD";
 void drawStatusPanel(TextConsole& console, std::string_view versionText,
                      std::string_view directoryName, std::string_view previousClockText) {
   const std::string shadeLine = repeat(76, kShade);
-  const std::string speedBoxTop =
-      std::string(21, ' ') + "\xC9" + repeat(24, kDoubleHorizontal) + "\xBB";
+  // The speed boxes: their labels fill the margin left of the left border.
+  const std::string boxMargin(panel::kBoxLeftBorder - 1, ' ');
+  const int boxInner = panel::kBoxRightBorder - panel::kBoxLeftBorder - 1;
+  const std::string speedBoxTop = boxMargin + "\xC9" + repeat(boxInner, kDoubleHorizontal) + "\xBB";
   const std::string speedBoxBottom =
-      std::string(21, ' ') + "\xC8" + repeat(24, kDoubleHorizontal) + "\xBC";
-  const std::string innerBlanks(24, ' ');
+      boxMargin + "\xC8" + repeat(boxInner, kDoubleHorizontal) + "\xBC";
+  const std::string innerBlanks(boxInner, ' ');
 
   const std::string lightLine = repeat(74, kLightHorizontal);
   printLine(console, "\xDA" + lightLine + "\xBF");
@@ -66,15 +70,15 @@ void drawStatusPanel(TextConsole& console, std::string_view versionText,
                     std::string(kDoubleVertical));
   console.printText(speedBoxBottom);
 
-  console.moveTo(16, 10);
+  console.moveTo(panel::kDirectoryRow, panel::kDirectoryColumn);
   console.printText("Output Directory for this workstation is : ");
   console.printText(directoryName);
   console.lineEnd();
-  console.moveTo(17, 24);
+  console.moveTo(panel::kShellHintRow, panel::kShellHintColumn);
   printLine(console, "Type S to SHELL to dos");
-  console.moveTo(18, 28);
+  console.moveTo(panel::kQuitHintRow, panel::kQuitHintColumn);
   printLine(console, "Press Q to QUIT");
-  console.moveTo(12, 25);
+  console.moveTo(panel::kStartedRow, panel::kStartedColumn);
   console.printText("Time started : ");
   console.printText(previousClockText);
 }

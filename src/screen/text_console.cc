@@ -1,6 +1,6 @@
 #include "screen/text_console.h"
 
-#include "screen/failure.h"
+#include "base/failure.h"
 #include "screen/number_text.h"
 
 namespace tav49 {

@@ -30,7 +30,11 @@ class TextConsole {
   void printNumber(double value);  // a blank, the number text, a blank
   void lineEnd();
   void setForeground(int colour);  // 0-31; 16-31 set the blink bit; else failure 5
+  // The screen goes to another program (the shell) or back to the terminal at the end: the
+  // cursor is shown where it stands, and its place is kept.
   void handOver();
+  // The screen comes back from the shell: the cursor is hidden again, at the place it had
+  // at the hand-over.
   void takeBack();
 
   const Frame& frame() const { return frame_; }

@@ -1,56 +1,42 @@
 // Workstations against a real file server across real links: the lab (lab/lab) puts a
 // server and workstations in network namespaces, mounts the server's folder on each
 // workstation through sshfs and through smbnetfs (SMB), and puts faults on one link.
-// Each workstation's tav49 runs in a pseudo-terminal; its pass count is read off the
-// panel through libvterm. The figures measured are printed for the record.
+// Each workstation's tav49 runs in a pseudo-terminal, its pass count read off the panel
+// through libvterm; or headless, started together as an orchestrator starts them, with
+// run records that the real tav49-report reads (the table, the plot, the live view in a
+// pseudo-terminal), the passes checked against the servers' own logs. The figures
+// measured are printed for the record.
 #include <fcntl.h>
+#include <glob.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
+#include "record_reading.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
 
 const std::string kLab = TAV49_SOURCE_DIR "/lab/lab";
 // Seconds that any single wait of a test may take: a start, a quit, the lab going up.
 constexpr double kBound = 30;
-
-double now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-void sleepSeconds(double seconds) {
-  const timespec pause{static_cast<time_t>(seconds),
-                       static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
-  nanosleep(&pause, nullptr);
-}
-
-bool waitFor(const std::function<bool()>& condition, double seconds) {
-  const double deadline = now() + seconds;
-  while (!condition()) {
-    if (now() > deadline) return false;
-    sleepSeconds(0.02);
-  }
-  return true;
-}
 
 bool onPath(const std::string& name) {
   for (const char* dir : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
@@ -72,20 +58,24 @@ std::string missingPrerequisite() {
        {"ip", "nsenter", "nft", "sshd", "ssh", "ssh-keygen", "sshfs", "fusermount3", "smbd",
         "smbpasswd", "smbnetfs", "vde_switch", "wirefilter"}) {
     if (!onPath(program)) {
-      return std::string(program) + " is not installed (lab/install-deps.sh installs it)";
+      return std::string(program) + " is not installed (scripts/install-deps.sh installs it)";
     }
   }
+  glob_t audit{};
+  const bool audited = glob("/usr/lib/*/samba/vfs/full_audit.so", 0, nullptr, &audit) == 0;
+  globfree(&audit);
+  if (!audited) return "smbd's full_audit module is not installed (package samba-vfs-modules)";
   return "";
 }
 
-// A run of the lab script in a process group of its own (as a command typed at a shell),
-// its output going to a file.
-class LabCommand {
+// A program run in a process group of its own (as a command typed at a shell), standard
+// input from /dev/null, its output going to files; killed with its group if the test
+// ends before it does.
+class Command {
  public:
-  LabCommand(const std::string& labDir, const std::vector<std::string>& args,
-             const std::string& log, const std::string& path = "") {
-    std::vector<std::string> text = {"/bin/bash", kLab};
-    text.insert(text.end(), args.begin(), args.end());
+  Command(const std::vector<std::string>& words, const std::vector<std::string>& environment,
+          const std::string& output, const std::string& errors = "") {
+    std::vector<std::string> text = words;
     std::vector<char*> argv;
     for (std::string& arg : text) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -94,41 +84,66 @@ class LabCommand {
     if (pid_ == 0) {
       setpgid(0, 0);
       const int input = open("/dev/null", O_RDONLY);
-      const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      if (input < 0 || output < 0) _exit(126);
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      const int err =
+          errors.empty() ? out : open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (input < 0 || out < 0 || err < 0) _exit(126);
       dup2(input, 0);
-      dup2(output, 1);
-      dup2(output, 2);
-      setenv("TAV49_LAB", labDir.c_str(), 1);
-      if (!path.empty()) setenv("PATH", path.c_str(), 1);
+      dup2(out, 1);
+      dup2(err, 2);
+      for (const std::string& entry : environment) {
+        const auto equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+      }
       execv(argv[0], argv.data());
       _exit(127);
     }
     setpgid(pid_, pid_);
   }
-  ~LabCommand() {
+  ~Command() {
     if (!reaped_) {
       kill(-pid_, SIGKILL);
       waitpid(pid_, &status_, 0);
     }
   }
-  LabCommand(const LabCommand&) = delete;
-  LabCommand& operator=(const LabCommand&) = delete;
+  Command(const Command&) = delete;
+  Command& operator=(const Command&) = delete;
 
+  bool running() { return !(reaped_ || (reaped_ = waitpid(pid_, &status_, WNOHANG) == pid_)); }
   // The exit status, or -1 when it did not end within the time.
   int wait(double seconds) {
-    waitFor([&] { return reaped_ || (reaped_ = waitpid(pid_, &status_, WNOHANG) == pid_); },
-            seconds);
+    waitFor([&] { return !running(); }, seconds);
     if (!reaped_) return -1;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
   }
   // What Ctrl-C does at a terminal: SIGINT to the whole foreground process group.
-  void interrupt() { kill(-pid_, SIGINT); }
+  void interrupt() { signal(SIGINT); }
+  void signal(int sig) { kill(-pid_, sig); }
 
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
   int status_ = 0;
+};
+
+// A run of the lab script on the lab folder, its output going to the log.
+class LabCommand : public Command {
+ public:
+  LabCommand(const std::string& labDir, const std::vector<std::string>& args,
+             const std::string& log, std::vector<std::string> environment = {})
+      : Command(words(args), withLab(std::move(environment), labDir), log) {}
+
+ private:
+  static std::vector<std::string> words(const std::vector<std::string>& args) {
+    std::vector<std::string> text = {"/bin/bash", kLab};
+    text.insert(text.end(), args.begin(), args.end());
+    return text;
+  }
+  static std::vector<std::string> withLab(std::vector<std::string> environment,
+                                          const std::string& labDir) {
+    environment.push_back("TAV49_LAB=" + labDir);
+    return environment;
+  }
 };
 
 // Mount points in a folder, from the mount table.
@@ -181,6 +196,8 @@ class Lab {
   Lab& operator=(const Lab&) = delete;
 
   const std::string& dir() const { return dir_; }
+  // The server's own folder behind both shares, as the servers name it in their logs.
+  std::string exportDir() const { return std::filesystem::canonical(dir_).string() + "/export"; }
   std::string log() const { return logs_.path() + "/lab.log"; }
   std::string logText() const { return readFile(log()); }
   // The lab's daemons' own logs, for failure messages.
@@ -193,11 +210,12 @@ class Lab {
     return text;
   }
 
-  // Runs a lab command to its end; its exit status.
+  // Runs a lab command to its end, with KEY=VALUE entries added to its environment; its
+  // exit status.
   int run(const std::vector<std::string>& args, double seconds = kBound,
-          const std::string& path = "") {
+          const std::vector<std::string>& environment = {}) {
     if (args.at(0) == "up" || prefix_.empty()) rememberPrefix();
-    LabCommand command(dir_, args, log(), path);
+    LabCommand command(dir_, args, log(), environment);
     const int status = command.wait(seconds);
     rememberPrefix();
     return status;
@@ -240,14 +258,6 @@ class Lab {
   TemporaryDirectory logs_;
 };
 
-// The number in "This test has been run N times", or -1 while the line is not shown.
-int runCount(const TerminalSession& session) {
-  const std::string prefix = "This test has been run ";
-  const std::string line = session.text(13, 21, 80);
-  if (line.compare(0, prefix.size(), prefix) != 0) return -1;
-  return atoi(line.c_str() + prefix.size());
-}
-
 struct Mount {
   std::string name;
   bool smb;
@@ -266,7 +276,7 @@ class FleetLab : public ::testing::TestWithParam<Mount> {
     const std::string missing = missingPrerequisite();
     if (!missing.empty()) GTEST_SKIP() << "no lab on this machine: " << missing;
     lab_ = std::make_unique<Lab>();
-    ASSERT_EQ(lab_->run({"up", "3"}), 0) << lab_->logText();
+    ASSERT_EQ(lab_->run({"up", "3"}, kBound, upEnvironment_), 0) << lab_->logText();
   }
 
   void TearDown() override {
@@ -299,7 +309,7 @@ class FleetLab : public ::testing::TestWithParam<Mount> {
 
   bool allCountAtLeast(int passes) {
     for (const auto& workstation : workstations_) {
-      if (runCount(*workstation) < passes) return false;
+      if (runCounterShown(*workstation) < passes) return false;
     }
     return true;
   }
@@ -327,6 +337,8 @@ class FleetLab : public ::testing::TestWithParam<Mount> {
     }
   }
 
+  // KEY=VALUE entries for the lab's "up" (TAV49_LAB_TIMEOUT).
+  std::vector<std::string> upEnvironment_;
   std::unique_ptr<Lab> lab_;
   std::vector<std::unique_ptr<TerminalSession>> workstations_;
 };
@@ -340,14 +352,14 @@ TEST_P(FleetLab, DelayedWorkstationMakesFarFewerPasses) {
 
   // Passes per second over a fixed window, counted on each panel.
   constexpr double kWindow = 8;
-  std::vector<int> before;
-  for (const auto& workstation : workstations_) before.push_back(runCount(*workstation));
+  std::vector<long> before;
+  for (const auto& workstation : workstations_) before.push_back(runCounterShown(*workstation));
   const double start = now();
   watch([] { return false; }, kWindow);
   const double elapsed = now() - start;
   std::vector<double> rates;
   for (std::size_t i = 0; i < workstations_.size(); ++i) {
-    rates.push_back((runCount(*workstations_[i]) - before[i]) / elapsed);
+    rates.push_back((runCounterShown(*workstations_[i]) - before[i]) / elapsed);
     printf("lab figure: %s %s%s: %.1f passes/s\n", GetParam().name.c_str(),
            kWorkstations[i].c_str(), i == 2 ? " (10 ms delay each way)" : "", rates[i]);
     RecordProperty(kWorkstations[i] + "_passes_per_second", std::to_string(rates[i]));
@@ -367,7 +379,7 @@ TEST_P(FleetLab, CutLinkEndsThatRunThroughTheTrapAndTheOthersGoOn) {
 
   ASSERT_EQ(lab_->run({"cut", "ws3"}), 0) << lab_->logText();
   const double cut = now();
-  const int othersAtCut = runCount(*workstations_[0]) + runCount(*workstations_[1]);
+  const long othersAtCut = runCounterShown(*workstations_[0]) + runCounterShown(*workstations_[1]);
   TerminalSession& isolated = *workstations_[2];
   ASSERT_TRUE(watch([&] { return !isolated.running(); }, kBound)) << screens();
   const double toTrap = now() - cut;
@@ -381,11 +393,13 @@ TEST_P(FleetLab, CutLinkEndsThatRunThroughTheTrapAndTheOthersGoOn) {
   EXPECT_EQ(isolated.text(1, 24, 42), "I have a problem !!") << screens();
   EXPECT_EQ(isolated.text(4, 1, 51), "Tav49 is trying to create a subdirectory called WS3");
 
-  const int othersAfterTrap = runCount(*workstations_[0]) + runCount(*workstations_[1]);
+  const long othersAfterTrap =
+      runCounterShown(*workstations_[0]) + runCounterShown(*workstations_[1]);
   EXPECT_GT(othersAfterTrap, othersAtCut) << screens();
   EXPECT_TRUE(watch(
       [&] {
-        return runCount(*workstations_[0]) + runCount(*workstations_[1]) >= othersAfterTrap + 4;
+        return runCounterShown(*workstations_[0]) + runCounterShown(*workstations_[1]) >=
+               othersAfterTrap + 4;
       },
       kBound))
       << screens();
@@ -393,11 +407,363 @@ TEST_P(FleetLab, CutLinkEndsThatRunThroughTheTrapAndTheOthersGoOn) {
   quitAll();
 }
 
-INSTANTIATE_TEST_SUITE_P(Mounts, FleetLab,
-                         ::testing::Values(Mount{"sshfs", false}, Mount{"smb", true}),
-                         [](const ::testing::TestParamInfo<Mount>& info) {
-                           return info.param.name;
-                         });
+const auto kMounts = ::testing::Values(Mount{"sshfs", false}, Mount{"smb", true});
+
+std::string mountName(const ::testing::TestParamInfo<Mount>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounts, FleetLab, kMounts, mountName);
+
+// --- A fleet with run records: workstations started together without a terminal, as an
+// orchestrator starts them, their records read by the real tav49-report.
+
+struct Output {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Output runReport(const std::vector<std::string>& args) {
+  TemporaryDirectory files;
+  std::vector<std::string> words = {TAV49_REPORT_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  Output output;
+  {
+    Command report(words, {}, files.path() + "/out", files.path() + "/err");
+    output.status = report.wait(kBound);
+  }
+  output.out = readFile(files.path() + "/out");
+  output.err = readFile(files.path() + "/err");
+  return output;
+}
+
+// A row of tav49-report's table.
+struct TableRow {
+  std::string name;
+  long long passes = -1;
+  double perSecond = -1;
+  double p50Ms = -1;
+  std::string ending;
+};
+
+// The table's rows in its order: the runs worst first, then the fleet.
+std::vector<TableRow> tableRows(const std::string& table) {
+  std::vector<TableRow> rows;
+  std::istringstream lines(table);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '-') continue;
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    // "fleet (3)" is two words where a workstation's name is one.
+    const std::size_t shift = words.size() > 1 && words[1].front() == '(' ? 1 : 0;
+    if (words.size() < 15 + shift) {
+      ADD_FAILURE() << "a short row: " << line;
+      continue;
+    }
+    TableRow row;
+    row.name = shift ? words[0] + " " + words[1] : words[0];
+    row.passes = atoll(words[5 + shift].c_str());
+    row.perSecond = atof(words[6 + shift].c_str());
+    row.p50Ms = atof(words[8 + shift].c_str());
+    for (std::size_t i = 14 + shift; i < words.size(); ++i) {
+      row.ending += (row.ending.empty() ? "" : " ") + words[i];
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The width and height in a PNG's IHDR chunk; 0 x 0 when the bytes are not a PNG.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      bytes.compare(12, 4, "IHDR") != 0) {
+    return {0, 0};
+  }
+  const auto number = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+  };
+  return {number(16), number(20)};
+}
+
+// How many passes the server saw of each of a workstation's 15 test files, from the
+// server's own logs (lab/lab makes them): over sshfs, the closes that sftp-server logged
+// after 168 bytes had been written to the file, one a pass; over SMB, the writes that
+// smbd's full_audit logged from the workstation's address, 12 a pass.
+std::vector<long long> serverPasses(const Lab& lab, bool smb, std::size_t workstation) {
+  const std::string log = readFile(lab.dir() + (smb ? "/log/smbd.log" : "/log/sftp-server.log"));
+  std::map<std::string, long long> counts;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r')) line.pop_back();  // sftp-server ends its lines with \r\n
+    ++counts[line];
+  }
+  const std::string name = kNames[workstation];
+  const std::string folder = lab.exportDir() + "/tav49/" + name + "/";
+  const std::string address = "10.249.0." + std::to_string(11 + workstation);
+  std::vector<long long> passes;
+  for (int k = 1; k <= 15; ++k) {
+    const std::string file = folder + name + std::to_string(k);
+    if (smb) {
+      const long long writes =
+          counts[address + "|pwrite_send|ok|" + file] + counts[address + "|pwrite|ok|" + file];
+      passes.push_back(writes % 12 == 0 ? writes / 12 : -writes);  // negative: not whole passes
+    } else {
+      passes.push_back(counts["close \"" + file + "\" bytes read 0 written 168"]);
+    }
+  }
+  return passes;
+}
+
+class FleetRecords : public FleetLab {
+ protected:
+  // tav49 on workstation i as an orchestrator over ssh starts it: standard input and
+  // output /dev/null (no terminal), in the folder tav49 of the share, with the options;
+  // its standard error goes to errorsOf(i).
+  void startHeadless(std::size_t i, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"run"};
+    if (GetParam().smb) args.push_back("--smb");
+    args.insert(args.end(), {kWorkstations[i], "/bin/sh", "-c",
+                             "cd tav49 && exec \"$@\" >/dev/null", "sh", TAV49_BINARY});
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(kNames[i]);
+    runs_.push_back(std::make_unique<LabCommand>(lab_->dir(), args, errorsOf(i)));
+  }
+  std::string errorsOf(std::size_t i) const { return files_.path() + "/" + kNames[i] + ".err"; }
+
+  // "--start-at @SECONDS" a little ahead, for every workstation alike.
+  static std::vector<std::string> startTogether(time_t at) {
+    return {"--start-at", "@" + std::to_string(at)};
+  }
+
+  TemporaryDirectory files_;
+  std::vector<std::unique_ptr<LabCommand>> runs_;
+};
+
+constexpr int kRunSeconds = 8;
+
+// Three workstations for a fixed time, the third behind a delay: the report ranks it
+// worst, its p50 several times the others', the fleet's passes are the sum of theirs, and
+// every record counts the passes the server saw.
+TEST_P(FleetRecords, ReportRanksTheDelayedOneWorstAndTheServerSawEveryPass) {
+  const bool smb = GetParam().smb;
+  // A pass is about 25 round trips over sshfs and about 340 over SMB: 1 ms each way slows
+  // SMB about as much as 10 ms slows sshfs.
+  const int delayMs = smb ? 1 : 10;
+  ASSERT_EQ(lab_->run({"delay", "ws3", std::to_string(delayMs), "0"}), 0) << lab_->logText();
+  const std::string share = lab_->exportDir() + "/tav49";
+  std::filesystem::create_directories(share + "/records");
+  // smbnetfs cannot open a file for appending (the open fails with EIO), so over SMB
+  // each workstation keeps its record on its own disk; over sshfs it is on the share.
+  const std::string records = smb ? files_.path() + "/records" : share + "/records";
+  std::filesystem::create_directories(records);
+  const time_t startAt = time(nullptr) + 2;
+  for (std::size_t i = 0; i < kWorkstations.size(); ++i) {
+    std::vector<std::string> options = startTogether(startAt);
+    const std::string record = kNames[i] + ".jsonl";
+    options.insert(options.end(), {"--duration", std::to_string(kRunSeconds), "--log",
+                                   smb ? records + "/" + record : "records/" + record});
+    startHeadless(i, options);
+  }
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    SCOPED_TRACE(kNames[i]);
+    EXPECT_EQ(runs_[i]->wait(2 + kRunSeconds + kBound), 0)
+        << readFile(errorsOf(i)) << lab_->daemonLogs();
+  }
+
+  std::map<std::string, long long> passes;
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    SCOPED_TRACE(kNames[i]);
+    const Record record = readRecord(records + "/" + kNames[i] + ".jsonl");
+    expectOneRun(record, kNames[i]);
+    if (record.lines.empty()) continue;
+    // Started together: every first pass began in the second asked for.
+    const double began = secondsOf(textField(record.lines.front(), "time"));
+    EXPECT_GE(began, static_cast<double>(startAt));
+    EXPECT_LT(began, static_cast<double>(startAt) + 1);
+    const std::string& end = record.lines.back();
+    EXPECT_EQ(textField(end, "ending"), "duration") << end;
+    passes[kNames[i]] = numberField(end, "passes_completed");
+    EXPECT_EQ(intervalPasses(record), passes[kNames[i]]);
+    EXPECT_GT(passes[kNames[i]], 0);
+    EXPECT_EQ(serverPasses(*lab_, smb, i), std::vector<long long>(15, passes[kNames[i]]));
+  }
+
+  const Output report = runReport({records});
+  ASSERT_EQ(report.status, 0) << report.err;
+  const std::vector<TableRow> rows = tableRows(report.out);
+  ASSERT_EQ(rows.size(), 4u) << report.out;
+  EXPECT_EQ(rows[0].name, "WS3") << "the delayed one is worst:\n" << report.out;
+  EXPECT_GT(rows[0].p50Ms, 4 * std::max(rows[1].p50Ms, rows[2].p50Ms)) << report.out;
+  long long sum = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(rows[k].passes, passes[rows[k].name]) << report.out;
+    EXPECT_EQ(rows[k].ending, "time") << report.out;
+    sum += rows[k].passes;
+    const std::string delay =
+        rows[k].name == "WS3" ? " (" + std::to_string(delayMs) + " ms each way)" : "";
+    printf("lab figure: %s %s%s: %.1f passes/s, p50 %.1f ms\n", GetParam().name.c_str(),
+           rows[k].name.c_str(), delay.c_str(), rows[k].perSecond, rows[k].p50Ms);
+    RecordProperty(rows[k].name + "_passes_per_second", std::to_string(rows[k].perSecond));
+    RecordProperty(rows[k].name + "_p50_ms", std::to_string(rows[k].p50Ms));
+  }
+  EXPECT_EQ(rows[3].name, "fleet (3)");
+  EXPECT_EQ(rows[3].passes, sum) << report.out;
+
+  // A plot of the run, drawn by gnuplot.
+  if (!onPath("gnuplot")) {
+    printf("no plot: gnuplot is not installed (Debian package gnuplot-nox)\n");
+    return;
+  }
+  const std::string png = files_.path() + "/fleet.png";
+  const Output plot = runReport({"--plot", png, records});
+  EXPECT_EQ(plot.status, 0) << plot.err;
+  EXPECT_EQ(pngSize(readFile(png)), std::make_pair(1600u, 1200u));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounts, FleetRecords, kMounts, mountName);
+
+// Long enough a mount timeout for the live view to call a silent run stalled (after 5 s)
+// before the mount gives up on it.
+constexpr int kCutTimeout = 12;
+
+class FleetRecordsCut : public FleetRecords {
+ protected:
+  FleetRecordsCut() { upEnvironment_ = {"TAV49_LAB_TIMEOUT=" + std::to_string(kCutTimeout)}; }
+};
+
+// The row of a workstation in the live view; empty while it is not shown.
+std::string liveRow(const TerminalSession& live, const std::string& name) {
+  for (int row = 7; row <= 23; ++row) {
+    if (live.text(row, 1, 12).rfind(name + " ", 0) == 0) return live.text(row);
+  }
+  return "";
+}
+
+int liveRowNumber(const TerminalSession& live, const std::string& name) {
+  for (int row = 7; row <= 23; ++row) {
+    if (live.text(row, 1, 12).rfind(name + " ", 0) == 0) return row;
+  }
+  return 0;
+}
+
+bool shows(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// One workstation's link is cut for good: the live view shows it stalled while it hangs,
+// its run ends through the trap screen (status 1) when the mount gives up, its record's
+// end line says so and why, and the others go on until they are stopped.
+TEST_P(FleetRecordsCut, CutOneTrapsItsRecordSaysWhyAndTheLiveViewShowsTheStall) {
+  std::filesystem::create_directories(lab_->exportDir() + "/tav49");
+  // On the workstations' own disks: a record behind the cut link could not take the end
+  // line.
+  const std::string records = files_.path() + "/records";
+  std::filesystem::create_directories(records);
+  const time_t startAt = time(nullptr) + 2;
+  for (std::size_t i = 0; i < kWorkstations.size(); ++i) {
+    std::vector<std::string> options = startTogether(startAt);
+    options.insert(options.end(), {"--log", records + "/" + kNames[i] + ".jsonl"});
+    startHeadless(i, options);
+  }
+  TerminalSession live({.args = {"--live", records}, .program = TAV49_REPORT_BINARY});
+  const auto intervals = [&](std::size_t i) {
+    return linesOfType(readRecord(records + "/" + kNames[i] + ".jsonl"), "interval").size();
+  };
+  ASSERT_TRUE(live.waitUntil(
+      [&] {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+          if (intervals(i) < 2 || !shows(liveRow(live, kNames[i]), "running")) return false;
+        }
+        return true;
+      },
+      2 + kBound))
+      << live.screenText() << lab_->daemonLogs();
+
+  ASSERT_EQ(lab_->run({"cut", "ws3"}), 0) << lab_->logText();
+  const double cut = now();
+  LabCommand& isolated = *runs_[2];
+  // While it waits on its mount: stalled in red, the others running.
+  live.waitUntil([&] { return !isolated.running() || shows(liveRow(live, "WS3"), "STALLED"); },
+                 kCutTimeout + kBound);
+  EXPECT_TRUE(isolated.running()) << "ended before the live view showed it stalled";
+  EXPECT_TRUE(shows(liveRow(live, "WS3"), "STALLED")) << live.screenText();
+  printf("lab figure: %s: the live view shows the cut workstation stalled %.1f s after the cut\n",
+         GetParam().name.c_str(), now() - cut);
+  EXPECT_EQ(liveRowNumber(live, "WS3"), 7) << "the stalled one first:\n" << live.screenText();
+  EXPECT_EQ(live.cell(7, 1).foreground, 12);  // light red
+  EXPECT_TRUE(shows(liveRow(live, "WS1"), "running")) << live.screenText();
+  EXPECT_TRUE(shows(liveRow(live, "WS2"), "running")) << live.screenText();
+
+  // The mount gives up after its timeout (smbnetfs at times after a second one, on
+  // connecting anew): the trap screen, status 1.
+  ASSERT_TRUE(live.waitUntil([&] { return !isolated.running(); }, 2 * kCutTimeout + kBound))
+      << live.screenText();
+  const double toTrap = now() - cut;
+  printf("lab figure: %s: the cut workstation's trap %.1f s after the cut (mount timeout %d s)\n",
+         GetParam().name.c_str(), toTrap, kCutTimeout);
+  RecordProperty("seconds_to_trap", std::to_string(toTrap));
+  EXPECT_EQ(isolated.wait(0), 1);
+  EXPECT_GE(toTrap, kCutTimeout - 1);
+  EXPECT_LE(toTrap, (GetParam().smb ? 2 : 1) * kCutTimeout + 4);
+
+  const Record record = readRecord(records + "/WS3.jsonl");
+  expectOneRun(record, "WS3");
+  const std::string& end = record.lines.back();
+  EXPECT_EQ(textField(end, "ending"), "trap") << end;
+  EXPECT_EQ(numberField(end, "status"), 1) << end;
+  EXPECT_EQ(numberField(end, "passes_completed"), intervalPasses(record)) << end;
+  const std::string cause = textField(end, "cause");
+  EXPECT_TRUE(cause.starts_with("error ")) << end;
+  EXPECT_EQ(readFile(errorsOf(2)), "Tav49: " + cause + "\n");
+  EXPECT_TRUE(live.waitUntil([&] { return shows(liveRow(live, "WS3"), "ended: trap"); }, 5))
+      << live.screenText();
+
+  // The others go on after the trap, each second in its interval line, until an
+  // orchestrator's stop ends them.
+  const double trapTime = secondsOf(textField(end, "time"));
+  const auto lastIntervalStart = [&](std::size_t i) {
+    const auto lines = linesOfType(readRecord(records + "/" + kNames[i] + ".jsonl"), "interval");
+    return lines.empty() ? 0 : secondsOf(textField(lines.back(), "start"));
+  };
+  EXPECT_TRUE(live.waitUntil(
+      [&] { return lastIntervalStart(0) > trapTime + 2 && lastIntervalStart(1) > trapTime + 2; },
+      kBound));
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(kNames[i]);
+    EXPECT_TRUE(runs_[i]->running()) << readFile(errorsOf(i));
+    runs_[i]->signal(SIGTERM);
+    EXPECT_EQ(runs_[i]->wait(kBound), 128 + SIGTERM);
+    const Record other = readRecord(records + "/" + kNames[i] + ".jsonl");
+    expectOneRun(other, kNames[i]);
+    EXPECT_EQ(textField(other.lines.back(), "cause"), "SIGTERM");
+  }
+  live.type("q");
+  EXPECT_EQ(live.waitForExit(5).code, 0);
+
+  // The table: every run as its end line tells it, the passes included.
+  const Output report = runReport({records});
+  const std::vector<TableRow> rows = tableRows(report.out);
+  ASSERT_EQ(rows.size(), 4u) << report.out << report.err;
+  long long sum = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::string last = readRecord(records + "/" + rows[k].name + ".jsonl").lines.back();
+    EXPECT_EQ(rows[k].passes, numberField(last, "passes_completed")) << report.out;
+    EXPECT_EQ(rows[k].ending, rows[k].name == "WS3" ? "trap: " + cause : "signal SIGTERM")
+        << report.out;
+    sum += rows[k].passes;
+  }
+  EXPECT_EQ(rows[3].passes, sum) << report.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounts, FleetRecordsCut, kMounts, mountName);
 
 // The lab itself: it leaves nothing behind, whether taken down, interrupted while it
 // comes up, or failing at a step; and it never takes over a folder in use.
@@ -449,7 +815,7 @@ TEST_F(LabCleanup, FailedStepLeavesNothing) {
   TemporaryDirectory fakes;
   writeScript(fakes.path() + "/smbd", "echo smbd refuses to start >&2\nexit 1\n");
   Lab lab;
-  EXPECT_EQ(lab.run({"up", "2"}, kBound, fakes.path() + ":" + getenv("PATH")), 1);
+  EXPECT_EQ(lab.run({"up", "2"}, kBound, {"PATH=" + fakes.path() + ":" + getenv("PATH")}), 1);
   EXPECT_NE(lab.logText().find("smbd ended before listening: smbd refuses to start"),
             std::string::npos)
       << lab.logText();
@@ -457,4 +823,4 @@ TEST_F(LabCleanup, FailedStepLeavesNothing) {
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

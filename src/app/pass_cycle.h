@@ -1,4 +1,4 @@
-// The test cycle: passes back to back over the 15 test files, the key commands, the
+// The pass cycle: passes back to back over the 15 test files, the key commands, the
 // shell and the quit.
 #pragma once
 
@@ -9,16 +9,18 @@
 
 namespace tav49 {
 
-class TestCycle {
+class PassCycle {
  public:
   // The observer, when there is one, is told of each pass's file work and may end the run.
-  TestCycle(Host& host, TextConsole& console, RunState& run, PassObserver* observer = nullptr)
+  PassCycle(Host& host, TextConsole& console, RunState& run, PassObserver* observer = nullptr)
       : host_(host), console_(console), run_(run), observer_(observer) {}
 
   // Runs passes until the quit command, or the observer, ends the run; returns the exit
   // status of that ending.
   int run();
-  // One pass; false when the quit command ended it.
+  // The whole status panel, from row 1, column 1 of a cleared screen.
+  void drawPanel();
+  // One pass; false when it ended the run.
   bool pass();
 
  private:

@@ -1,4 +1,4 @@
-#include "host/test_files.h"
+#include "host/load_files.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {
@@ -30,28 +30,28 @@ constexpr int kDirectoryHandle = O_RDONLY;
 
 }  // namespace
 
-void TestFiles::notOpen(int fileNumber) {
+void LoadFiles::notOpen(int fileNumber) {
   throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " is not open");
 }
 
-void TestFiles::cannotOpen(int fileNumber) {
+void LoadFiles::cannotOpen(int fileNumber) {
   throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " cannot be opened");
 }
 
-void TestFiles::openFailed(int fileNumber) const {
+void LoadFiles::openFailed(int fileNumber) const {
   fail("create " + names_[fileNumber]);
 }
 
-void TestFiles::writeFailed(int fileNumber, ssize_t written) const {
+void LoadFiles::writeFailed(int fileNumber, ssize_t written) const {
   if (written >= 0) errno = ENOSPC;  // fewer bytes than asked: the disk is full
   fail("write " + names_[fileNumber]);
 }
 
-void TestFiles::closeFailed(int fileNumber) const {
+void LoadFiles::closeFailed(int fileNumber) const {
   fail("close " + names_[fileNumber]);
 }
 
-void TestFiles::checkKind(int fileNumber) {
+void LoadFiles::checkKind(int fileNumber) {
   struct stat info {};
   if (fstat(fds_[fileNumber], &info) != 0) fail("create " + names_[fileNumber]);
   if (!S_ISREG(info.st_mode)) {
@@ -62,33 +62,33 @@ void TestFiles::checkKind(int fileNumber) {
   kindUnchecked_[fileNumber] = false;
 }
 
-void TestFiles::closeAll() {
+void LoadFiles::closeAll() {
   for (int& fd : fds_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
 }
 
-void makeDirectory(const std::string& hostName) {
-  if (mkdir(hostName.c_str(), 0777) != 0) fail("make directory " + hostName);
+void createDirectory(const std::string& fileSystemName) {
+  if (mkdir(fileSystemName.c_str(), 0777) != 0) fail("make directory " + fileSystemName);
 }
 
-void enterDirectory(const std::string& hostName) {
+void enterDirectory(const std::string& fileSystemName) {
   int fd;
   do {
-    fd = open(hostName.c_str(), kDirectoryHandle | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    fd = open(fileSystemName.c_str(), kDirectoryHandle | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail("enter directory " + hostName);
+  if (fd < 0) fail("enter directory " + fileSystemName);
   const int entered = fchdir(fd);
   const int error = errno;
   ::close(fd);
   errno = error;
-  if (entered != 0) fail("enter directory " + hostName);
+  if (entered != 0) fail("enter directory " + fileSystemName);
 }
 
-void deleteTestFiles(std::span<const std::string> hostNames) {
+void deleteFiles(std::span<const std::string> fileSystemNames) {
   int deleted = 0;
-  for (const std::string& name : hostNames) {
+  for (const std::string& name : fileSystemNames) {
     struct stat info {};
     if (fstatat(AT_FDCWD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;
@@ -104,8 +104,9 @@ void deleteTestFiles(std::span<const std::string> hostNames) {
   }
   if (deleted == 0) {
     errno = ENOENT;
-    fail(hostNames.empty() ? std::string("delete")
-                           : "delete " + hostNames.front() + " to " + hostNames.back());
+    fail(fileSystemNames.empty()
+             ? std::string("delete")
+             : "delete " + fileSystemNames.front() + " to " + fileSystemNames.back());
   }
 }
 

@@ -1,4 +1,4 @@
-// The test cycle on a real terminal: the passes driven by keys typed ahead, the activity
+// The pass cycle on a real terminal: the passes driven by keys typed ahead, the activity
 // indicators pass by pass, the quit and shell keys, the test files on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,25 +10,11 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "screen/panel_layout.h"
 #include "terminal_session.h"
 
-namespace tav49::testing {
+namespace tav49 {
 namespace {
-
-// The run counter that row 13 shows, or -1 when it shows none.
-int runCounterShown(const EmulatedScreen& screen) {
-  const std::string row = screen.text(13, 21);
-  const std::string before = "This test has been run ";
-  if (row.compare(0, before.size(), before) != 0) return -1;
-  std::size_t at = before.size();
-  int count = 0;
-  bool digits = false;
-  while (at < row.size() && row[at] >= '0' && row[at] <= '9') {
-    count = count * 10 + (row[at++] - '0');
-    digits = true;
-  }
-  return digits && row.compare(at, 6, " times") == 0 ? count : -1;
-}
 
 using Screen = std::vector<std::string>;  // rows 1 to 25; [0] unused
 
@@ -51,9 +37,10 @@ std::map<int, Screen> screensAfterPasses(const std::string& output) {
   for (const char& byte : output) {
     ahead.feed(std::string_view(&byte, 1));
     const bool changed = (ahead.touched(1) && ahead.text(1) != behind.text(1)) ||
-                         (ahead.touched(13) && ahead.text(13) != behind.text(13));
+                         (ahead.touched(panel::kRunCounterRow) &&
+                          ahead.text(panel::kRunCounterRow) != behind.text(panel::kRunCounterRow));
     if (changed) {
-      const int pass = runCounterShown(behind);
+      const long pass = runCounterShown(behind);
       if (pass == static_cast<int>(screens.size()) + 1) {
         Screen& screen = screens[pass];
         screen.push_back("");
@@ -78,7 +65,7 @@ std::string boxInside(int mark) {
   return inside;
 }
 
-class TestCycleE2e : public ::testing::Test {
+class PassCycleE2e : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
 
@@ -87,7 +74,7 @@ class TestCycleE2e : public ::testing::Test {
 
 // One run of 506 passes and a quit in pass 507 gives every pass up to where both
 // indicator cycles end together.
-TEST_F(TestCycleE2e, IndicatorsStepOneColumnPerPassOnTheirOwnCycles) {
+TEST_F(PassCycleE2e, IndicatorsStepOneColumnPerPassOnTheirOwnCycles) {
   TerminalSession session(
       {.args = {"WS"}, .directory = dir_.path(), .typedAhead = std::string(506, 'x') + "q"});
   const ExitStatus status = session.waitForExit(60);
@@ -133,7 +120,7 @@ TEST_F(TestCycleE2e, IndicatorsStepOneColumnPerPassOnTheirOwnCycles) {
 
 // Every key is taken by one pass: q alone quits in the first pass, before it shows any
 // count; each other key before it adds one pass.
-TEST_F(TestCycleE2e, KeysTypedAheadAreTakenOnePerPass) {
+TEST_F(PassCycleE2e, KeysTypedAheadAreTakenOnePerPass) {
   struct Case {
     std::string keys;
     int passesShown;
@@ -157,7 +144,7 @@ TEST_F(TestCycleE2e, KeysTypedAheadAreTakenOnePerPass) {
   }
 }
 
-TEST_F(TestCycleE2e, QuitShowsTheFarewellAndDeletesTheTestFiles) {
+TEST_F(PassCycleE2e, QuitShowsTheFarewellAndDeletesTheTestFiles) {
   for (const std::string keys : {"q", "Q", "xxQ"}) {
     TemporaryDirectory dir;
     TerminalSession session({.args = {"WS"}, .directory = dir.path(), .typedAhead = keys});
@@ -171,7 +158,7 @@ TEST_F(TestCycleE2e, QuitShowsTheFarewellAndDeletesTheTestFiles) {
   }
 }
 
-TEST_F(TestCycleE2e, SmallAndCapitalSOpenTheShell) {
+TEST_F(PassCycleE2e, SmallAndCapitalSOpenTheShell) {
   struct Case {
     std::string keys;
     int shells;
@@ -197,7 +184,7 @@ TEST_F(TestCycleE2e, SmallAndCapitalSOpenTheShell) {
 
 // The quit deletes the 15 test files and nothing else: what the operator made in the test
 // directory from the shell stays, extension-less or not.
-TEST_F(TestCycleE2e, TheQuitKeepsWhatTheOperatorMadeInTheTestDirectory) {
+TEST_F(PassCycleE2e, TheQuitKeepsWhatTheOperatorMadeInTheTestDirectory) {
   const std::vector<std::string> kept = {"DIR", "NOTES", "WS", "WS1.TXT", "WS16", "ws1"};
   writeScript(path("shell.sh"),
               "for f in NOTES WS WS16 ws1 WS1.TXT; do echo keep > \"$f\"; done\nmkdir DIR\n");
@@ -219,7 +206,7 @@ TEST_F(TestCycleE2e, TheQuitKeepsWhatTheOperatorMadeInTheTestDirectory) {
 // After any complete pass each test file holds the test line three times and nothing
 // else, under the name in capitals. The files are read while the program waits for the
 // shell, when no pass is writing: after the first pass and after the fifth.
-TEST_F(TestCycleE2e, EveryCompletePassLeavesFifteenFilesOfTheTestLineThreeTimes) {
+TEST_F(PassCycleE2e, EveryCompletePassLeavesFifteenFilesOfTheTestLineThreeTimes) {
   const std::string state = path("state");
   ASSERT_EQ(mkdir(state.c_str(), 0755), 0);
   // Each run of the shell tells that it has started and waits until it may end.
@@ -251,4 +238,4 @@ while [ ! -e "$STATE/go$n" ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i + 1)); do
 }
 
 }  // namespace
-}  // namespace tav49::testing
+}  // namespace tav49

@@ -1,5 +1,5 @@
 // The file work on a real temporary directory.
-#include "host/test_files.h"
+#include "host/load_files.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {
@@ -55,7 +55,7 @@ void expectFailure(const std::function<void()>& action, int number) {
 }
 
 // Each test runs inside a fresh temporary directory, removed afterwards.
-class TestFilesTest : public ::testing::Test {
+class LoadFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::current_path();
@@ -78,17 +78,17 @@ class TestFilesTest : public ::testing::Test {
   std::string outside_;
 };
 
-TEST_F(TestFilesTest, OpenCreatesAnEmptyFile) {
-  TestFiles files;
+TEST_F(LoadFilesTest, OpenCreatesAnEmptyFile) {
+  LoadFiles files;
   files.open(1, "WS1");
   files.close(1);
   ASSERT_TRUE(fs::is_regular_file("WS1"));
   EXPECT_EQ(fs::file_size("WS1"), 0u);
 }
 
-TEST_F(TestFilesTest, OpenEmptiesALongerFile) {
+TEST_F(LoadFilesTest, OpenEmptiesALongerFile) {
   writeFile("WS1", std::string(500, 'x'));
-  TestFiles files;
+  LoadFiles files;
   files.open(1, "WS1");
   EXPECT_EQ(fs::file_size("WS1"), 0u) << "emptied at the open";
   files.write(1, "\"");
@@ -99,8 +99,8 @@ TEST_F(TestFilesTest, OpenEmptiesALongerFile) {
   EXPECT_EQ(contentOf("WS1"), "\"12345\"\r\n");
 }
 
-TEST_F(TestFilesTest, FifteenFilesOpenAtOnceEachUnderItsNumber) {
-  TestFiles files;
+TEST_F(LoadFilesTest, FifteenFilesOpenAtOnceEachUnderItsNumber) {
+  LoadFiles files;
   for (int k = 1; k <= 15; ++k) files.open(k, "WS" + std::to_string(k));
   for (int k = 15; k >= 1; --k) files.write(k, std::to_string(k) + "\r\n");
   for (int k = 1; k <= 15; ++k) files.write(k, "end");
@@ -110,8 +110,8 @@ TEST_F(TestFilesTest, FifteenFilesOpenAtOnceEachUnderItsNumber) {
   }
 }
 
-TEST_F(TestFilesTest, FileNumbersMustBeFreeAndInRange) {
-  TestFiles files;
+TEST_F(LoadFilesTest, FileNumbersMustBeFreeAndInRange) {
+  LoadFiles files;
   expectFailure([&] { files.open(0, "A"); }, EBADF);
   expectFailure([&] { files.open(16, "A"); }, EBADF);
   files.open(1, "A");
@@ -122,8 +122,8 @@ TEST_F(TestFilesTest, FileNumbersMustBeFreeAndInRange) {
   files.close(1);
 }
 
-TEST_F(TestFilesTest, WriteOrCloseOfANumberNotOpenFails) {
-  TestFiles files;
+TEST_F(LoadFilesTest, WriteOrCloseOfANumberNotOpenFails) {
+  LoadFiles files;
   expectFailure([&] { files.write(3, "x"); }, EBADF);
   expectFailure([&] { files.close(3); }, EBADF);
   expectFailure([&] { files.write(0, "x"); }, EBADF);
@@ -134,34 +134,34 @@ TEST_F(TestFilesTest, WriteOrCloseOfANumberNotOpenFails) {
   expectFailure([&] { files.close(3); }, EBADF);
 }
 
-TEST_F(TestFilesTest, OpeningADirectoryFails) {
+TEST_F(LoadFilesTest, OpeningADirectoryFails) {
   fs::create_directory("WS1");
-  TestFiles files;
+  LoadFiles files;
   expectFailure([&] { files.open(1, "WS1"); }, EISDIR);
   EXPECT_TRUE(fs::is_directory("WS1"));
   files.open(1, "WS2");  // the number is still free
 }
 
 // A link planted in the test directory must not make the test overwrite a file elsewhere.
-TEST_F(TestFilesTest, OpeningASymbolicLinkFailsAndLeavesItsTarget) {
+TEST_F(LoadFilesTest, OpeningASymbolicLinkFailsAndLeavesItsTarget) {
   const fs::path target = fs::path(outside()) / "precious";
   writeFile(target, "keep me");
   fs::create_symlink(target, "WS1");
-  TestFiles files;
+  LoadFiles files;
   expectFailure([&] { files.open(1, "WS1"); }, ELOOP);
   EXPECT_EQ(contentOf(target), "keep me");
 }
 
-TEST_F(TestFilesTest, OpeningAMissingDirectoryFails) {
-  TestFiles files;
+TEST_F(LoadFilesTest, OpeningAMissingDirectoryFails) {
+  LoadFiles files;
   expectFailure([&] { files.open(1, "none/WS1"); }, ENOENT);
 }
 
-TEST_F(TestFilesTest, OpeningAReadOnlyFileFails) {
+TEST_F(LoadFilesTest, OpeningAReadOnlyFileFails) {
   writeFile("WS1", "keep");
   fs::permissions("WS1", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   if (geteuid() != 0) {
-    TestFiles files;
+    LoadFiles files;
     expectFailure([&] { files.open(1, "WS1"); }, EACCES);
   } else {
     // Root writes anything; try it as an ordinary user in a child process.
@@ -170,7 +170,7 @@ TEST_F(TestFilesTest, OpeningAReadOnlyFileFails) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
-      TestFiles files;
+      LoadFiles files;
       try {
         files.open(1, "WS1");
       } catch (const Failure& failure) {
@@ -193,7 +193,7 @@ std::vector<std::string> testFileNames() {
   return names;
 }
 
-TEST_F(TestFilesTest, DeleteRemovesTheTestFilesAndNothingElse) {
+TEST_F(LoadFilesTest, DeleteRemovesTheTestFilesAndNothingElse) {
   for (const std::string& name : testFileNames()) writeFile(name, "x");
   fs::remove("WS9");  // one missing: the others still go
   // What the operator made from the shell, and the test names' near relatives.
@@ -207,7 +207,7 @@ TEST_F(TestFilesTest, DeleteRemovesTheTestFilesAndNothingElse) {
   fs::remove("WS3");
   fs::create_symlink(target, "WS3");  // unlinked, never followed
 
-  deleteTestFiles(testFileNames());
+  deleteFiles(testFileNames());
 
   for (const std::string& name : testFileNames()) EXPECT_FALSE(fs::exists(name)) << name;
   EXPECT_FALSE(fs::is_symlink("WS3"));
@@ -217,7 +217,7 @@ TEST_F(TestFilesTest, DeleteRemovesTheTestFilesAndNothingElse) {
   EXPECT_EQ(contentOf(target), "outside") << "a symlink's target survives";
 }
 
-TEST_F(TestFilesTest, DeleteFailures) {
+TEST_F(LoadFilesTest, DeleteFailures) {
   struct Case {
     const char* what;
     std::function<void()> setUp;
@@ -252,7 +252,7 @@ TEST_F(TestFilesTest, DeleteFailures) {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
     c.setUp();
     try {
-      deleteTestFiles(testFileNames());
+      deleteFiles(testFileNames());
       ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), c.number) << failure.what();
@@ -266,13 +266,13 @@ TEST_F(TestFilesTest, DeleteFailures) {
   }
 }
 
-TEST_F(TestFilesTest, MakeAndEnterDirectory) {
-  makeDirectory("WS");
+TEST_F(LoadFilesTest, MakeAndEnterDirectory) {
+  createDirectory("WS");
   EXPECT_TRUE(fs::is_directory("WS"));
-  expectFailure([] { makeDirectory("WS"); }, EEXIST);
+  expectFailure([] { createDirectory("WS"); }, EEXIST);
   writeFile("FILE", "x");
-  expectFailure([] { makeDirectory("FILE"); }, EEXIST);
-  expectFailure([] { makeDirectory("none/WS"); }, ENOENT);
+  expectFailure([] { createDirectory("FILE"); }, EEXIST);
+  expectFailure([] { createDirectory("none/WS"); }, ENOENT);
 
   enterDirectory("WS");
   EXPECT_EQ(fs::current_path(), fs::canonical(dir_) / "WS");
@@ -286,12 +286,12 @@ TEST_F(TestFilesTest, MakeAndEnterDirectory) {
 // Another user of the share renames the directory just made away and puts a symbolic link
 // in its place before it is entered: the link is refused, never followed, and the program
 // stays where it was. A link to a directory of the same share, or elsewhere.
-TEST_F(TestFilesTest, ADirectorySwappedForALinkAfterItWasMadeIsNotEntered) {
+TEST_F(LoadFilesTest, ADirectorySwappedForALinkAfterItWasMadeIsNotEntered) {
   fs::create_directory("SHARE");
   const std::vector<std::string> targets = {fs::canonical("SHARE").string(), outside(), "SHARE"};
   for (const std::string& target : targets) {
     SCOPED_TRACE("link to " + target);
-    makeDirectory("WS1");
+    createDirectory("WS1");
     fs::rename("WS1", "WS1-AWAY");
     fs::create_directory_symlink(target, "WS1");
     try {
@@ -310,7 +310,7 @@ TEST_F(TestFilesTest, ADirectorySwappedForALinkAfterItWasMadeIsNotEntered) {
 
 // Entering needs the search right only, as chdir does: a directory the user may search
 // but not list is entered.
-TEST_F(TestFilesTest, ADirectoryThatCannotBeListedIsEntered) {
+TEST_F(LoadFilesTest, ADirectoryThatCannotBeListedIsEntered) {
   fs::create_directory("WS");
   fs::permissions(dir_, fs::perms::all);
   fs::permissions("WS", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
@@ -336,15 +336,15 @@ TEST_F(TestFilesTest, ADirectoryThatCannotBeListedIsEntered) {
 
 // A FIFO in a test file's place: with no reader the open fails at once instead of waiting
 // for one; with a reader it is opened, and the look at what was opened refuses it.
-TEST_F(TestFilesTest, AFifoWithNoReaderFailsAtOnce) {
+TEST_F(LoadFilesTest, AFifoWithNoReaderFailsAtOnce) {
   ASSERT_EQ(mkfifo("WS1", 0666), 0);
-  TestFiles files;
+  LoadFiles files;
   alarm(10);  // an open that waits for a reader ends the test run, loudly
   expectFailure([&] { files.open(1, "WS1"); }, ENXIO);
   alarm(0);
 }
 
-TEST_F(TestFilesTest, WhatIsNotARegularFileIsRefusedOnTheFirstOpenAndAfterCheckKinds) {
+TEST_F(LoadFilesTest, WhatIsNotARegularFileIsRefusedOnTheFirstOpenAndAfterCheckKinds) {
   ASSERT_EQ(mkfifo("FIFO", 0666), 0);
   const int reader = ::open("FIFO", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
@@ -352,7 +352,7 @@ TEST_F(TestFilesTest, WhatIsNotARegularFileIsRefusedOnTheFirstOpenAndAfterCheckK
     fs::remove(name);
     ASSERT_EQ(::link("FIFO", name), 0);
   };
-  TestFiles files;
+  LoadFiles files;
   putFifoAt("WS1");
   try {
     files.open(1, "WS1");
@@ -378,11 +378,11 @@ TEST_F(TestFilesTest, WhatIsNotARegularFileIsRefusedOnTheFirstOpenAndAfterCheckK
 }
 
 // A device node takes the writes and loses them. Making one needs root.
-TEST_F(TestFilesTest, ADeviceNodeIsRefused) {
+TEST_F(LoadFilesTest, ADeviceNodeIsRefused) {
   if (mknod("WS1", S_IFCHR | 0666, makedev(1, 3)) != 0) {
     GTEST_SKIP() << "cannot make a device node here: " << strerror(errno);
   }
-  TestFiles files;
+  LoadFiles files;
   try {
     files.open(1, "WS1");
     ADD_FAILURE() << "a device node was taken for a test file";
@@ -394,7 +394,7 @@ TEST_F(TestFilesTest, ADeviceNodeIsRefused) {
 }
 
 // Each failure names its cause and the operation and name it came from.
-TEST_F(TestFilesTest, FailuresCarryTheReasonAndTheOperation) {
+TEST_F(LoadFilesTest, FailuresCarryTheReasonAndTheOperation) {
   writeFile("FILE", "x");
   struct Case {
     const char* what;
@@ -403,12 +403,12 @@ TEST_F(TestFilesTest, FailuresCarryTheReasonAndTheOperation) {
     std::string operation;
   };
   const std::vector<Case> cases = {
-      {"create", [] { TestFiles().open(13, "none/WS13"); }, ENOENT, "create none/WS13"},
-      {"make directory", [] { makeDirectory("FILE"); }, EEXIST, "make directory FILE"},
+      {"create", [] { LoadFiles().open(13, "none/WS13"); }, ENOENT, "create none/WS13"},
+      {"make directory", [] { createDirectory("FILE"); }, EEXIST, "make directory FILE"},
       {"enter directory", [] { enterDirectory("none"); }, ENOENT, "enter directory none"},
       {"delete",
        [] {
-         deleteTestFiles(std::vector<std::string>{"WS1", "WS2"});
+         deleteFiles(std::vector<std::string>{"WS1", "WS2"});
        },
        ENOENT, "delete WS1 to WS2"},
   };
@@ -427,14 +427,14 @@ TEST_F(TestFilesTest, FailuresCarryTheReasonAndTheOperation) {
 
 // A write that fails names the file: here a file-size limit cuts the write short, in a
 // child so that the limit stays there.
-TEST_F(TestFilesTest, AFailedWriteNamesItsFile) {
+TEST_F(LoadFilesTest, AFailedWriteNamesItsFile) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{10, 10};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
-    TestFiles files;
+    LoadFiles files;
     files.open(13, "WS13");
     try {
       files.write(13, std::string(52, '1'));

@@ -12,41 +12,50 @@
 #include <string>
 #include <string_view>
 
+#include "base/load_line.h"
+
 namespace tav49 {
 
-class TestFiles {
+class LoadFiles {
  public:
-  static constexpr int kMaxFileNumber = 15;
-
-  TestFiles() {
+  LoadFiles() {
     fds_.fill(-1);
     checkKinds();
   }
-  ~TestFiles() { closeAll(); }
-  TestFiles(const TestFiles&) = delete;
-  TestFiles& operator=(const TestFiles&) = delete;
+  ~LoadFiles() { closeAll(); }
+  LoadFiles(const LoadFiles&) = delete;
+  LoadFiles& operator=(const LoadFiles&) = delete;
 
   // The three calls of the file work are inline: a pass makes 210 of them, and every call
   // layer between the loop and the system call costs more than the layer's own work.
 
-  // hostName is the name as the file system takes it (a-z already uppercased). A symbolic
-  // link in its place is refused, so a link planted in the test directory cannot make
-  // the test overwrite a file elsewhere. O_NONBLOCK makes a FIFO with no reader fail at
-  // once instead of waiting for one; regular files ignore it.
-  void open(int fileNumber, const std::string& hostName) {
-    if (fileNumber < 1 || fileNumber > kMaxFileNumber || fds_[fileNumber] >= 0) {
-      cannotOpen(fileNumber);
+  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount).
+  // `name` is the name as the program asks for it; fileSystemNameOf(name) makes the name
+  // the file system takes, and is asked only when the number's name changes (once a run),
+  // so a steady open makes no allocation. A symbolic link in the file's place is refused,
+  // so a link planted in the test directory cannot make the test overwrite a file
+  // elsewhere. O_NONBLOCK makes a FIFO with no reader fail at once instead of waiting for
+  // one; regular files ignore it.
+  template <typename NameMaker>
+  void open(int fileNumber, const std::string& name, const NameMaker& fileSystemNameOf) {
+    if (!isFileNumber(fileNumber) || fds_[fileNumber] >= 0) cannotOpen(fileNumber);
+    if (askedAs_[fileNumber] != name) {
+      names_[fileNumber] = fileSystemNameOf(name);
+      askedAs_[fileNumber] = name;
     }
-    names_[fileNumber] = hostName;  // for the failure text; no allocation once it is sized
     int fd;
     do {
-      fd = ::open(hostName.c_str(),
+      fd = ::open(names_[fileNumber].c_str(),
                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
                   0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) openFailed(fileNumber);
     fds_[fileNumber] = fd;
     if (kindUnchecked_[fileNumber]) checkKind(fileNumber);
+  }
+  // The same, for a name that is already the file system's.
+  void open(int fileNumber, const std::string& fileSystemName) {
+    open(fileNumber, fileSystemName, [](const std::string& same) { return same; });
   }
   void write(int fileNumber, std::string_view bytes) {
     const int fd = fdOf(fileNumber);
@@ -73,11 +82,13 @@ class TestFiles {
   // pass after the shell, from which the operator may have put anything in the directory.
   void checkKinds() { kindUnchecked_.fill(true); }
 
+  // The file-system names of files 1 to kTestFileCount as last opened; empty for a number
+  // never opened.
+  std::span<const std::string> fileSystemNames() const { return std::span(names_).subspan(1); }
+
  private:
   int fdOf(int fileNumber) const {
-    if (fileNumber < 1 || fileNumber > kMaxFileNumber || fds_[fileNumber] < 0) {
-      notOpen(fileNumber);
-    }
+    if (!isFileNumber(fileNumber) || fds_[fileNumber] < 0) notOpen(fileNumber);
     return fds_[fileNumber];
   }
   void checkKind(int fileNumber);
@@ -87,18 +98,19 @@ class TestFiles {
   [[noreturn]] void closeFailed(int fileNumber) const;
   [[noreturn]] static void notOpen(int fileNumber);
 
-  std::array<int, kMaxFileNumber + 1> fds_;
-  std::array<std::string, kMaxFileNumber + 1> names_;  // as last opened
-  std::array<bool, kMaxFileNumber + 1> kindUnchecked_;
+  std::array<int, kTestFileCount + 1> fds_;
+  std::array<std::string, kTestFileCount + 1> askedAs_;  // the names as asked for
+  std::array<std::string, kTestFileCount + 1> names_;    // and as the file system took them
+  std::array<bool, kTestFileCount + 1> kindUnchecked_;
 };
 
-void makeDirectory(const std::string& hostName);
+void createDirectory(const std::string& fileSystemName);
 // Enters the directory by that name, never through a symbolic link: whatever has taken
 // the place of the directory just made is refused, not followed.
-void enterDirectory(const std::string& hostName);
+void enterDirectory(const std::string& fileSystemName);
 // Unlinks each of the test files that is there (a symbolic link in a test file's place is
 // unlinked, never followed). None there, an unlink that fails, or a FIFO, device or
 // directory under a test file's name is a failure; earlier deletions stay.
-void deleteTestFiles(std::span<const std::string> hostNames);
+void deleteFiles(std::span<const std::string> fileSystemNames);
 
 }  // namespace tav49

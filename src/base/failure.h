@@ -1,5 +1,8 @@
 // The one failure type of the program: a failure number, a reason and, for host
-// operations, what was being done to which name ("write WS13").
+// operations, what was being done to which name ("write WS13"). Every failure is thrown as
+// one. runProgram (app/startup.cc) ends the run on it, through the trap screen once the
+// trap is armed, and main then puts line() on standard error after the terminal is given
+// back.
 #pragma once
 
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // entered only when it is a plain one, the kind of file a test file opened, the quit's
 // deletion of its own files only, and failures that carry the system's error and the
 // operation.
-#include "host/windows_test_files.h"
+#include "host/windows_load_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,23 @@
 #include <sstream>
 #include <string>
 
-#include "screen/failure.h"
+#include "base/failure.h"
 
 namespace tav49 {
 namespace {
 
 namespace fs = std::filesystem;
 
-class WindowsTestFilesIn : public ::testing::Test {
+class WindowsLoadFilesIn : public ::testing::Test {
  protected:
-  WindowsTestFilesIn() {
+  WindowsLoadFilesIn() {
     before_ = fs::current_path();
     dir_ = fs::temp_directory_path() / ("tav49-test-" + std::to_string(GetCurrentProcessId()) +
                                         "-" + std::to_string(GetTickCount64()));
     fs::create_directory(dir_);
     fs::current_path(dir_);
   }
-  ~WindowsTestFilesIn() override {
+  ~WindowsLoadFilesIn() override {
     fs::current_path(before_);
     fs::remove_all(dir_);
   }
@@ -53,60 +53,56 @@ class WindowsTestFilesIn : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(WindowsTestFilesIn, OneWritePerPieceGivesTheBytesAndAnOpenEmptiesTheFile) {
-  WindowsTestFiles files;
-  files.open(1, L"WS1", "WS1");
+TEST_F(WindowsLoadFilesIn, OneWritePerPieceGivesTheBytesAndAnOpenEmptiesTheFile) {
+  WindowsLoadFiles files;
+  files.open(1, {L"WS1", "WS1"});
   files.write(1, "\"12\"");
   files.write(1, "\r\n");
   files.close(1);
   EXPECT_EQ(contents("WS1"), "\"12\"\r\n");
-  files.open(1, L"WS1", "WS1");
+  files.open(1, {L"WS1", "WS1"});
   files.close(1);
   EXPECT_EQ(contents("WS1"), "");
 }
 
-TEST_F(WindowsTestFilesIn, FileNumbersOutOfUseAreFailures) {
-  WindowsTestFiles files;
+TEST_F(WindowsLoadFilesIn, FileNumbersOutOfUseAreFailures) {
+  WindowsLoadFiles files;
   EXPECT_EQ(failureOf([&] { files.write(2, "x"); }).number(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(failureOf([&] { files.close(0); }).number(), ERROR_INVALID_HANDLE);
-  files.open(3, L"WS3", "WS3");
-  EXPECT_EQ(failureOf([&] { files.open(3, L"WS3", "WS3"); }).number(), ERROR_INVALID_HANDLE);
+  files.open(3, {L"WS3", "WS3"});
+  EXPECT_EQ(failureOf([&] { files.open(3, {L"WS3", "WS3"}); }).number(), ERROR_INVALID_HANDLE);
 }
 
-TEST_F(WindowsTestFilesIn, AnExistingDirectoryIsAFailureWithTheSystemsWordsAndTheName) {
-  makeWindowsDirectory(L"WS", "WS");
-  const Failure failure = failureOf([] { makeWindowsDirectory(L"WS", "WS"); });
+TEST_F(WindowsLoadFilesIn, AnExistingDirectoryIsAFailureWithTheSystemsWordsAndTheName) {
+  createWindowsDirectory({L"WS", "WS"});
+  const Failure failure = failureOf([] { createWindowsDirectory({L"WS", "WS"}); });
   EXPECT_EQ(failure.number(), ERROR_ALREADY_EXISTS);
   EXPECT_EQ(failure.operation(), "make directory WS");
   EXPECT_FALSE(std::string(failure.what()).empty());
   EXPECT_EQ(failure.line().rfind("Tav49: error 183: ", 0), 0u) << failure.line();
 }
 
-TEST_F(WindowsTestFilesIn, OnlyAPlainDirectoryIsEntered) {
-  makeWindowsDirectory(L"WS", "WS");
-  enterWindowsDirectory(L"WS", "WS");
+TEST_F(WindowsLoadFilesIn, OnlyAPlainDirectoryIsEntered) {
+  createWindowsDirectory({L"WS", "WS"});
+  enterWindowsDirectory({L"WS", "WS"});
   EXPECT_EQ(fs::current_path().filename(), "WS");
   fs::current_path(dir_);
 
   std::ofstream("FILE") << "not a directory";
-  EXPECT_NE(failureOf([] { enterWindowsDirectory(L"FILE", "FILE"); }).number(), 0);
-  EXPECT_EQ(failureOf([] { enterWindowsDirectory(L"GONE", "GONE"); }).number(),
+  EXPECT_NE(failureOf([] { enterWindowsDirectory({L"FILE", "FILE"}); }).number(), 0);
+  EXPECT_EQ(failureOf([] {
+              enterWindowsDirectory({L"GONE", "GONE"});
+            }).number(),
             ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(fs::current_path(), dir_);
 }
 
-TEST_F(WindowsTestFilesIn, TheQuitDeletesItsOwnFilesAndKeepsTheOperators) {
-  std::array<std::wstring, 16> names;
-  std::array<std::string, 16> shown;
-  for (int k = 1; k <= 15; ++k) {
-    names[k] = L"WS" + std::to_wstring(k);
-    shown[k] = "WS" + std::to_string(k);
-  }
+TEST_F(WindowsLoadFilesIn, TheQuitDeletesItsOwnFilesAndKeepsTheOperators) {
+  std::array<WindowsFileName, 15> names;
+  for (int k = 1; k <= 15; ++k) names[k - 1] = windowsFileName("WS" + std::to_string(k));
   for (int k = 1; k <= 14; ++k) std::ofstream("WS" + std::to_string(k)) << "x";  // 15 is gone
   std::ofstream("NOTES") << "the operator's";
-  const auto deleteThem = [&] {
-    deleteWindowsFiles(std::span(names).subspan(1), std::span(shown).subspan(1));
-  };
+  const auto deleteThem = [&] { deleteWindowsFiles(names); };
   deleteThem();
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(".")) {
@@ -132,22 +128,22 @@ TEST_F(WindowsTestFilesIn, TheQuitDeletesItsOwnFilesAndKeepsTheOperators) {
 // A device in a test file's place (here the null device, which a name can reach on
 // Windows) would take the writes and lose them: the first open of each number, and the
 // first after checkKinds (the shell), looks at what it opened; the passes between do not.
-TEST_F(WindowsTestFilesIn, ADeviceInATestFilesPlaceIsFoundOnTheFirstPassAndAfterTheShell) {
-  WindowsTestFiles files;
-  const Failure first = failureOf([&] { files.open(1, L"NUL", "WS1"); });
+TEST_F(WindowsLoadFilesIn, ADeviceInATestFilesPlaceIsFoundOnTheFirstPassAndAfterTheShell) {
+  WindowsLoadFiles files;
+  const Failure first = failureOf([&] { files.open(1, {L"NUL", "WS1"}); });
   EXPECT_EQ(first.number(), ERROR_BAD_FILE_TYPE);
   EXPECT_EQ(first.operation(), "create WS1");
   EXPECT_EQ(std::string(first.what()), "not a regular file");
   EXPECT_EQ(failureOf([&] { files.write(1, "x"); }).number(), ERROR_INVALID_HANDLE)
       << "the device is closed again";
 
-  files.open(2, L"WS2", "WS2");
+  files.open(2, {L"WS2", "WS2"});
   files.close(2);
-  files.open(2, L"NUL", "WS2");  // a steady pass: no look
+  files.open(2, {L"NUL", "WS2"});  // a steady pass: no look
   files.close(2);
   files.checkKinds();
-  EXPECT_EQ(failureOf([&] { files.open(2, L"NUL", "WS2"); }).number(), ERROR_BAD_FILE_TYPE);
-  files.open(3, L"WS3", "WS3");
+  EXPECT_EQ(failureOf([&] { files.open(2, {L"NUL", "WS2"}); }).number(), ERROR_BAD_FILE_TYPE);
+  files.open(3, {L"WS3", "WS3"});
   files.close(3);
 }
 

@@ -1,5 +1,5 @@
-// The test cycle against the recording host, on a real console model.
-#include "app/test_cycle.h"
+// The pass cycle against the recording host, on a real console model.
+#include "app/pass_cycle.h"
 
 #include <gtest/gtest.h>
 
@@ -8,46 +8,56 @@
 #include <vector>
 
 #include "app/run_state.h"
-#include "expected_test_line.h"
+#include "base/load_line.h"
 #include "fake_host.h"
 #include "program_on_fake_host.h"
+#include "screen/panel_layout.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
 namespace {
 
-using tav49_test::FakeHost;
-
-// The host calls of one pass up to and including the key poll.
+// The host calls of one pass up to and including the key poll: the console is shown before
+// the first create and before the poll, and at no other call.
 std::vector<std::string> passUpToPoll(const std::string& name) {
-  std::vector<std::string> calls = {"date", "clock"};
+  std::vector<std::string> calls = {"date", "clock", "show"};
   for (int k = 1; k <= 15; ++k)
     calls.push_back("open " + std::to_string(k) + " " + name + std::to_string(k));
   for (int line = 1; line <= 3; ++line) {
     for (int k = 1; k <= 15; ++k) {
       const std::string file = "write " + std::to_string(k) + " ";
       calls.push_back(file + "\"");
-      calls.push_back(file + std::string(kExpectedTestDigits));
+      calls.push_back(file + std::string(kTestDigits));
       calls.push_back(file + "\"");
       calls.push_back(file + "\r\n");
     }
   }
   for (int k = 1; k <= 15; ++k) calls.push_back("close " + std::to_string(k));
+  calls.push_back("show");
   calls.push_back("poll");
   return calls;
 }
 
-TEST(TestCycle, EveryPassPutsTheSameFileLoadOnTheHostInOrder) {
+// Every test takes the line from the program's one definition; this pins its bytes.
+TEST(PassCycle, TheTestLineIsItsFiftySixBytes) {
+  EXPECT_EQ(kTestLine, "\"1234567890098765432112345676789098765433456789123456\"\r\n");
+  std::string joined;
+  for (std::string_view piece : kTestLineWrites) joined += piece;
+  EXPECT_EQ(joined, kTestLine);
+}
+
+TEST(PassCycle, EveryPassPutsTheSameFileLoadOnTheHostInOrder) {
   Program p;
   const Outcome outcome = p.start("WS", {"", "q"});
   EXPECT_EQ(outcome.status, kStatusQuit);
   EXPECT_FALSE(outcome.cause.has_value());
 
-  std::vector<std::string> expected = {"clock", "mkdir WS", "chdir WS"};
+  std::vector<std::string> expected = {"clock", "show", "mkdir WS", "chdir WS"};
   for (const std::string& call : passUpToPoll("WS")) expected.push_back(call);
   expected.push_back("clock");  // the "Time now" line
   expected.push_back("clock");  // the pass timing
   for (const std::string& call : passUpToPoll("WS")) expected.push_back(call);
+  expected.push_back("show");  // the farewell screen, before the deletion
   expected.push_back("delete");
   expected.push_back("chdir ..");
   EXPECT_EQ(p.host.calls, expected);
@@ -57,32 +67,34 @@ TEST(TestCycle, EveryPassPutsTheSameFileLoadOnTheHostInOrder) {
   EXPECT_EQ(p.host.count("poll"), 2);
 }
 
-TEST(TestCycle, NamesGoToTheHostAsTyped) {
+TEST(PassCycle, NamesGoToTheHostAsTyped) {
   // The host uppercases the file names; the cycle passes them as typed.
   Program p;
   EXPECT_EQ(p.start("wS b", {"q"}).status, kStatusQuit);
   const std::vector<std::string> expected = passUpToPoll("wS b");
-  ASSERT_GE(p.host.calls.size(), 3 + expected.size());
-  EXPECT_EQ(p.host.calls[1], "mkdir wS b");
-  EXPECT_EQ(p.host.calls[2], "chdir wS b");
-  EXPECT_EQ(std::vector<std::string>(p.host.calls.begin() + 3,
-                                     p.host.calls.begin() + 3 + expected.size()),
+  ASSERT_GE(p.host.calls.size(), 4 + expected.size());
+  EXPECT_EQ(p.host.calls[2], "mkdir wS b");
+  EXPECT_EQ(p.host.calls[3], "chdir wS b");
+  EXPECT_EQ(std::vector<std::string>(p.host.calls.begin() + 4,
+                                     p.host.calls.begin() + 4 + expected.size()),
             expected);
 }
 
-TEST(TestCycle, FirstPassFillsInItsLines) {
+TEST(PassCycle, FirstPassFillsInItsLines) {
   Program p;
   p.host.clocks = {"08:15:00", "08:15:01", "08:15:02", "08:15:03"};
   p.host.date = "03-01-1991";
-  const auto& panel = p.snapshotAt("date", 1);
+  const auto& drawn = p.snapshotAt("date", 1);
   const auto& afterPass = p.snapshotAt("date", 2);
   EXPECT_EQ(p.start("WS", {"", "q"}).status, kStatusQuit);
-  ASSERT_TRUE(panel.frame && afterPass.frame);
+  ASSERT_TRUE(drawn.frame && afterPass.frame);
 
-  const Frame& before = *panel.frame;
-  EXPECT_EQ(textAt(before, 12, 25, 23), "Time started : 08:15:00");
-  EXPECT_EQ(rowText(before, 13), std::string(80, ' '));
-  EXPECT_EQ(rowText(before, 15), std::string(80, ' ')) << "the panel has no elapsed line";
+  const Frame& before = *drawn.frame;
+  EXPECT_EQ(textAt(before, panel::kStartedRow, panel::kStartedColumn, 23),
+            "Time started : 08:15:00");
+  EXPECT_EQ(rowText(before, panel::kRunCounterRow), std::string(80, ' '));
+  EXPECT_EQ(rowText(before, panel::kElapsedRow), std::string(80, ' '))
+      << "the panel has no elapsed line";
   for (int row = 1; row <= 4; ++row) {
     for (int column = 1; column <= 80; ++column) {
       EXPECT_EQ(before[row - 1][column - 1].attr, kGrey) << row << "," << column;
@@ -90,24 +102,27 @@ TEST(TestCycle, FirstPassFillsInItsLines) {
   }
 
   const Frame& after = *afterPass.frame;
-  EXPECT_EQ(textAt(after, 2, 3, 10), "03-01-1991");
-  EXPECT_EQ(textAt(after, 2, 67, 8), "08:15:01");
-  EXPECT_EQ(textAt(after, 12, 25, 23), "Time started : 08:15:00");
-  EXPECT_EQ(rowText(after, 13),
+  EXPECT_EQ(textAt(after, panel::kHeaderRow, panel::kDateColumn, 10), "03-01-1991");
+  EXPECT_EQ(textAt(after, panel::kHeaderRow, panel::kClockColumn, 8), "08:15:01");
+  EXPECT_EQ(textAt(after, panel::kStartedRow, panel::kStartedColumn, 23),
+            "Time started : 08:15:00");
+  EXPECT_EQ(rowText(after, panel::kRunCounterRow),
             std::string(20, ' ') + "This test has been run 1 times" + std::string(30, ' '));
-  EXPECT_EQ(rowText(after, 14).substr(20), "    Time now     : 08:15:02" + std::string(33, ' '));
-  EXPECT_EQ(rowText(after, 15),
+  EXPECT_EQ(rowText(after, panel::kTimeNowRow).substr(20),
+            "    Time now     : 08:15:02" + std::string(33, ' '));
+  EXPECT_EQ(rowText(after, panel::kElapsedRow),
             std::string(10, ' ') + "Elapsed time for last test : 00:00:03" + std::string(33, ' '));
 }
 
-TEST(TestCycle, QuitCommand) {
+TEST(PassCycle, QuitCommand) {
   for (const char* key : {"q", "Q"}) {
     SCOPED_TRACE(key);
     Program p;
     const Outcome outcome = p.start("WS", {key});
     EXPECT_EQ(outcome.status, kStatusQuit);
     EXPECT_FALSE(outcome.cause.has_value());
-    EXPECT_EQ(p.lastCalls(4), (std::vector<std::string>{"close 15", "poll", "delete", "chdir .."}));
+    EXPECT_EQ(p.lastCalls(6),
+              (std::vector<std::string>{"close 15", "show", "poll", "show", "delete", "chdir .."}));
     EXPECT_EQ(p.host.shellRuns, 0);
     expectFrame(p.console.frame(), screenOf(kYellow, {{2, 17, "Thank you for using Tav49"}}));
     EXPECT_EQ(p.console.row(), 3);
@@ -115,30 +130,30 @@ TEST(TestCycle, QuitCommand) {
   }
 }
 
-TEST(TestCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
+TEST(PassCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
   for (const char* key : {"s", "S"}) {
     SCOPED_TRACE(key);
     Program p;
     p.host.clocks = {"08:15:00", "08:15:01", "08:15:02", "08:15:03"};
-    const auto& panel = p.snapshotAt("date", 1);
+    const auto& drawn = p.snapshotAt("date", 1);
     const auto& inShell = p.snapshotAt("shell", 1);
     const auto& redrawn = p.snapshotAt("clock", 3);  // the "Time now" read after the shell
     EXPECT_EQ(p.start("WS", {key, "q"}).status, kStatusQuit);
-    ASSERT_TRUE(panel.frame && inShell.frame && redrawn.frame);
+    ASSERT_TRUE(drawn.frame && inShell.frame && redrawn.frame);
 
     EXPECT_EQ(p.host.shellRuns, 1);
     const std::vector<std::string> pass1 = passUpToPoll("WS");
-    ASSERT_GT(p.host.calls.size(), 3 + pass1.size() + 4);
-    EXPECT_EQ(std::vector<std::string>(p.host.calls.begin() + 3 + pass1.size(),
-                                       p.host.calls.begin() + 3 + pass1.size() + 4),
+    ASSERT_GT(p.host.calls.size(), 4 + pass1.size() + 4);
+    EXPECT_EQ(std::vector<std::string>(p.host.calls.begin() + 4 + pass1.size(),
+                                       p.host.calls.begin() + 4 + pass1.size() + 4),
               (std::vector<std::string>{"shell", "clock", "clock", "date"}));
 
     expectFrame(*inShell.frame, screenOf(kYellow, {}));  // cleared before the shell
 
-    const Frame& start = *panel.frame;
+    const Frame& start = *drawn.frame;
     const Frame& again = *redrawn.frame;
     for (int row = 1; row <= kRows; ++row) {
-      if (row == 13 || row == 14) continue;
+      if (row == panel::kRunCounterRow || row == panel::kTimeNowRow) continue;
       EXPECT_EQ(rowText(again, row), rowText(start, row)) << "panel row " << row;
       // Drawn and cleared in yellow now: what was grey at start-up (the header box and
       // the blanks of the first clear) is yellow, the magenta band stays magenta.
@@ -152,15 +167,17 @@ TEST(TestCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
       }
     }
     // The date and clock fields are gone until the next pass; the counter is not raised.
-    EXPECT_EQ(textAt(again, 2, 3, 10), std::string(10, ' '));
-    EXPECT_EQ(textAt(again, 2, 67, 8), std::string(8, ' '));
-    EXPECT_EQ(textAt(again, 13, 21, 30), "This test has been run 1 times");
-    EXPECT_EQ(textAt(again, 14, 25, 15), "Time now     : ");
-    EXPECT_EQ(textAt(again, 12, 25, 23), "Time started : 08:15:00");
+    EXPECT_EQ(textAt(again, panel::kHeaderRow, panel::kDateColumn, 10), std::string(10, ' '));
+    EXPECT_EQ(textAt(again, panel::kHeaderRow, panel::kClockColumn, 8), std::string(8, ' '));
+    EXPECT_EQ(textAt(again, panel::kRunCounterRow, panel::kRunCounterColumn, 30),
+              "This test has been run 1 times");
+    EXPECT_EQ(textAt(again, panel::kTimeNowRow, panel::kTimeNowColumn, 15), "Time now     : ");
+    EXPECT_EQ(textAt(again, panel::kStartedRow, panel::kStartedColumn, 23),
+              "Time started : 08:15:00");
   }
 }
 
-TEST(TestCycle, OtherKeysAreDropped) {
+TEST(PassCycle, OtherKeysAreDropped) {
   const std::vector<std::string> keys = {
       "x",
       "a",
@@ -188,7 +205,7 @@ TEST(TestCycle, OtherKeysAreDropped) {
   }
 }
 
-TEST(TestCycle, KeysAreTakenOnePerPass) {
+TEST(PassCycle, KeysAreTakenOnePerPass) {
   const std::vector<std::pair<std::deque<std::string>, int>> cases = {
       {{"q"}, 1},
       {{"x", "q"}, 2},
@@ -206,23 +223,22 @@ TEST(TestCycle, KeysAreTakenOnePerPass) {
 
 // The counter keeps counting where a single-precision real would stop, and prints as
 // plain digits.
-TEST(TestCycle, RunCounterCountsPast16777216) {
+TEST(PassCycle, RunCounterCountsPast16777216) {
   FakeHost host;
   TextConsole console;
-  RunState run;
-  run.workstationName = "WS";
-  for (int k = 1; k <= kTestFiles; ++k) run.testFileNames[k] = "WS" + std::to_string(k);
-  run.timing.emplace(ClockReading{"10:00:00", 36000});
+  RunState run("WS", ClockReading{"10:00:00", 36000});
   run.runCounter = 16777215;
-  TestCycle cycle(host, console, run);
+  PassCycle cycle(host, console, run);
   for (const std::string shown : {"16777216", "16777217", "16777218"}) {
     EXPECT_TRUE(cycle.pass());
     EXPECT_EQ(std::to_string(run.runCounter), shown);
-    EXPECT_EQ(textAt(console.frame(), 13, 21, 37), "This test has been run " + shown + " times");
+    EXPECT_EQ(textAt(console.frame(), panel::kRunCounterRow, panel::kRunCounterColumn, 37),
+              "This test has been run " + shown + " times");
   }
   run.runCounter = 9007199254740990;  // exact to the last digit as far as 2^53
   EXPECT_TRUE(cycle.pass());
-  EXPECT_EQ(textAt(console.frame(), 13, 21, 45), "This test has been run 9007199254740991 times");
+  EXPECT_EQ(textAt(console.frame(), panel::kRunCounterRow, panel::kRunCounterColumn, 45),
+            "This test has been run 9007199254740991 times");
   host.keys = {"q"};
   EXPECT_FALSE(cycle.pass());
 }

@@ -1,0 +1,42 @@
+// What a pass writes: the test line, three times over, to each of the 15 test files. The
+// one definition of it and of the file count, for the program, the tests, the benchmarks
+// and the C replay (bench/replay.c), which is why both are also C macros.
+#pragma once
+
+// The test files a pass writes, numbered 1 to 15.
+#define TAV49_TEST_FILE_COUNT 15
+
+// The 52 test digits, four pieces joined.
+#define TAV49_TEST_DIGITS \
+  "1234567890"            \
+  "09876543211234567"     \
+  "6789098765433456789"   \
+  "123456"
+
+#ifdef __cplusplus
+
+#include <array>
+#include <string_view>
+
+namespace tav49 {
+
+inline constexpr int kTestFileCount = TAV49_TEST_FILE_COUNT;
+
+// The one range check of a file number: 1 to kTestFileCount.
+inline constexpr bool isFileNumber(int fileNumber) {
+  return fileNumber >= 1 && fileNumber <= kTestFileCount;
+}
+
+inline constexpr std::string_view kTestDigits = TAV49_TEST_DIGITS;
+
+// The line as the four writes a pass makes of it: a double quote, the digits, a double
+// quote, CR LF (1, 52, 1 and 2 bytes).
+inline constexpr std::array<std::string_view, 4> kTestLineWrites = {"\"", kTestDigits, "\"",
+                                                                    "\r\n"};
+
+// The whole line, 56 bytes, as a test file holds it.
+inline constexpr std::string_view kTestLine = "\"" TAV49_TEST_DIGITS "\"\r\n";
+
+}  // namespace tav49
+
+#endif
