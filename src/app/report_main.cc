@@ -158,17 +158,25 @@ int plot(const Arguments& arguments) {
   return 0;
 }
 
+// Runs the report and gives back its exit status. Every output that fails, the usage and
+// the usage error's message too, ends it as a failure does.
 int run(int argc, const char* const* argv) {
-  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    tav49::writeAllToStandardOutput(kUsage);
-    return 0;
-  }
-  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    tav49::writeAllToStandardOutput(std::string("tav49-report ") + kVersion + "\n");
-    return 0;
-  }
   try {
-    const Arguments arguments = parse(argc, argv);
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+      tav49::writeAllToStandardOutput(kUsage);
+      return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+      tav49::writeAllToStandardOutput(std::string("tav49-report ") + kVersion + "\n");
+      return 0;
+    }
+    Arguments arguments;
+    try {
+      arguments = parse(argc, argv);
+    } catch (const UsageError& error) {
+      warn(error.message + "\nTry tav49-report --help.");
+      return 2;
+    }
     switch (arguments.mode) {
       case Mode::kTable:
         tav49::ignoreBrokenPipe();
@@ -181,9 +189,6 @@ int run(int argc, const char* const* argv) {
       case Mode::kLive:
         return tav49::runLiveView(arguments.paths, TAV49_VERSION);
     }
-  } catch (const UsageError& error) {
-    warn(error.message + "\nTry tav49-report --help.");
-    return 2;
   } catch (const tav49::Failure& failure) {
     std::string line = failure.line();
     line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
