@@ -1,8 +1,10 @@
 # End-to-end tests of tav49.exe from the windows preset's build folder, run under wine in a
 # pseudo-terminal and read back through libvterm. wine renders the console API onto the
 # terminal. They use the windows build's wine prefix and end its wineserver afterwards;
-# where wine or the .exe is missing they are skipped with the reason. Label "wine": the
-# test preset windows-e2e runs them, the others leave them out.
+# where wine or the .exe is missing they are skipped with the reason. Every name begins
+# with "wine/" (label "wine" too): the test preset windows-e2e runs them, the others leave
+# them out by that name. Not by the label: ctest takes a -LE of the command line (such as
+# -LE lab) and the preset's as one exclusion that a test must match both of.
 set(TAV49_WINDOWS_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/windows
     CACHE PATH "Build folder of the windows preset, whose tav49.exe the wine tests run")
 find_program(TAV49_WINE wine)
@@ -23,20 +25,20 @@ target_compile_definitions(tav49_windows_e2e_tests PRIVATE
                            TAV49_VERSION="${PROJECT_VERSION}"
                            TAV49_WINE="${TAV49_WINE}" TAV49_WINE_PREFIX="${wine_prefix}")
 target_compile_options(tav49_windows_e2e_tests PRIVATE -Wno-missing-field-initializers)
-gtest_discover_tests(tav49_windows_e2e_tests DISCOVERY_TIMEOUT 30
+gtest_discover_tests(tav49_windows_e2e_tests DISCOVERY_TIMEOUT 30 TEST_PREFIX wine/
                      PROPERTIES TIMEOUT 300 LABELS wine FIXTURES_REQUIRED wine_prefix)
 
 # The prefix is made (or brought up to date) once before the tests, so that no test sees
 # wine's first-run messages, and its wineserver is ended after them.
 set(wine_environment WINEPREFIX=${wine_prefix} WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
 if(TAV49_WINE AND TAV49_WINESERVER)
-  add_test(NAME wine_prefix_made
+  add_test(NAME wine/prefix_made
            COMMAND env ${wine_environment}
                    sh -c "[ -e \"$1\" ] || exit 0; \"$0\" cmd /c exit >/dev/null 2>&1"
                    ${TAV49_WINE} ${TAV49_WINDOWS_BUILD_DIR}/tav49.exe)
-  add_test(NAME wine_prefix_server_ended
+  add_test(NAME wine/prefix_server_ended
            COMMAND env ${wine_environment} sh -c "\"$0\" -k || true" ${TAV49_WINESERVER})
-  set_tests_properties(wine_prefix_made PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine)
-  set_tests_properties(wine_prefix_server_ended PROPERTIES FIXTURES_CLEANUP wine_prefix
+  set_tests_properties(wine/prefix_made PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine)
+  set_tests_properties(wine/prefix_server_ended PROPERTIES FIXTURES_CLEANUP wine_prefix
                        LABELS wine)
 endif()
