@@ -9,35 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <span>
-#include <sstream>
 #include <string>
 
 #include "base/failure.h"
+#include "windows_temporary_directory.h"
 
 namespace tav49 {
 namespace {
 
 namespace fs = std::filesystem;
 
-class WindowsLoadFilesIn : public ::testing::Test {
+class WindowsLoadFilesIn : public InTemporaryDirectory {
  protected:
-  WindowsLoadFilesIn() {
-    before_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("tav49-test-" + std::to_string(GetCurrentProcessId()) +
-                                        "-" + std::to_string(GetTickCount64()));
-    fs::create_directory(dir_);
-    fs::current_path(dir_);
-  }
-  ~WindowsLoadFilesIn() override {
-    fs::current_path(before_);
-    fs::remove_all(dir_);
-  }
-  static std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
   // The failure a call throws; a Failure with number 0 when it throws none.
   template <typename Call>
   static Failure failureOf(Call call) {
@@ -48,9 +31,6 @@ class WindowsLoadFilesIn : public ::testing::Test {
     }
     return Failure(0, "no failure");
   }
-
-  fs::path before_;
-  fs::path dir_;
 };
 
 TEST_F(WindowsLoadFilesIn, OneWritePerPieceGivesTheBytesAndAnOpenEmptiesTheFile) {

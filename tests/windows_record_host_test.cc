@@ -9,40 +9,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
+#include "windows_temporary_directory.h"
 
 namespace tav49 {
 namespace {
 
 namespace fs = std::filesystem;
 
-class WindowsRecordHostIn : public ::testing::Test {
- protected:
-  WindowsRecordHostIn() {
-    before_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("tav49-record-" + std::to_string(GetCurrentProcessId()) +
-                                        "-" + std::to_string(GetTickCount64()));
-    fs::create_directory(dir_);
-    fs::current_path(dir_);
-  }
-  ~WindowsRecordHostIn() override {
-    fs::current_path(before_);
-    fs::remove_all(dir_);
-  }
-  static std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
-  fs::path before_;
-  fs::path dir_;
-};
+class WindowsRecordHostIn : public InTemporaryDirectory {};
 
 TEST_F(WindowsRecordHostIn, LinesGoAfterWhatTheFileHoldsAlsoFromTwoHosts) {
   std::ofstream("run.log", std::ios::binary) << "earlier\n";

@@ -13,14 +13,9 @@
 namespace tav49 {
 namespace {
 
-// The operation text shows a refused name's control bytes as "?", so that the cause line
-// cannot drive the console.
 [[noreturn]] void refuse(const char* operation, const std::string& name) {
-  std::string shown = fileSystemName(name);
-  for (char& ch : shown) {
-    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
-  }
-  throw Failure(ERROR_INVALID_NAME, "invalid name", std::string(operation) + " " + shown);
+  throw Failure(ERROR_INVALID_NAME, "invalid name",
+                std::string(operation) + " " + refusedNameShown(name));
 }
 
 }  // namespace
@@ -73,11 +68,7 @@ void WindowsHost::changeDirectory(const std::string& path) {
 
 WindowsFileName WindowsHost::fileSystemFileName(const std::string& name) const {
   if (!windowsAcceptsName(name) || (!tail_.valid && name == tail_.text)) refuse("create", name);
-  std::string upper = name;
-  for (char& ch : upper) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return windowsFileName(upper);
+  return windowsFileName(upperCased(name));
 }
 
 void WindowsHost::openForOutput(int fileNumber, const std::string& name) {

@@ -10,14 +10,9 @@ namespace {
 constexpr std::string_view kForbidden = "<>:\"/\\|?*";
 constexpr char kSuperscriptTwo = '\xFD';  // code page 437's only superscript digit
 
-char upper(char ch) {
-  return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
-
 bool isDeviceName(std::string_view name) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  std::string stem;
-  for (char ch : name) stem += upper(ch);
+  const std::string stem = upperCased(name);
   if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
   if (stem.size() != 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) {
     return false;
