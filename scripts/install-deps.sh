@@ -12,6 +12,7 @@ packages=(
   faketime strace
   python3
   gnuplot-nox
+  g++-mingw-w64-x86-64 wine wine64
 )
 
 # The lab's servers, FUSE clients, delay switch and packet filter (lab/README.md).

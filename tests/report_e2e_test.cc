@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,9 +38,15 @@ struct Result {
   std::string err;
 };
 
+// Standard output (1) or error (2) of a run put elsewhere: on a file, or closed (no path).
+struct Redirect {
+  int fd = 0;
+  const char* path = nullptr;
+};
+
 // Runs tav49-report with the arguments, standard input from /dev/null, and collects both
-// outputs.
-Result runReport(const std::vector<std::string>& args) {
+// outputs (but for a redirected one).
+Result runReport(const std::vector<std::string>& args, std::optional<Redirect> redirect = {}) {
   int outPipe[2];
   int errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
@@ -51,6 +58,11 @@ Result runReport(const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  if (redirect && redirect->path == nullptr) {
+    posix_spawn_file_actions_addclose(&actions, redirect->fd);
+  } else if (redirect) {
+    posix_spawn_file_actions_addopen(&actions, redirect->fd, redirect->path, O_WRONLY, 0);
+  }
   std::vector<std::string> words = {TAV49_REPORT_BINARY};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -190,6 +202,35 @@ TEST(ReportUsage, UsageErrorsAreStatusTwo) {
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, StartsWith("Usage: tav49-report"));
   EXPECT_EQ(runReport({"--version"}).out, "tav49-report " TAV49_VERSION "\n");
+}
+
+// Output that cannot be written ends the report as its failures do: one line on standard
+// error and status 1; the usage and the version as well as the table. With standard error
+// closed, a usage error has nowhere to be told: status 1 alone.
+TEST_F(ReportFolder, OutputThatCannotBeWrittenIsOneLineOnStandardErrorAndStatusOne) {
+  const std::string closedOutput = "tav49-report: error 9: Bad file descriptor (write output)\n";
+  const std::string fullOutput = "tav49-report: error 28: No space left on device (write output)\n";
+  const struct {
+    std::vector<std::string> args;
+    Redirect redirect;
+    std::string lastLine;
+  } cases[] = {
+      {{"--help"}, {.fd = 1}, closedOutput},
+      {{"--version"}, {.fd = 1}, closedOutput},
+      {{"--help"}, {.fd = 1, .path = "/dev/full"}, fullOutput},
+      {{folder}, {.fd = 1, .path = "/dev/full"}, fullOutput},
+      {{"--bogus", folder}, {.fd = 2}, ""},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.args[0] + (each.redirect.path ? " > " : " closing ") +
+                 std::to_string(each.redirect.fd));
+    const Result result = runReport(each.args, each.redirect);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    if (each.lastLine.empty()) continue;
+    ASSERT_GE(result.err.size(), each.lastLine.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - each.lastLine.size()), each.lastLine);
+  }
 }
 
 bool gnuplotInstalled() {

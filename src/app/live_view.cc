@@ -1,13 +1,8 @@
 #include "app/live_view.h"
 
-#include <unistd.h>
-
-#include "host/keyboard.h"
+#include "host/live_terminal.h"
 #include "host/record_files.h"
-#include "host/signals.h"
 #include "host/standard_streams.h"
-#include "host/terminal.h"
-#include "host/terminal_modes.h"
 #include "host/wall_clock.h"
 #include "report/fleet.h"
 #include "report/live_screen.h"
@@ -21,9 +16,9 @@ namespace {
 constexpr std::size_t kBytesPerLook = 64 << 20;
 
 // Waits until the next whole second of the clock, or a key, or a signal (a resize).
-void waitForRefresh(Keyboard& keyboard) {
+void waitForRefresh(LiveTerminal& terminal) {
   const std::int64_t now = realtimeMicros();
-  keyboard.waitForInput(static_cast<int>((1'000'000 - now % 1'000'000) / 1000) + 1);
+  terminal.wait(static_cast<int>((1'000'000 - now % 1'000'000) / 1000) + 1);
 }
 
 bool quitKey(const std::string& key) {
@@ -42,17 +37,11 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
   });
 
   TextConsole console;
-  Terminal terminal(STDOUT_FILENO, localeCharset());
-  Keyboard keyboard(STDIN_FILENO);
-  terminal_modes::save(STDIN_FILENO);
-  signals::install(STDOUT_FILENO);
-  terminal_modes::enterRaw();
+  LiveTerminal terminal;
   // Given back on every way out: q or a failure here, a signal in its handler.
   const auto giveBack = [&] {
     console.clearScreen();
-    console.handOver();
-    terminal.showHandedOver(console);
-    terminal_modes::leaveRaw();
+    terminal.giveBack(console);
   };
   try {
     std::vector<std::uint64_t> linesSeen;
@@ -72,9 +61,9 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
       first = false;
       drawLiveView(console, fleet, status);
       terminal.show(console);
-      waitForRefresh(keyboard);
+      waitForRefresh(terminal);
       bool quit = false;
-      for (std::string key = keyboard.poll(); !key.empty(); key = keyboard.poll()) {
+      for (std::string key = terminal.pollKey(); !key.empty(); key = terminal.pollKey()) {
         quit = quit || quitKey(key);
       }
       if (quit) break;

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/exit_status.h"
 #include "app/startup.h"
@@ -14,12 +15,10 @@
 #include "app/version.h"
 #include "base/failure.h"
 #include "host/command_tail.h"
-#include "host/posix_host.h"
-#include "host/posix_record_host.h"
+#include "host/platform.h"
+#include "host/platform_hosts.h"
 #include "host/run_options.h"
-#include "host/signals.h"
 #include "host/standard_streams.h"
-#include "host/terminal.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -59,7 +58,7 @@ bool terminalTooSmall() {
 }
 
 // Runs the program and gives back its exit status.
-int run(int argc, char** argv) {
+int run(int argc, const char* const* argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) {
     tav49::sayOnStandardOutput(kUsage);
     return 0;
@@ -83,13 +82,13 @@ int run(int argc, char** argv) {
   const int skipped = options.nameStart - 1;
   tav49::CommandTail tail = tav49::readCommandTail(argc - skipped, argv + skipped);
   const std::string name = tail.text;
-  std::unique_ptr<tav49::PosixRecordHost> recordHost;
-  std::optional<tav49::PosixHost> host;
+  std::unique_ptr<tav49::PlatformRecordHost> recordHost;
+  std::optional<tav49::PlatformHost> host;
   try {
     tav49::checkStandardStreams();
     // The record file opens from the directory the program started in, before anything is
     // drawn or made (and after the standard streams, whose numbers it must not take).
-    recordHost = std::make_unique<tav49::PosixRecordHost>(options.logPath);
+    recordHost = std::make_unique<tav49::PlatformRecordHost>(options.logPath);
     host.emplace(console, std::move(tail));
   } catch (const tav49::Failure& failure) {
     tav49::sayOnStandardError(failure.line());
@@ -116,10 +115,13 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return run(argc, argv);
+    const std::vector<std::string> arguments = tav49::processArguments(argc, argv);
+    std::vector<const char*> words;
+    for (const std::string& argument : arguments) words.push_back(argument.c_str());
+    return run(static_cast<int>(words.size()), words.data());
   } catch (const std::bad_alloc&) {
     // No allocation can be trusted now: the ending uses what the last flush prepared.
     static_assert(ENOMEM == 12, "the line names ENOMEM by its number");
-    tav49::signals::endAtOnce(tav49::kStatusFailure, "Tav49: error 12: Cannot allocate memory\n");
+    tav49::endWithoutMemory(tav49::kStatusFailure, "Tav49: error 12: Cannot allocate memory\n");
   }
 }

@@ -10,6 +10,7 @@
 #include "app/live_view.h"
 #include "base/failure.h"
 #include "host/gnuplot.h"
+#include "host/platform.h"
 #include "host/record_files.h"
 #include "host/standard_streams.h"
 #include "report/fleet.h"
@@ -50,7 +51,7 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-Arguments parse(int argc, char** argv) {
+Arguments parse(int argc, const char* const* argv) {
   Arguments arguments;
   bool modeGiven = false;
   const auto setMode = [&](Mode mode, const std::string& word) {
@@ -157,19 +158,25 @@ int plot(const Arguments& arguments) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    tav49::writeAllToStandardOutput(kUsage);
-    return 0;
-  }
-  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    tav49::writeAllToStandardOutput(std::string("tav49-report ") + kVersion + "\n");
-    return 0;
-  }
+// Runs the report and gives back its exit status. Every output that fails, the usage and
+// the usage error's message too, ends it as a failure does.
+int run(int argc, const char* const* argv) {
   try {
-    const Arguments arguments = parse(argc, argv);
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+      tav49::writeAllToStandardOutput(kUsage);
+      return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+      tav49::writeAllToStandardOutput(std::string("tav49-report ") + kVersion + "\n");
+      return 0;
+    }
+    Arguments arguments;
+    try {
+      arguments = parse(argc, argv);
+    } catch (const UsageError& error) {
+      warn(error.message + "\nTry tav49-report --help.");
+      return 2;
+    }
     switch (arguments.mode) {
       case Mode::kTable:
         tav49::ignoreBrokenPipe();
@@ -182,9 +189,6 @@ int main(int argc, char** argv) {
       case Mode::kLive:
         return tav49::runLiveView(arguments.paths, TAV49_VERSION);
     }
-  } catch (const UsageError& error) {
-    warn(error.message + "\nTry tav49-report --help.");
-    return 2;
   } catch (const tav49::Failure& failure) {
     std::string line = failure.line();
     line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
@@ -192,4 +196,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = tav49::processArguments(argc, argv);
+  std::vector<const char*> words;
+  for (const std::string& argument : arguments) words.push_back(argument.c_str());
+  return run(static_cast<int>(words.size()), words.data());
 }

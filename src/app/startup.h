@@ -1,8 +1,9 @@
 // Start-up: the argument checks, the error trap, the test directory, the first panel; then
 // the pass cycle. The program's own endings (the quit, a refused name, a failure) come back
-// through runProgram. The others end at once in signals::endAtOnce, which gives the
-// terminal back and calls _exit: a killing signal (the handlers), a terminal that went away
-// (the keyboard's read or the screen's write), and memory running out (main).
+// through runProgram. The others end at once in the host (signals::endAtOnce, on Windows
+// console_control::endAtOnce), which gives the terminal back and ends the process: a
+// killing signal or console event (the handlers), a terminal that went away (the
+// keyboard's read or the screen's write), and memory running out (main).
 #pragma once
 
 #include <optional>

@@ -22,6 +22,11 @@ namespace tav49 {
 
 inline constexpr int kTestFileCount = TAV49_TEST_FILE_COUNT;
 
+// The one range check of a file number: 1 to kTestFileCount.
+inline constexpr bool isFileNumber(int fileNumber) {
+  return fileNumber >= 1 && fileNumber <= kTestFileCount;
+}
+
 inline constexpr std::string_view kTestDigits = TAV49_TEST_DIGITS;
 
 // The line as the four writes a pass makes of it: a double quote, the digits, a double

@@ -33,4 +33,20 @@ std::string fileSystemName(std::string_view cp437) {
   return name;
 }
 
+std::string refusedNameShown(std::string_view cp437) {
+  std::string shown = fileSystemName(cp437);
+  for (char& ch : shown) {
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+  }
+  return shown;
+}
+
+std::string upperCased(std::string_view cp437) {
+  std::string upper(cp437);
+  for (char& ch : upper) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return upper;
+}
+
 }  // namespace tav49

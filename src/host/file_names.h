@@ -15,4 +15,11 @@ bool usableName(std::string_view cp437);
 // Bytes below 80 hex as themselves, the others as the UTF-8 of their glyph.
 std::string fileSystemName(std::string_view cp437);
 
+// The name as a refusal's operation text shows it: its file-system name with the control
+// bytes as "?", so that the cause line cannot drive the terminal or console.
+std::string refusedNameShown(std::string_view cp437);
+
+// a-z uppercased, the other bytes as they are: the name a test file is made under.
+std::string upperCased(std::string_view cp437);
+
 }  // namespace tav49

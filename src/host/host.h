@@ -1,6 +1,6 @@
 // The operations the program takes from its host, as start-up and the pass cycle use them.
 // Texts are code page 437 bytes. Every operation reports failure by throwing Failure.
-// PosixHost is the real one; the tests have a recording fake.
+// PosixHost and WindowsHost are the real ones; the tests have a recording fake.
 //
 // Only showConsole draws: start-up and the cycle call it before the directory steps, the
 // first open of a pass, the key poll and the quit's deletion, so that whatever the program

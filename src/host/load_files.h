@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "base/load_line.h"
 
 namespace tav49 {
 
@@ -87,10 +87,6 @@ class LoadFiles {
   std::span<const std::string> fileSystemNames() const { return std::span(names_).subspan(1); }
 
  private:
-  // The one range check of a file number: 1 to kTestFileCount.
-  static bool isFileNumber(int fileNumber) {
-    return fileNumber >= 1 && fileNumber <= kTestFileCount;
-  }
   int fdOf(int fileNumber) const {
     if (!isFileNumber(fileNumber) || fds_[fileNumber] < 0) notOpen(fileNumber);
     return fds_[fileNumber];

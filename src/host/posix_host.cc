@@ -15,15 +15,9 @@
 namespace tav49 {
 namespace {
 
-// The operation text shows a refused name's control bytes as "?", so that the cause line
-// cannot drive the terminal.
 void refuseUnusableName(const std::string& name, const CommandTail& tail, const char* operation) {
   if (usableName(name) && (tail.valid || name != tail.text)) return;
-  std::string shown = fileSystemName(name);
-  for (char& ch : shown) {
-    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
-  }
-  throw Failure(EINVAL, "invalid name", std::string(operation) + " " + shown);
+  throw Failure(EINVAL, "invalid name", std::string(operation) + " " + refusedNameShown(name));
 }
 
 }  // namespace
@@ -70,11 +64,7 @@ void PosixHost::changeDirectory(const std::string& path) {
 
 std::string PosixHost::fileSystemFileName(const std::string& name) const {
   refuseUnusableName(name, tail_, "create");
-  std::string upper = name;
-  for (char& ch : upper) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return fileSystemName(upper);
+  return fileSystemName(upperCased(name));
 }
 
 void PosixHost::openForOutput(int fileNumber, const std::string& name) {

@@ -1,26 +1,15 @@
 #include "host/record_files.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
-#include "base/failure.h"
-
 namespace tav49 {
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+namespace access = record_file_access;
 
-std::string reason(int error) {
-  return strerror(error);
-}
+constexpr std::size_t kChunk = 1 << 20;
 
 }  // namespace
 
@@ -35,35 +24,30 @@ RecordFiles::~RecordFiles() {
 }
 
 void RecordFiles::close(File& file) {
-  if (file.fd >= 0) ::close(file.fd);
-  file.fd = -1;
+  if (file.handle != access::kNone) access::close(file.handle);
+  file.handle = access::kNone;
 }
 
 // A named path: a file, or a folder whose files are taken in name order.
 std::size_t RecordFiles::look() {
   for (const std::string& path : paths_) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-      if (missing_.insert(path).second) warn_(path + ": " + reason(errno) + "; skipped");
+    const access::Look found = access::look(path);
+    if (found.kind == access::Kind::kMissing) {
+      if (missing_.insert(path).second) warn_(path + ": " + found.error + "; skipped");
       continue;
     }
-    if (!S_ISDIR(status.st_mode)) {
+    if (found.kind != access::Kind::kFolder) {
       add(path, true);
       continue;
     }
-    DIR* folder = opendir(path.c_str());
-    if (folder == nullptr) {
-      if (missing_.insert(path).second) warn_(path + ": " + reason(errno) + "; skipped");
+    std::vector<std::string> names;
+    std::string error;
+    if (!access::folderNames(path, names, error)) {
+      if (missing_.insert(path).second) warn_(path + ": " + error + "; skipped");
       continue;
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(folder)) {
-      if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
-    }
-    closedir(folder);
     std::sort(names.begin(), names.end());
-    const std::string prefix = path.back() == '/' ? path : path + "/";
-    for (const std::string& name : names) add(prefix + name, false);
+    for (const std::string& name : names) add(access::inFolder(path, name), false);
   }
   return files_.size();
 }
@@ -72,23 +56,21 @@ std::size_t RecordFiles::look() {
 // a pipe) is passed over without a word; named on the command line, it is reported.
 void RecordFiles::add(const std::string& path, bool named) {
   if (known_.count(path) != 0) return;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    known_.insert(path);
-    warn_(path + ": " + reason(errno) + "; skipped");
-    return;
-  }
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    known_.insert(path);
-    if (named) warn_(path + ": not a regular file; skipped");
-    return;
-  }
   known_.insert(path);
+  bool notRegular = false;
+  std::string error;
+  const access::Handle handle = access::openRegular(path, notRegular, error);
+  if (handle == access::kNone) {
+    if (!notRegular) {
+      warn_(path + ": " + error + "; skipped");
+    } else if (named) {
+      warn_(path + ": not a regular file; skipped");
+    }
+    return;
+  }
   File& file = files_.emplace_back();
   file.path = path;
-  file.fd = fd;
+  file.handle = handle;
 }
 
 bool RecordFiles::read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
@@ -96,11 +78,12 @@ bool RecordFiles::read(File& file, RecordSink& sink, const Warn& warn, std::size
   if (!file.stream) file.stream = std::make_unique<RecordStream>(file.path, version_, sink, warn);
   bool any = false;
   std::size_t left = maxBytes;
-  while (file.fd >= 0 && left > 0 && !file.stream->skipped()) {
-    const ssize_t count = pread(file.fd, buffer.data(), std::min(left, buffer.size()), file.offset);
+  while (file.handle != access::kNone && left > 0 && !file.stream->skipped()) {
+    std::string error;
+    const std::int64_t count = access::readAt(file.handle, buffer.data(),
+                                              std::min(left, buffer.size()), file.offset, error);
     if (count < 0) {
-      if (errno == EINTR) continue;
-      warn(file.path + ": " + reason(errno) + "; read no further");
+      warn(file.path + ": " + error + "; read no further");
       close(file);
       break;
     }
@@ -153,9 +136,9 @@ bool RecordFiles::readNew(RecordSink& sink, std::size_t maxBytes) {
   look();
   bool any = false;
   for (File& file : files_) {
-    if (file.fd < 0) continue;
-    struct stat status {};
-    if (fstat(file.fd, &status) == 0 && status.st_size < file.offset) {
+    if (file.handle == access::kNone) continue;
+    const std::int64_t size = access::sizeOf(file.handle);
+    if (size >= 0 && size < file.offset) {
       warn_(file.path + ": became shorter; read no further");
       close(file);
       continue;

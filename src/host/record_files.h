@@ -5,13 +5,13 @@
 // Every line of a file goes to the sink given for that file.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host/record_file_access.h"
 #include "report/record_stream.h"
 
 namespace tav49 {
@@ -38,8 +38,8 @@ class RecordFiles {
  private:
   struct File {
     std::string path;
-    int fd = -1;
-    off_t offset = 0;
+    record_file_access::Handle handle = record_file_access::kNone;
+    std::int64_t offset = 0;
     std::unique_ptr<RecordStream> stream;
   };
 

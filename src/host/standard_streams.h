@@ -1,13 +1,15 @@
-// Standard input, output and error as the program finds them.
+// Standard input, output and error as the program finds them. POSIX and Windows each
+// implement these (posix_standard_streams.cc, windows_standard_streams.cc).
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace tav49 {
 
-// A closed standard input or error is put on /dev/null, so no test file ever takes its
-// number (and gets the keys read from it or the error line written into it). A closed
-// standard output is a failure: there is no screen to show the run on.
+// A closed standard input or error is made harmless (on POSIX put on /dev/null), so no
+// test file ever takes its place (and gets the keys read from it or the error line written
+// into it). A closed standard output is a failure: there is no screen to show the run on.
 void checkStandardStreams();
 
 // Says the text on standard output or standard error, as far as it is taken: a failed
@@ -21,8 +23,17 @@ bool standardErrorIsTerminal();
 void writeAllToStandardOutput(std::string_view text);
 void writeAllToStandardError(std::string_view text);
 bool standardInputAndOutputAreTerminals();
-// A reader gone from a pipe on standard output fails the next write (EPIPE) instead of
-// ending the program with SIGPIPE.
+// A reader gone from a pipe on standard output fails the next write instead of ending the
+// program (SIGPIPE on POSIX; Windows fails the write already).
 void ignoreBrokenPipe();
+
+// The size a terminal or console reports; 0 where it reports none.
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+};
+// The size of the terminal or console window on standard output, before the program takes
+// it over; nothing when standard output is none, or its size cannot be read.
+std::optional<TerminalSize> standardOutputSize();
 
 }  // namespace tav49

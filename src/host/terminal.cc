@@ -95,11 +95,6 @@ std::optional<TerminalSize> reportedSize(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
-std::optional<TerminalSize> standardOutputSize() {
-  if (!isatty(STDOUT_FILENO)) return std::nullopt;
-  return reportedSize(STDOUT_FILENO);
-}
-
 Charset localeCharset() {
   setlocale(LC_CTYPE, "");
   return strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? Charset::kUtf8 : Charset::kAscii;

@@ -5,21 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "host/standard_streams.h"
 #include "screen/frame_diff.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
 
-// The size a terminal reports; 0 where it reports none.
-struct TerminalSize {
-  int rows = 0;
-  int columns = 0;
-};
-
 // The size of the terminal on fd; nothing when fd is not a terminal whose size can be read.
 std::optional<TerminalSize> reportedSize(int fd);
-// The size of the terminal on standard output, before the program takes it over.
-std::optional<TerminalSize> standardOutputSize();
 
 class Terminal {
  public:

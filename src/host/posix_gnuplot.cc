@@ -1,5 +1,3 @@
-#include "host/gnuplot.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "host/gnuplot.h"
 
 extern char** environ;
 

@@ -1,7 +1,6 @@
-#include "host/wall_clock.h"
-
 #include <time.h>
 
+#include "host/wall_clock.h"
 #include "screen/number_text.h"
 
 namespace tav49 {

@@ -1,5 +1,4 @@
-#include "host/standard_streams.h"
-
+// The standard streams as the program finds them, on POSIX.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -7,6 +6,8 @@
 #include <unistd.h>
 
 #include "base/failure.h"
+#include "host/standard_streams.h"
+#include "host/terminal.h"
 
 namespace tav49 {
 namespace {
@@ -76,6 +77,11 @@ bool standardInputAndOutputAreTerminals() {
 
 void ignoreBrokenPipe() {
   signal(SIGPIPE, SIG_IGN);
+}
+
+std::optional<TerminalSize> standardOutputSize() {
+  if (!isatty(STDOUT_FILENO)) return std::nullopt;
+  return reportedSize(STDOUT_FILENO);
 }
 
 }  // namespace tav49

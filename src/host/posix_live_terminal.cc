@@ -1,0 +1,44 @@
+// The live view's terminal on POSIX.
+#include <unistd.h>
+
+#include "host/keyboard.h"
+#include "host/live_terminal.h"
+#include "host/signals.h"
+#include "host/terminal.h"
+#include "host/terminal_modes.h"
+
+namespace tav49 {
+
+struct LiveTerminal::Parts {
+  Terminal terminal{STDOUT_FILENO, localeCharset()};
+  Keyboard keyboard{STDIN_FILENO};
+};
+
+LiveTerminal::LiveTerminal() : parts_(std::make_unique<Parts>()) {
+  terminal_modes::save(STDIN_FILENO);
+  signals::install(STDOUT_FILENO);
+  terminal_modes::enterRaw();
+}
+
+LiveTerminal::~LiveTerminal() = default;
+
+void LiveTerminal::show(const TextConsole& console) {
+  parts_->terminal.show(console);
+}
+
+// A signal (a resize) ends the wait early as well.
+void LiveTerminal::wait(int milliseconds) {
+  parts_->keyboard.waitForInput(milliseconds);
+}
+
+std::string LiveTerminal::pollKey() {
+  return parts_->keyboard.poll();
+}
+
+void LiveTerminal::giveBack(TextConsole& console) {
+  console.handOver();
+  parts_->terminal.showHandedOver(console);
+  terminal_modes::leaveRaw();
+}
+
+}  // namespace tav49

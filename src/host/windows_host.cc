@@ -1,0 +1,126 @@
+#include "host/windows_host.h"
+
+#include <windows.h>
+
+#include "base/failure.h"
+#include "host/file_names.h"
+#include "host/wall_clock.h"
+#include "host/windows_console_control.h"
+#include "host/windows_names.h"
+#include "host/windows_shell.h"
+#include "host/windows_text.h"
+
+namespace tav49 {
+namespace {
+
+[[noreturn]] void refuse(const char* operation, const std::string& name) {
+  throw Failure(ERROR_INVALID_NAME, "invalid name",
+                std::string(operation) + " " + refusedNameShown(name));
+}
+
+}  // namespace
+
+WindowsHost::WindowsHost(TextConsole& console, CommandTail tail)
+    : console_(console), tail_(std::move(tail)) {
+  console_control::install();
+}
+
+std::string WindowsHost::clockText() {
+  return readWallClock().text;
+}
+
+ClockReading WindowsHost::readClock() {
+  return readWallClock();
+}
+
+std::string WindowsHost::dateText() {
+  return readWallDate();
+}
+
+void WindowsHost::showConsole() {
+  screen_.show(console_);
+}
+
+// A resize seen here repaints the whole window at the next showConsole.
+std::string WindowsHost::pollKey() {
+  std::string key = keyboard_.poll();
+  if (keyboard_.takeResize()) screen_.invalidate();
+  return key;
+}
+
+void WindowsHost::makeDirectory(const std::string& name) {
+  if (!windowsAcceptsWorkstationName(name) || (!tail_.valid && name == tail_.text)) {
+    refuse("make directory", name);
+  }
+  createWindowsDirectory(windowsFileName(name));
+}
+
+void WindowsHost::changeDirectory(const std::string& path) {
+  if (path == "..") {
+    if (!SetCurrentDirectoryW(L"..")) failLastError("enter directory ..");
+    return;
+  }
+  if (!windowsAcceptsName(path) || (!tail_.valid && path == tail_.text)) {
+    refuse("enter directory", path);
+  }
+  enterWindowsDirectory(windowsFileName(path));
+}
+
+WindowsFileName WindowsHost::fileSystemFileName(const std::string& name) const {
+  if (!windowsAcceptsName(name) || (!tail_.valid && name == tail_.text)) refuse("create", name);
+  return windowsFileName(upperCased(name));
+}
+
+void WindowsHost::openForOutput(int fileNumber, const std::string& name) {
+  files_.open(fileNumber, name,
+              [this](const std::string& asked) { return fileSystemFileName(asked); });
+}
+
+void WindowsHost::write(int fileNumber, std::string_view bytes) {
+  files_.write(fileNumber, bytes);
+}
+
+void WindowsHost::close(int fileNumber) {
+  files_.close(fileNumber);
+}
+
+void WindowsHost::deleteTestFiles() {
+  deleteWindowsFiles(files_.fileSystemNames());
+}
+
+void WindowsHost::runShell() {
+  const std::wstring program = windowsShellProgram();
+  console_.handOver();
+  screen_.showHandedOver(console_);
+  keyboard_.handOver();
+  console_control::setShellRunning(true);
+  try {
+    runWindowsShell(program);
+  } catch (const Failure&) {
+    takeBackFromShell();
+    throw;
+  }
+  takeBackFromShell();
+}
+
+void WindowsHost::takeBackFromShell() {
+  console_control::setShellRunning(false);
+  console_.takeBack();
+  screen_.invalidate();  // the shell drew on the console
+  files_.checkKinds();   // and the operator may have put anything in their place
+  keyboard_.takeBack();
+}
+
+void WindowsHost::endProgram() {
+  files_.closeAll();
+  console_.handOver();
+  try {
+    screen_.showHandedOver(console_);
+  } catch (const Failure&) {
+    keyboard_.handOver();
+    throw;
+  }
+  keyboard_.handOver();
+}
+
+}  // namespace tav49

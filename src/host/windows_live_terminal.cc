@@ -1,0 +1,43 @@
+// The live view's console on Windows.
+#include <windows.h>
+
+#include "host/live_terminal.h"
+#include "host/windows_console.h"
+#include "host/windows_console_control.h"
+#include "host/windows_keyboard.h"
+
+namespace tav49 {
+
+struct LiveTerminal::Parts {
+  WindowsConsole screen;
+  WindowsKeyboard keyboard;
+};
+
+LiveTerminal::LiveTerminal() : parts_(std::make_unique<Parts>()) {
+  console_control::install();
+}
+
+LiveTerminal::~LiveTerminal() = default;
+
+void LiveTerminal::show(const TextConsole& console) {
+  parts_->screen.show(console);
+}
+
+// The console's input handle is signalled while input events wait.
+void LiveTerminal::wait(int milliseconds) {
+  WaitForSingleObject(GetStdHandle(STD_INPUT_HANDLE), static_cast<DWORD>(milliseconds));
+}
+
+std::string LiveTerminal::pollKey() {
+  std::string key = parts_->keyboard.poll();
+  if (parts_->keyboard.takeResize()) parts_->screen.invalidate();
+  return key;
+}
+
+void LiveTerminal::giveBack(TextConsole& console) {
+  console.handOver();
+  parts_->screen.showHandedOver(console);
+  parts_->keyboard.handOver();
+}
+
+}  // namespace tav49

@@ -1,0 +1,92 @@
+// The file work on Windows: the test directory and the test files under their numbers,
+// each call the bare Win32 call; a failure throws with the system's error, the operation
+// and the name it was done to.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/load_line.h"
+#include "host/windows_names.h"
+
+namespace tav49 {
+
+class WindowsLoadFiles {
+ public:
+  WindowsLoadFiles() {
+    handles_.fill(INVALID_HANDLE_VALUE);
+    checkKinds();
+  }
+  ~WindowsLoadFiles() { closeAll(); }
+  WindowsLoadFiles(const WindowsLoadFiles&) = delete;
+  WindowsLoadFiles& operator=(const WindowsLoadFiles&) = delete;
+
+  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount).
+  // `name` is the name as the program asks for it; fileSystemNameOf(name) makes the
+  // WindowsFileName, and is asked only when the number's name changes (once a run), so a
+  // steady open makes no allocation. A link or junction in the file's place is opened as
+  // itself, so what it points at is never written.
+  template <typename NameMaker>
+  void open(int fileNumber, const std::string& name, const NameMaker& fileSystemNameOf) {
+    checkFree(fileNumber);
+    if (askedAs_[fileNumber] != name) {
+      names_[fileNumber] = fileSystemNameOf(name);
+      askedAs_[fileNumber] = name;
+    }
+    openNamed(fileNumber);
+  }
+  // The same, for a name that is already the file system's, taken as it is.
+  void open(int fileNumber, const WindowsFileName& name) {
+    checkFree(fileNumber);
+    names_[fileNumber] = name;
+    askedAs_[fileNumber].clear();  // the next open by an asked name makes its name again
+    openNamed(fileNumber);
+  }
+  void write(int fileNumber, std::string_view bytes);
+  void close(int fileNumber);
+  // Closes whatever is still open, reporting nothing: the program is ending.
+  void closeAll();
+
+  // The next open of each number also makes sure it opened a plain disk file: a pipe, a
+  // character device or a link in its place is a failure. A steady pass keeps to its
+  // open, writes and close, so the look is taken only on the first pass and on the pass
+  // after the shell, from which the operator may have put anything in the directory.
+  void checkKinds() { kindUnchecked_.fill(true); }
+
+  // The names of files 1 to kTestFileCount as last opened; empty for a number never opened.
+  std::span<const WindowsFileName> fileSystemNames() const { return std::span(names_).subspan(1); }
+
+ private:
+  void checkFree(int fileNumber) const {
+    if (!isFileNumber(fileNumber) || handles_[fileNumber] != INVALID_HANDLE_VALUE) {
+      cannotOpen(fileNumber);
+    }
+  }
+  void openNamed(int fileNumber);
+  HANDLE handleOf(int fileNumber) const;
+  void checkKind(int fileNumber);
+  [[noreturn]] static void cannotOpen(int fileNumber);
+
+  std::array<HANDLE, kTestFileCount + 1> handles_;
+  std::array<std::string, kTestFileCount + 1> askedAs_;    // the names as asked for
+  std::array<WindowsFileName, kTestFileCount + 1> names_;  // and as the file system took them
+  std::array<bool, kTestFileCount + 1> kindUnchecked_;
+};
+
+// The failure for something that is not a plain file or directory where one should be.
+[[noreturn]] void failNotPlain(const std::string& operation);
+
+void createWindowsDirectory(const WindowsFileName& name);
+// Enters the directory only if it is a plain one, not a link or junction; it is held open
+// meanwhile, so it cannot be renamed or swapped between the look and the entering.
+void enterWindowsDirectory(const WindowsFileName& name);
+// Deletes each of the files that is there (a link is deleted itself, never what it points
+// at). None there, a deletion that fails, or a directory or device under a test file's
+// name is a failure; earlier deletions stay.
+void deleteWindowsFiles(std::span<const WindowsFileName> names);
+
+}  // namespace tav49

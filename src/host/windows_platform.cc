@@ -1,0 +1,26 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include "host/platform.h"
+#include "host/windows_console_control.h"
+#include "host/windows_text.h"
+
+namespace tav49 {
+
+// The narrow argv of the C runtime has lost what the ANSI code page lacks: the wide
+// command line is read instead.
+std::vector<std::string> processArguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; wide != nullptr && i < count; ++i) arguments.push_back(utf8Text(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+void endWithoutMemory(int status, std::string_view errorLine) {
+  console_control::endAtOnce(status, errorLine);
+}
+
+}  // namespace tav49

@@ -1,0 +1,15 @@
+// The command shell on Windows: the program COMSPEC names, else cmd.exe from the system
+// directory (never one found in the current directory, which is on the shared server).
+#pragma once
+
+#include <string>
+
+namespace tav49 {
+
+std::wstring windowsShellProgram();
+
+// Runs the program on this console and waits for it to end; its exit status is ignored.
+// A program that cannot be started is a failure.
+void runWindowsShell(const std::wstring& program);
+
+}  // namespace tav49
