@@ -6,8 +6,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 # Every unit test but the end-to-end ones and those of the POSIX host's own parts.
 file(GLOB shared_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
-list(FILTER shared_unit_tests EXCLUDE REGEX "(_e2e_test|/windows_[^/]*)\\.cc$")
-list(FILTER shared_unit_tests EXCLUDE REGEX "/(keyboard|terminal_modes|load_files)_test\\.cc$")
+list(FILTER shared_unit_tests EXCLUDE REGEX "(_e2e_test|/windows_[^/]*|/posix_[^/]*)\\.cc$")
 file(GLOB windows_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows_*_test.cc)
 list(FILTER windows_unit_tests EXCLUDE REGEX "_e2e_test\\.cc$")
 

@@ -7,9 +7,9 @@
 
 #include "base/failure.h"
 #include "host/file_names.h"
-#include "host/shell.h"
-#include "host/signals.h"
-#include "host/terminal_modes.h"
+#include "host/posix_shell.h"
+#include "host/posix_signals.h"
+#include "host/posix_terminal_modes.h"
 #include "host/wall_clock.h"
 
 namespace tav49 {

@@ -5,9 +5,9 @@
 
 #include "host/command_tail.h"
 #include "host/host.h"
-#include "host/keyboard.h"
-#include "host/load_files.h"
-#include "host/terminal.h"
+#include "host/posix_keyboard.h"
+#include "host/posix_load_files.h"
+#include "host/posix_terminal.h"
 #include "screen/text_console.h"
 
 namespace tav49 {

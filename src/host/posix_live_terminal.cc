@@ -1,11 +1,11 @@
 // The live view's terminal on POSIX.
 #include <unistd.h>
 
-#include "host/keyboard.h"
+#include "host/posix_keyboard.h"
 #include "host/live_terminal.h"
-#include "host/signals.h"
-#include "host/terminal.h"
-#include "host/terminal_modes.h"
+#include "host/posix_signals.h"
+#include "host/posix_terminal.h"
+#include "host/posix_terminal_modes.h"
 
 namespace tav49 {
 

@@ -1,5 +1,5 @@
 #include "host/platform.h"
-#include "host/signals.h"
+#include "host/posix_signals.h"
 
 namespace tav49 {
 

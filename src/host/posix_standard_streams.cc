@@ -7,7 +7,7 @@
 
 #include "base/failure.h"
 #include "host/standard_streams.h"
-#include "host/terminal.h"
+#include "host/posix_terminal.h"
 
 namespace tav49 {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/signals.h"
+#include "host/posix_signals.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "host/posix_record_host.h"
-#include "host/terminal_modes.h"
+#include "host/posix_terminal_modes.h"
 
 namespace tav49::signals {
 namespace {

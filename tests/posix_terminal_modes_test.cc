@@ -1,5 +1,5 @@
 // Raw mode on a real pseudo-terminal: entered and left in one place, safe to repeat.
-#include "host/terminal_modes.h"
+#include "host/posix_terminal_modes.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/keyboard.h"
+#include "host/posix_keyboard.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "host/posix_record_host.h"
-#include "host/signals.h"
+#include "host/posix_signals.h"
 
 namespace tav49 {
 

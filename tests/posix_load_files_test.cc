@@ -1,5 +1,5 @@
 // The file work on a real temporary directory.
-#include "host/load_files.h"
+#include "host/posix_load_files.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "host/shell.h"
+#include "host/posix_shell.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 
 #include "base/failure.h"
-#include "host/signals.h"
+#include "host/posix_signals.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "host/terminal_modes.h"
+#include "host/posix_terminal_modes.h"
 
 #include <errno.h>
 #include <signal.h>

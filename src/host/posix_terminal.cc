@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/posix_terminal.h"
 
 #include <errno.h>
 #include <langinfo.h>
@@ -11,7 +11,7 @@
 
 #include "base/failure.h"
 #include "host/posix_record_host.h"
-#include "host/signals.h"
+#include "host/posix_signals.h"
 
 namespace tav49 {
 

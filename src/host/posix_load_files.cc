@@ -1,4 +1,4 @@
-#include "host/load_files.h"
+#include "host/posix_load_files.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The keyboard poll on a pipe: one key per poll, a function key split between two reads is
 // still one key, and a sequence that never ends does not swallow the keys after it.
-#include "host/keyboard.h"
+#include "host/posix_keyboard.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
