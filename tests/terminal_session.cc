@@ -22,6 +22,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/utf8.h"
+
 extern char** environ;
 
 namespace tav49 {
@@ -59,24 +61,6 @@ int dosColour(const VTermColor& colour, bool foreground) {
   if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
   const int index = colour.indexed.idx;
   return index < 8 ? kDosOfAnsi[index] : index < 16 ? 8 + kDosOfAnsi[index - 8] : -2;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {

@@ -1,8 +1,8 @@
 // The live view's terminal on POSIX.
 #include <unistd.h>
 
-#include "host/posix_keyboard.h"
 #include "host/live_terminal.h"
+#include "host/posix_keyboard.h"
 #include "host/posix_signals.h"
 #include "host/posix_terminal.h"
 #include "host/posix_terminal_modes.h"

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "base/failure.h"
-#include "host/standard_streams.h"
 #include "host/posix_terminal.h"
+#include "host/standard_streams.h"
 
 namespace tav49 {
 namespace {

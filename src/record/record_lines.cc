@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace tav49 {
 namespace {
 
@@ -12,26 +14,6 @@ void putDigits(char* out, std::int64_t value, int count) {
     out[i] = static_cast<char>('0' + value % 10);
     value /= 10;
   }
-}
-
-// The length of the UTF-8 character at the front of text, or 0 when it is not one.
-std::size_t utf8Length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80                   ? 1
-                             : lead >= 0xC2 && lead < 0xE0 ? 2
-                             : lead >= 0xE0 && lead < 0xF0 ? 3
-                             : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                           : 0;
-  if (length == 0 || text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
-  }
-  const auto second = static_cast<unsigned char>(text.size() > 1 ? text[1] : 0);
-  if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
-  if (lead == 0xED && second >= 0xA0) return 0;  // a surrogate
-  if (lead == 0xF0 && second < 0x90) return 0;   // overlong
-  if (lead == 0xF4 && second >= 0x90) return 0;  // beyond U+10FFFF
-  return length;
 }
 
 void appendNumber(std::string& out, std::uint64_t value) {
@@ -99,7 +81,8 @@ std::string jsonString(std::string_view utf8) {
   std::string out = "\"";
   while (!utf8.empty()) {
     const auto byte = static_cast<unsigned char>(utf8[0]);
-    const std::size_t length = utf8Length(utf8);
+    char32_t cp = 0;
+    const std::size_t length = utf8CharacterAt(utf8, 0, cp);
     if (length == 0) {
       out += "\xEF\xBF\xBD";  // U+FFFD
       utf8.remove_prefix(1);

@@ -2,43 +2,9 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace tav49 {
-namespace {
-
-// The length of the valid UTF-8 character at text[at], 0 when it is not one.
-std::size_t utf8Length(std::string_view text, std::size_t at, char32_t& cp) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[at + i]);
-    if ((byte & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (byte & 0x3Fu);
-  }
-  if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) ||
-      (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-    return 0;
-  }
-  return length;
-}
-
-}  // namespace
 
 std::string printableText(std::string_view text) {
   std::string out;
@@ -46,7 +12,7 @@ std::string printableText(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     char32_t cp = 0;
-    const std::size_t length = utf8Length(text, at, cp);
+    const std::size_t length = utf8CharacterAt(text, at, cp);
     if (length == 0 || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) {
       out += '?';
       at += length == 0 ? 1 : length;

@@ -3,30 +3,13 @@
 #include <errno.h>
 
 #include "base/failure.h"
+#include "base/utf8.h"
 
 namespace tav49 {
 namespace {
 
 bool isDigit(char ch) {
   return ch >= '0' && ch <= '9';
-}
-
-void appendCodePoint(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace
@@ -266,37 +249,17 @@ void JsonDocument::appendEscape() {
     if (low < 0xDC00 || low > 0xDFFF) fail("high surrogate without its low half");
     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
   }
-  appendCodePoint(text_, cp);
+  appendUtf8(text_, static_cast<char32_t>(cp));
 }
 
 // One UTF-8 character of two to four bytes, checked: no overlong forms, no surrogates,
 // nothing beyond U+10FFFF.
 void JsonDocument::appendUtf8Sequence() {
-  const auto lead = static_cast<unsigned char>(in_[at_]);
-  int length = 0;
-  std::uint32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07u;
-  } else {
-    fail("invalid UTF-8");
-  }
-  if (in_.size() - at_ < static_cast<std::size_t>(length)) fail("UTF-8 character cut short");
-  for (int i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(in_[at_ + i]);
-    if ((byte & 0xC0) != 0x80) fail("invalid UTF-8");
-    cp = cp << 6 | (byte & 0x3Fu);
-  }
-  if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000)) fail("overlong UTF-8");
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) fail("invalid UTF-8");
-  text_.append(in_.substr(at_, static_cast<std::size_t>(length)));
-  at_ += static_cast<std::size_t>(length);
+  char32_t cp = 0;
+  const std::size_t length = utf8CharacterAt(in_, at_, cp);
+  if (length == 0) fail("invalid UTF-8");
+  text_.append(in_.substr(at_, length));
+  at_ += length;
 }
 
 void JsonDocument::parseInteger(Index value) {
