@@ -6,12 +6,23 @@
 
 namespace tav49 {
 
+namespace {
+
+// C:\... or \\server\...: CreateProcessW takes any other name from the current directory.
+bool isAbsolutePath(const std::wstring& path) {
+  const auto separator = [](wchar_t ch) { return ch == L'\\' || ch == L'/'; };
+  if (path.size() >= 3 && path[1] == L':' && separator(path[2])) return true;
+  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+}  // namespace
+
 std::wstring windowsShellProgram() {
   const DWORD needed = GetEnvironmentVariableW(L"COMSPEC", nullptr, 0);
   if (needed > 1) {
     std::wstring comspec(needed, L'\0');
     comspec.resize(GetEnvironmentVariableW(L"COMSPEC", comspec.data(), needed));
-    if (!comspec.empty()) return comspec;
+    if (isAbsolutePath(comspec)) return comspec;
   }
   wchar_t buffer[MAX_PATH];
   const UINT size = GetSystemDirectoryW(buffer, MAX_PATH);

@@ -1,5 +1,6 @@
-// The command shell on Windows: the program COMSPEC names, else cmd.exe from the system
-// directory (never one found in the current directory, which is on the shared server).
+// The command shell on Windows: the program COMSPEC names by its full path, else cmd.exe
+// from the system directory (never one found in the current directory, which is on the
+// shared server: a COMSPEC of "cmd.exe" alone would be taken from there).
 #pragma once
 
 #include <string>
