@@ -28,23 +28,13 @@ const Now& now() {
 ClockReading readWallClock() {
   const Now& reading = now();
   const tm& local = reading.local;
-  ClockReading clock{"00:00:00", reading.second};
-  putTwoDigits(clock.text, 0, local.tm_hour);
-  putTwoDigits(clock.text, 3, local.tm_min);
-  putTwoDigits(clock.text, 6,
-               local.tm_sec > 59 ? 59 : local.tm_sec);  // a leap second stays in the minute
-  return clock;
+  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in the minute
+  return {clockFieldsText(local.tm_hour, local.tm_min, second), reading.second};
 }
 
 std::string readWallDate() {
   const tm& local = now().local;
-  std::string text = "00-00-0000";
-  putTwoDigits(text, 0, local.tm_mon + 1);
-  putTwoDigits(text, 3, local.tm_mday);
-  const int year = local.tm_year + 1900;
-  putTwoDigits(text, 6, year / 100);
-  putTwoDigits(text, 8, year % 100);
-  return text;
+  return dateFieldsText(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
 }
 
 std::int64_t realtimeMicros() {

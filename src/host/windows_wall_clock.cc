@@ -46,21 +46,12 @@ const Now& now() {
 ClockReading readWallClock() {
   const Now& reading = now();
   const SYSTEMTIME& local = reading.local;
-  ClockReading clock{"00:00:00", reading.second};
-  putTwoDigits(clock.text, 0, local.wHour);
-  putTwoDigits(clock.text, 3, local.wMinute);
-  putTwoDigits(clock.text, 6, local.wSecond);
-  return clock;
+  return {clockFieldsText(local.wHour, local.wMinute, local.wSecond), reading.second};
 }
 
 std::string readWallDate() {
   const SYSTEMTIME& local = now().local;
-  std::string text = "00-00-0000";
-  putTwoDigits(text, 0, local.wMonth);
-  putTwoDigits(text, 3, local.wDay);
-  putTwoDigits(text, 6, local.wYear / 100);
-  putTwoDigits(text, 8, local.wYear % 100);
-  return text;
+  return dateFieldsText(local.wMonth, local.wDay, local.wYear);
 }
 
 std::int64_t realtimeMicros() {

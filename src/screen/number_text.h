@@ -20,6 +20,23 @@ inline void putTwoDigits(std::string& text, std::size_t at, int value) {
   text[at + 1] = static_cast<char>('0' + value % 10);
 }
 
+// The clock's "hh:mm:ss" and the date's "mm-dd-yyyy", from the fields of a local time.
+inline std::string clockFieldsText(int hour, int minute, int second) {
+  std::string text = "00:00:00";
+  putTwoDigits(text, 0, hour);
+  putTwoDigits(text, 3, minute);
+  putTwoDigits(text, 6, second);
+  return text;
+}
+inline std::string dateFieldsText(int month, int day, int year) {
+  std::string text = "00-00-0000";
+  putTwoDigits(text, 0, month);
+  putTwoDigits(text, 3, day);
+  putTwoDigits(text, 6, year / 100);
+  putTwoDigits(text, 8, year % 100);
+  return text;
+}
+
 // Nearest integer, ties to even; a result outside -32768..32767 is failure 6.
 std::int16_t roundToInteger(float value);
 
