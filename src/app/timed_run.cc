@@ -78,20 +78,22 @@ bool TimedRun::passEnds() {
 
 void TimedRun::ended(int status) {
   if (!recording()) return;
-  if (tally_.closeOpen()) {
-    intervalLine(line_, workstationJson_, tally_.closed());
-    append(line_);
-  }
+  appendLastInterval();
   endLine(endedByLimit_ ? limitReached_ : "quit", status, "null");
 }
 
 void TimedRun::trapped(const Failure& failure, int status) {
   if (!recording()) return;
+  appendLastInterval();
+  endLine("trap", status, jsonString(causeOf(failure)));
+}
+
+// The second that was still open when the run ended, if a pass ended in it.
+void TimedRun::appendLastInterval() {
   if (tally_.closeOpen()) {
     intervalLine(line_, workstationJson_, tally_.closed());
     append(line_);
   }
-  endLine("trap", status, jsonString(causeOf(failure)));
 }
 
 void TimedRun::append(std::string_view line) {

@@ -39,6 +39,7 @@ class TimedRun : public PassObserver {
  private:
   bool recording() const { return options_.logPath && begun_ && !recordFailed_; }
   void append(std::string_view line);
+  void appendLastInterval();
   void endLine(std::string_view ending, int status, std::string_view causeJson);
 
   RunOptions options_;
