@@ -91,6 +91,18 @@ std::function<void(TerminalSession&)> signalAfterPasses(int sig) {
   };
 }
 
+// A parent that leaves these signals blocked across exec.
+std::function<std::function<void()>(const std::string&)> blockedAtExec(std::vector<int> signals) {
+  return [signals](const std::string&) {
+    return [signals] {
+      sigset_t set;
+      sigemptyset(&set);
+      for (const int sig : signals) sigaddset(&set, sig);
+      sigprocmask(SIG_BLOCK, &set, nullptr);
+    };
+  };
+}
+
 std::function<void(const std::string&)> makeDirectory(const std::string& name) {
   return [name](const std::string& run) { mkdir((run + "/" + name).c_str(), 0777); };
 }
@@ -159,28 +171,11 @@ std::vector<Ending> endings() {
        .terminalGone = true},
       // A parent that left the signals blocked across exec.
       {.label = "SigtermBlockedAtExec",
-       .beforeExec =
-           [](const std::string&) {
-             return [] {
-               sigset_t set;
-               sigemptyset(&set);
-               sigaddset(&set, SIGINT);
-               sigaddset(&set, SIGTERM);
-               sigprocmask(SIG_BLOCK, &set, nullptr);
-             };
-           },
+       .beforeExec = blockedAtExec({SIGINT, SIGTERM}),
        .act = signalAfterPasses(SIGTERM),
        .status = 128 + SIGTERM},
       {.label = "CtrlCBlockedAtExec",
-       .beforeExec =
-           [](const std::string&) {
-             return [] {
-               sigset_t set;
-               sigemptyset(&set);
-               sigaddset(&set, SIGINT);
-               sigprocmask(SIG_BLOCK, &set, nullptr);
-             };
-           },
+       .beforeExec = blockedAtExec({SIGINT}),
        .act =
            [](TerminalSession& session) {
              ASSERT_TRUE(waitForPasses(session, 3)) << session.screenText();

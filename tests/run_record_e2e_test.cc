@@ -65,28 +65,6 @@ TEST(RunRecordE2e, BadWordsAndRecordsThatCannotOpenAreOneLineAndNothingElse) {
   }
 }
 
-// Names that begin with a dash, or after "--" with two, are names.
-TEST(RunRecordE2e, NamesBeginningWithDashesAreNames) {
-  const struct {
-    std::vector<std::string> args;
-    std::string directory;
-  } cases[] = {
-      {{"-A"}, "-A"},
-      {{"-"}, "-"},
-      {{"--", "--X"}, "--X"},
-      {{"--passes", "1", "--", "--"}, "--"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(print(c.args));
-    TemporaryDirectory dir;
-    TerminalSession session({.args = c.args, .directory = dir.path(), .typedAhead = "q"});
-    expectEnding(session, session.waitForExit(), 0);
-    expectScreen(session, farewellScreen());
-    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{c.directory});
-    EXPECT_TRUE(listDirectory(dir.path() + "/" + c.directory).empty());
-  }
-}
-
 // 50 passes and the run ends as the quit does; the record, relative to the directory the
 // program started in, holds all 50.
 TEST(RunRecordE2e, FiftyPassesEndTheRunAndTheRecordCountsThem) {

@@ -68,6 +68,12 @@ TEST(StartupE2e, ANameOfOneToSixCharactersIsMadeIntoTheTestDirectory) {
       {{"WS  "}, "WS  "},
       {{"X"}, "X"},
       {{"äöüäöü"}, "äöüäöü"},  // six characters of code page 437, twelve bytes of UTF-8
+      // Only words that begin with "--" are options: one dash is a name, and after "--"
+      // so is a word with two.
+      {{"-A"}, "-A"},
+      {{"-"}, "-"},
+      {{"--", "--X"}, "--X"},
+      {{"--passes", "1", "--", "--"}, "--"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("arguments " + print(c.args));
