@@ -1,7 +1,8 @@
 #include "report/fleet.h"
 
 #include <algorithm>
-#include <tuple>
+
+#include "report/run_ranking.h"
 
 namespace tav49 {
 
@@ -47,6 +48,9 @@ void Fleet::interval(std::size_t index, const IntervalLine& interval) {
   run.maxUs = std::max(run.maxUs, interval.pass.max);
   run.lastIntervalEnd = interval.end;
   run.recent[run.intervals % run.recent.size()] = interval;
+  if (keepSeconds_) {
+    run.seconds.push_back({interval.start, interval.pass.max, interval.pass.p50, interval.passes});
+  }
   ++run.intervals;
   run.lastLineTime = interval.end;
   ++run.lines;
@@ -109,20 +113,7 @@ Figures Fleet::fleetFigures() const {
 }
 
 std::vector<std::size_t> Fleet::worstFirst() const {
-  std::vector<std::size_t> order(runs_.size());
-  std::vector<Figures> figures;
-  figures.reserve(runs_.size());
-  for (std::size_t i = 0; i < runs_.size(); ++i) {
-    order[i] = i;
-    figures.push_back(figuresOf(runs_[i]));
-  }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return std::make_tuple(!runs_[a].failed(), figures[b].p99, figures[b].p50,
-                           std::cref(runs_[a].start.workstation)) <
-           std::make_tuple(!runs_[b].failed(), figures[a].p99, figures[a].p50,
-                           std::cref(runs_[b].start.workstation));
-  });
-  return order;
+  return rankedRuns(runs_);
 }
 
 Fleet::Second Fleet::mergedSecond(Micros second) const {

@@ -15,6 +15,14 @@
 
 namespace tav49 {
 
+// One second of a run as its interval gives it, kept for the incidents and the CSV's gaps.
+struct RunSecond {
+  Micros start = 0;
+  std::uint64_t maxUs = 0;
+  std::uint64_t p50Us = 0;
+  std::uint64_t passes = 0;
+};
+
 struct RunSummary {
   StartLine start;
   std::string source;  // the file it came from
@@ -35,6 +43,8 @@ struct RunSummary {
   // When the live view saw the latest line arrive, by its own clock; 0 while it has seen
   // none arrive (the lines were there when it started): then lastLineTime stands.
   Micros seenAt = 0;
+  // Every interval's second, in order; only in a fleet made to keep them.
+  std::vector<RunSecond> seconds;
 
   Ending ending() const { return ended ? end.ending : Ending::kRunning; }
   // The run's span: its start line to its end line (which falls inside the last, partial
@@ -62,6 +72,10 @@ inline constexpr int kFileOperationsPerPass = 210;
 
 class Fleet : public RecordSink {
  public:
+  // `keepSeconds`: each run keeps every second's figures (the table's incidents need them;
+  // the live view, which runs for hours, does not).
+  explicit Fleet(bool keepSeconds = false) : keepSeconds_(keepSeconds) {}
+
   std::size_t startRun(const StartLine& start, const std::string& source) override;
   void interval(std::size_t run, const IntervalLine& interval) override;
   void end(std::size_t run, const EndLine& end) override;
@@ -76,8 +90,7 @@ class Fleet : public RecordSink {
   // The fleet: spans from the earliest start to the latest end, passes summed, the
   // histograms merged, the longest stall of any run.
   Figures fleetFigures() const;
-  // The runs' indexes, worst first: runs that failed, then by p99, then by p50, both
-  // descending, then by workstation name.
+  // The runs' indexes, worst first (see run_ranking.h).
   std::vector<std::size_t> worstFirst() const;
   struct Second {
     Histogram passTimes;
@@ -91,6 +104,7 @@ class Fleet : public RecordSink {
   Micros latestIntervalStart() const;
 
  private:
+  bool keepSeconds_;
   std::vector<RunSummary> runs_;
 };
 
