@@ -217,7 +217,7 @@ TEST(FleetTable, ShowsNoControlCharacterFromARecord) {
   EXPECT_EQ(table.find('\a'), std::string::npos);
 }
 
-TEST(IntervalCsv, WritesARowPerRunAndInterval) {
+TEST(IntervalCsv, WritesARowPerRunAndSecond) {
   IntervalCsv csv;
   feed(csv, {startLine("WS1") + intervalLine("WS1", at(1), {812, 900, 1523}) +
                  intervalLine("WS1", at(2), {1000}) + endLine("WS1", at(3), "quit"),
@@ -226,11 +226,15 @@ TEST(IntervalCsv, WritesARowPerRunAndInterval) {
   EXPECT_EQ(std::string(IntervalCsv::kHeading),
             "workstation,host,pid,start,end,passes,file_ops,min_ms,p50_ms,p90_ms,p99_ms,max_ms,"
             "open_max_ms,write_max_ms,close_max_ms\n");
+  // The first second of each, from its start line on, ended no pass.
   EXPECT_EQ(csv.take(),
+            "WS1,pc-WS1,1234,2026-12-23T17:50:00.000000Z,2026-12-23T17:50:01.000000Z,0,0,,,,,,,,\n"
             "WS1,pc-WS1,1234,2026-12-23T17:50:01.000000Z,2026-12-23T17:50:02.000000Z,3,630,"
             "0.812,0.900,1.520,1.520,1.523,0.300,0.500,0.200\n"
             "WS1,pc-WS1,1234,2026-12-23T17:50:02.000000Z,2026-12-23T17:50:03.000000Z,1,210,"
             "1.000,1.000,1.000,1.000,1.000,0.300,0.500,0.200\n"
+            "\"'=cmd,\"\"x\"\"\",\"pc-=cmd,\"\"x\"\"\",1234,2026-12-23T17:50:00.000000Z,"
+            "2026-12-23T17:50:01.000000Z,0,0,,,,,,,,\n"
             "\"'=cmd,\"\"x\"\"\",\"pc-=cmd,\"\"x\"\"\",1234,2026-12-23T17:50:01.000000Z,"
             "2026-12-23T17:50:02.000000Z,1,210,2.000,2.000,2.000,2.000,2.000,0.300,0.500,0.200\n");
   EXPECT_EQ(csv.take(), "");

@@ -27,21 +27,42 @@ std::string csvField(std::string_view text) {
 }
 
 std::size_t IntervalCsv::startRun(const StartLine& start, const std::string&) {
-  runs_.push_back({csvField(start.workstation), csvField(start.host), std::to_string(start.pid)});
+  runs_.push_back({csvField(start.workstation), csvField(start.host), std::to_string(start.pid),
+                   start.time, start.time / kMicrosPerSecond * kMicrosPerSecond});
   return runs_.size() - 1;
 }
 
-void IntervalCsv::interval(std::size_t index, const IntervalLine& interval) {
-  const Run& run = runs_[index];
+void IntervalCsv::row(const Run& run, Micros start, Micros end) {
   out_ += run.workstation;
   out_ += ',';
   out_ += run.host;
   out_ += ',';
   out_ += run.pid;
   out_ += ',';
-  out_ += recordTimeText(interval.start);
+  out_ += recordTimeText(start);
   out_ += ',';
-  out_ += recordTimeText(interval.end);
+  out_ += recordTimeText(end);
+}
+
+void IntervalCsv::emptySeconds(Run& run, Micros until) {
+  // A gap of more than a day (times from a broken clock) is one row, not millions.
+  const Micros step =
+      until - run.next > kMaxEmptyRows * kMicrosPerSecond ? until - run.next : kMicrosPerSecond;
+  for (; run.next < until; run.next += step) {
+    row(run, std::max(run.next, run.start), std::min(run.next + step, until));
+    out_ += ",0,0,,,,,,,,\n";
+  }
+}
+
+void IntervalCsv::end(std::size_t index, const EndLine& end) {
+  emptySeconds(runs_[index], end.time);
+}
+
+void IntervalCsv::interval(std::size_t index, const IntervalLine& interval) {
+  Run& run = runs_[index];
+  emptySeconds(run, interval.start);
+  run.next = std::max(run.next, interval.end);
+  row(run, interval.start, interval.end);
   out_ += ',';
   out_ += std::to_string(interval.passes);
   out_ += ',';

@@ -1,6 +1,8 @@
-// CSV of the intervals, for spreadsheets: a heading, then one row per run and interval,
-// in the order the records give them. Written as the lines are read, so nothing of the
-// intervals is kept.
+// CSV of the intervals, for spreadsheets: a heading, then one row per run and second, in
+// the order the records give them: the seconds in which no pass ended are rows of 0
+// passes with the time fields empty, so that a stall shows in a line chart. The first and
+// last of those rows are cut to the start and the end line. Written as the lines are
+// read, so nothing of the intervals is kept.
 #pragma once
 
 #include <string>
@@ -12,10 +14,11 @@ namespace tav49 {
 class IntervalCsv : public RecordSink {
  public:
   static const char* const kHeading;
+  static constexpr Micros kMaxEmptyRows = 24 * 3600;
 
   std::size_t startRun(const StartLine& start, const std::string& source) override;
   void interval(std::size_t run, const IntervalLine& interval) override;
-  void end(std::size_t, const EndLine&) override {}
+  void end(std::size_t run, const EndLine& end) override;
 
   bool empty() const { return runs_.empty(); }
   // The rows written since the last take; the caller writes them out.
@@ -26,7 +29,12 @@ class IntervalCsv : public RecordSink {
     std::string workstation;  // as CSV fields, quoted where needed
     std::string host;
     std::string pid;
+    Micros start = 0;
+    Micros next = 0;  // the first second not yet written
   };
+  // Rows of 0 passes for the seconds from the run's next one up to `until`.
+  void emptySeconds(Run& run, Micros until);
+  void row(const Run& run, Micros start, Micros end);
   std::vector<Run> runs_;
   std::string out_;
 };
