@@ -129,6 +129,31 @@ class ReportFolder : public ::testing::Test {
 TEST_F(ReportFolder, TableRanksTheWorstFirstAndNamesTheSkippedFiles) {
   const Result result = runReport({folder});
   EXPECT_EQ(result.status, 0) << result.err;
+  const std::string rule(80, '-');
+  EXPECT_EQ(result.out,
+            "Tav49 fleet: 3 workstations, 2026-12-23 17:50:00 to 17:50:09 UTC\n"
+            "\n"
+            "workstation  passes/s  p50 ms  p99 ms  max ms  gap s  ending\n" +
+                rule + "\n" +
+                "WS2               0.2  19.968  23.936  24.000    6.5  trap: error 5: Input/outp~\n"
+                "WS3               1.3   2.000   2.000   2.000    0.5  running\n"
+                "WS1               1.7   1.096   1.296   1.300    0.5  time\n" +
+                rule + "\n" +
+                "fleet (3)         1.0   1.296  23.936  24.000    6.5  1 time, 1 trap, 1 running\n"
+                "\n"
+                "Incidents, worst first:\n"
+                "WS2  17:50:09  failed: trap: error 5: Input/output error (open WS2) (after 6.5 s "
+                "without a pass)\n");
+  EXPECT_EQ(result.err, "tav49-report: " + folder +
+                            "/notes.txt: not a run record (unexpected character at "
+                            "byte 1); skipped\n"
+                            "tav49-report: " +
+                            folder + "/old.jsonl: a record of version \"4.8\", not 4.9; skipped\n");
+}
+
+TEST_F(ReportFolder, WideTableHasEveryColumnThenTheIncidents) {
+  const Result result = runReport({"--wide", folder});
+  EXPECT_EQ(result.status, 0) << result.err;
   const std::string rule(178, '-');
   EXPECT_EQ(
       result.out,
@@ -144,24 +169,26 @@ TEST_F(ReportFolder, TableRanksTheWorstFirstAndNamesTheSkippedFiles) {
           "1.096   1.296   1.296     1.296   1.300    0.5  time\n" +
           rule + "\n" +
           "fleet (3)    2026-12-23 17:50:00  2026-12-23 17:50:09       9       1.0       210.0   "
-          "1.296  23.936  23.936    23.936  24.000    6.5  1 time, 1 trap, 1 running\n");
-  EXPECT_EQ(result.err, "tav49-report: " + folder +
-                            "/notes.txt: not a run record (unexpected character at "
-                            "byte 1); skipped\n"
-                            "tav49-report: " +
-                            folder + "/old.jsonl: a record of version \"4.8\", not 4.9; skipped\n");
+          "1.296  23.936  23.936    23.936  24.000    6.5  1 time, 1 trap, 1 running\n"
+          "\n"
+          "Incidents, worst first:\n"
+          "WS2  17:50:09  failed: trap: error 5: Input/output error (open WS2) (after 6.5 s "
+          "without a pass)\n");
 }
 
-TEST_F(ReportFolder, CsvHasARowPerWorkstationAndInterval) {
+TEST_F(ReportFolder, CsvHasARowPerWorkstationAndSecond) {
   const Result result = runReport({"--csv", folder + "/WS1.jsonl", folder + "/WS3.jsonl"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
             "workstation,host,pid,start,end,passes,file_ops,min_ms,p50_ms,p90_ms,p99_ms,max_ms,"
             "open_max_ms,write_max_ms,close_max_ms\n"
+            "WS1,pc-WS1,1234,2026-12-23T17:50:00.500000Z,2026-12-23T17:50:01.000000Z,0,0,,,,,,,,\n"
             "WS1,pc-WS1,1234,2026-12-23T17:50:01.000000Z,2026-12-23T17:50:02.000000Z,3,630,"
             "1.000,1.096,1.200,1.200,1.200,0.300,0.500,0.200\n"
             "WS1,pc-WS1,1234,2026-12-23T17:50:02.000000Z,2026-12-23T17:50:03.000000Z,2,420,"
             "1.000,1.000,1.296,1.296,1.300,0.300,0.500,0.200\n"
+            "WS1,pc-WS1,1234,2026-12-23T17:50:03.000000Z,2026-12-23T17:50:03.500000Z,0,0,,,,,,,,\n"
+            "WS3,pc-WS3,1234,2026-12-23T17:50:00.500000Z,2026-12-23T17:50:01.000000Z,0,0,,,,,,,,\n"
             "WS3,pc-WS3,1234,2026-12-23T17:50:01.000000Z,2026-12-23T17:50:02.000000Z,2,420,"
             "2.000,2.000,2.000,2.000,2.000,0.300,0.500,0.200\n");
   EXPECT_EQ(result.err, "");
@@ -323,7 +350,7 @@ TEST(ReportOfRealRecords, PassesAndPaceAreTheRecordsOwn) {
     const long long passes = numberField(end, "passes_completed");
     const double seconds = secondsOf(textField(end, "time")) - secondsOf(textField(start, "time"));
 
-    const Result result = runReport({dir.path() + "/run.jsonl"});
+    const Result result = runReport({"--wide", dir.path() + "/run.jsonl"});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string row = result.out.substr(result.out.find("\nWS1 ") + 1);
     const std::vector<std::string> columns = columnsOf(row.substr(0, row.find('\n')));

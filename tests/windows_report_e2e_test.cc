@@ -37,9 +37,17 @@ class WindowsReport : public WindowsE2e {
 TEST_F(WindowsReport, AFolderOfRecordsMakesARowPerWorkstationAndOneForTheFleet) {
   TerminalSession session(report({"records"}));
   expectStatus(session, 0);
-  // Worst first: either may lead.
-  const std::set<std::string> rows = {session.text(3, 1, 4), session.text(4, 1, 4)};
+  // The heading, the 80-column table (worst first: either may lead), the incidents.
+  EXPECT_EQ(session.text(1, 1, 29), "Tav49 fleet: 2 workstations, ") << session.screenText();
+  const std::set<std::string> rows = {session.text(5, 1, 4), session.text(6, 1, 4)};
   EXPECT_EQ(rows, (std::set<std::string>{"WS1 ", "WS2 "})) << session.screenText();
+  EXPECT_EQ(session.text(8, 1, 9), "fleet (2)") << session.screenText();
+  EXPECT_EQ(session.text(10, 1, 13), "No incidents:") << session.screenText();
+}
+
+TEST_F(WindowsReport, TheWideTableHasThePasses) {
+  TerminalSession session(report({"--wide", "records"}));
+  expectStatus(session, 0);
   EXPECT_EQ(session.text(6, 1, 9), "fleet (2)") << session.screenText();
   EXPECT_EQ(session.text(6, 56, 61), "     6") << session.screenText();
 }

@@ -15,22 +15,27 @@
 #include "host/standard_streams.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
+#include "report/incidents.h"
 #include "report/interval_csv.h"
+#include "report/narrow_table.h"
 #include "report/plot_data.h"
 
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: tav49-report [--csv | --plot FILE.png | --plot FILE.svg | --live] [--] RECORD...\n"
+    "Usage: tav49-report [--wide | --csv | --plot FILE.png | --plot FILE.svg | --live] [--]\n"
+    "                    RECORD...\n"
     "Reads the run records that tav49 --log writes; a RECORD is a file or a folder of them.\n"
-    "  (none)       a table: a row per workstation, worst first, and one for the fleet\n"
-    "  --csv        one CSV row per workstation and interval\n"
+    "  (none)       an 80-column table: a row per workstation, worst first, one for the\n"
+    "               fleet, then the incidents in words\n"
+    "  --wide       the table with every column, then the incidents\n"
+    "  --csv        one CSV row per workstation and second, 0 passes where none ended\n"
     "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
     "  --live       a full-screen view that follows the records as they grow; q quits\n"
     "Exit status: 0 when a record was read, 1 when none could be, 2 for a usage error.\n";
 constexpr const char kVersion[] = TAV49_VERSION;
 
-enum class Mode { kTable, kCsv, kPlot, kLive };
+enum class Mode { kTable, kWide, kCsv, kPlot, kLive };
 
 struct Arguments {
   Mode mode = Mode::kTable;
@@ -55,7 +60,9 @@ Arguments parse(int argc, const char* const* argv) {
   Arguments arguments;
   bool modeGiven = false;
   const auto setMode = [&](Mode mode, const std::string& word) {
-    if (modeGiven) throw UsageError{"only one of --csv, --plot and --live, not also " + word};
+    if (modeGiven) {
+      throw UsageError{"only one of --wide, --csv, --plot and --live, not also " + word};
+    }
     modeGiven = true;
     arguments.mode = mode;
   };
@@ -69,6 +76,8 @@ Arguments parse(int argc, const char* const* argv) {
     if (word.rfind("--", 0) != 0) break;
     if (word == "--csv") {
       setMode(Mode::kCsv, word);
+    } else if (word == "--wide") {
+      setMode(Mode::kWide, word);
     } else if (word == "--live") {
       setMode(Mode::kLive, word);
     } else if (word == "--plot") {
@@ -102,21 +111,25 @@ int noRecord() {
 
 // The records are read a few files at a time, each into a fleet of its own; their runs
 // are then put together in file order.
-tav49::Fleet readFleet(const Arguments& arguments) {
+tav49::Fleet readFleet(const Arguments& arguments, bool keepSeconds = false) {
   tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
-  std::vector<tav49::Fleet> fleets(files.look());
+  std::vector<tav49::Fleet> fleets(files.look(), tav49::Fleet(keepSeconds));
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, threads,
                 [](std::size_t) {});
-  tav49::Fleet fleet;
+  tav49::Fleet fleet(keepSeconds);
   for (tav49::Fleet& part : fleets) fleet.append(std::move(part));
   return fleet;
 }
 
+// The table, then the incidents in words.
 int table(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments);
+  const tav49::Fleet fleet = readFleet(arguments, true);
   if (fleet.empty()) return noRecord();
-  tav49::writeAllToStandardOutput(tav49::fleetTable(fleet));
+  const std::string table = arguments.mode == Mode::kWide
+                                ? tav49::fleetTable(fleet)
+                                : tav49::fleetHeading(fleet) + "\n\n" + tav49::narrowTable(fleet);
+  tav49::writeAllToStandardOutput(table + "\n" + tav49::incidentList(tav49::findIncidents(fleet)));
   return 0;
 }
 
@@ -179,6 +192,7 @@ int run(int argc, const char* const* argv) {
     }
     switch (arguments.mode) {
       case Mode::kTable:
+      case Mode::kWide:
         tav49::ignoreBrokenPipe();
         return table(arguments);
       case Mode::kCsv:

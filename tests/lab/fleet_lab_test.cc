@@ -454,7 +454,8 @@ std::vector<TableRow> tableRows(const std::string& table) {
   std::string line;
   std::getline(lines, line);  // the heading
   while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '-') continue;
+    if (line.empty()) break;  // the incidents follow
+    if (line[0] == '-') continue;
     std::istringstream fields(line);
     std::vector<std::string> words;
     for (std::string word; fields >> word;) words.push_back(word);
@@ -596,7 +597,7 @@ TEST_P(FleetRecords, ReportRanksTheDelayedOneWorstAndTheServerSawEveryPass) {
     EXPECT_EQ(serverPasses(*lab_, smb, i), std::vector<long long>(15, passes[kNames[i]]));
   }
 
-  const Output report = runReport({records});
+  const Output report = runReport({"--wide", records});
   ASSERT_EQ(report.status, 0) << report.err;
   const std::vector<TableRow> rows = tableRows(report.out);
   ASSERT_EQ(rows.size(), 4u) << report.out;
@@ -749,7 +750,7 @@ TEST_P(FleetRecordsCut, CutOneTrapsItsRecordSaysWhyAndTheLiveViewShowsTheStall) 
   EXPECT_EQ(live.waitForExit(5).code, 0);
 
   // The table: every run as its end line tells it, the passes included.
-  const Output report = runReport({records});
+  const Output report = runReport({"--wide", records});
   const std::vector<TableRow> rows = tableRows(report.out);
   ASSERT_EQ(rows.size(), 4u) << report.out << report.err;
   long long sum = 0;

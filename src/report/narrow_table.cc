@@ -1,0 +1,112 @@
+#include "report/narrow_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "report/display_text.h"
+#include "report/fleet_table.h"
+
+namespace tav49 {
+namespace {
+
+constexpr int kColumns = 7;
+using Row = std::array<std::string, kColumns>;
+constexpr std::array<const char*, kColumns> kHeadings = {
+    "workstation", "passes/s", "p50 ms", "p99 ms", "max ms", "gap s", "ending"};
+constexpr std::size_t kName = 0;
+constexpr std::size_t kEnding = kColumns - 1;
+constexpr std::size_t kShortestCut = 8;
+constexpr std::size_t kLongName = 16;
+
+Row rowOf(const std::string& name, const Figures& figures, const std::string& ending) {
+  return {printableText(name),    rateText(figures.passesPerSecond),
+          tableTime(figures.p50), tableTime(figures.p99),
+          tableTime(figures.max), secondsWithTenths(figures.longestGap),
+          printableText(ending)};
+}
+
+// The first `width` characters, the last of them "~" when something was cut.
+std::string cut(const std::string& text, std::size_t width) {
+  if (characterCount(text) <= width) return text;
+  std::string out;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool lead = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    if (lead && ++count == width) break;
+    out += text[at];
+  }
+  return out + "~";
+}
+
+}  // namespace
+
+std::string tableTime(std::uint64_t micros) {
+  if (micros < 10 * static_cast<std::uint64_t>(kMicrosPerSecond)) return millisecondsText(micros);
+  return secondsWithTenths(static_cast<std::int64_t>(micros)) + " s";
+}
+
+std::string fleetHeading(const Fleet& fleet) {
+  const Figures figures = fleet.fleetFigures();
+  const std::size_t count = fleet.runs().size();
+  const std::string first = secondsText(figures.first);
+  std::string last = secondsText(figures.last);
+  if (last.compare(0, 10, first, 0, 10) == 0) last = clockOfDay(figures.last);  // the same day
+  return "Tav49 fleet: " + std::to_string(count) +
+         (count == 1 ? " workstation, " : " workstations, ") + first + " to " + last + " UTC";
+}
+
+std::string narrowTable(const Fleet& fleet) {
+  if (fleet.empty()) return {};
+  std::vector<Row> rows;
+  Row headings;
+  std::copy(kHeadings.begin(), kHeadings.end(), headings.begin());
+  rows.push_back(headings);
+  for (const std::size_t index : fleet.worstFirst()) {
+    const RunSummary& run = fleet.runs()[index];
+    rows.push_back(rowOf(run.start.workstation, Fleet::figuresOf(run), endingText(run)));
+  }
+  rows.push_back(rowOf("fleet (" + std::to_string(fleet.runs().size()) + ")", fleet.fleetFigures(),
+                       endingsSummary(fleet)));
+
+  std::array<std::size_t, kColumns> widths{};
+  for (const Row& row : rows) {
+    for (int c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], characterCount(row[c]));
+  }
+  // Too wide: a long name gives way to kLongName characters first, then the ending, then
+  // the name again, each down to a few characters.
+  const auto total = [&] {
+    std::size_t sum = 2 * (kColumns - 1);
+    for (const std::size_t width : widths) sum += width;
+    return sum;
+  };
+  if (total() > kNarrowWidth) widths[kName] = std::min(widths[kName], kLongName);
+  for (const std::size_t column : {kEnding, kName}) {
+    if (total() <= kNarrowWidth) break;
+    const std::size_t excess = total() - kNarrowWidth;
+    const std::size_t floor = std::max(kShortestCut, characterCount(kHeadings[column]));
+    widths[column] = std::max(floor, widths[column] > excess ? widths[column] - excess : 0);
+  }
+  std::string out;
+  const auto line = [&](const Row& row) {
+    std::string text;
+    for (std::size_t c = 0; c < kColumns; ++c) {
+      const std::string cell = cut(row[c], widths[c]);
+      const std::string padding(widths[c] - characterCount(cell), ' ');
+      if (c > 0) text += "  ";
+      text += c == kName || c == kEnding ? cell + padding : padding + cell;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out += text + "\n";
+  };
+  const std::string rule(total(), '-');
+  line(rows.front());
+  out += rule + "\n";
+  for (std::size_t i = 1; i + 1 < rows.size(); ++i) line(rows[i]);
+  out += rule + "\n";
+  line(rows.back());
+  return out;
+}
+
+}  // namespace tav49
