@@ -17,6 +17,7 @@ constexpr int kDarkGrey = 8;
 constexpr int kYellow = 14;
 constexpr int kCyan = 11;
 constexpr int kRed = 12;
+constexpr int kSlowPace = 3;
 
 std::string fit(std::string text, std::size_t width) {
   if (text.size() > width) text.resize(width);
@@ -35,13 +36,48 @@ void putRow(TextConsole& console, int row, int colour, const std::string& text) 
   console.printText(fit(text, kWidth));
 }
 
+// A pass time for a column of 10: milliseconds, or seconds from 100 s on, so that a long
+// pass never runs into its neighbour.
+std::string liveTime(std::uint64_t micros) {
+  if (micros < 100 * static_cast<std::uint64_t>(kMicrosPerSecond)) return millisecondsText(micros);
+  return secondsWithTenths(static_cast<std::int64_t>(micros)) + " s";
+}
+
+// A column of `width` that always begins with a blank.
+std::string column(const std::string& text, std::size_t width) {
+  return " " + right(text, width - 1);
+}
+
+// The figures of a row; blank where they would be stale (a stalled run).
+struct RowFigures {
+  std::string rate, p50, p99, max;
+};
+
+RowFigures figuresOf(const std::string& rate, std::uint64_t p50, std::uint64_t p99,
+                     std::uint64_t max) {
+  return {rate, liveTime(p50), liveTime(p99), liveTime(max)};
+}
+
 // workstation(12) pass/s(9) p50 ms(10) p99 ms(10) max ms(10) last line(10) state
-std::string rowText(const std::string& name, const std::string& rate, std::uint64_t p50,
-                    std::uint64_t p99, std::uint64_t max, const std::string& since,
+std::string rowText(const std::string& name, const RowFigures& figures, const std::string& since,
                     const std::string& state) {
-  return fit(cp437Text(name), 12) + right(rate, 9) + right(millisecondsText(p50), 10) +
-         right(millisecondsText(p99), 10) + right(millisecondsText(max), 10) + right(since, 10) +
-         "  " + cp437Text(state);
+  return fit(cp437Text(name), 12) + right(figures.rate, 9) + column(figures.p50, 10) +
+         column(figures.p99, 10) + column(figures.max, 10) + right(since, 10) + "  " +
+         cp437Text(state);
+}
+
+// The median of the passes in the latest second of the runs still running (not stalled).
+double medianPace(const Fleet& fleet, Micros now) {
+  std::vector<std::uint64_t> passes;
+  for (const RunSummary& run : fleet.runs()) {
+    if (run.ended || stalled(run, now) || !run.latest()) continue;
+    passes.push_back(run.latest()->passes);
+  }
+  if (passes.size() < 2) return 0;
+  std::sort(passes.begin(), passes.end());
+  const std::size_t n = passes.size();
+  return n % 2 == 1 ? static_cast<double>(passes[n / 2])
+                    : (static_cast<double>(passes[n / 2 - 1]) + passes[n / 2]) / 2;
 }
 
 std::string secondsSince(Micros micros) {
@@ -113,32 +149,46 @@ void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& st
   const Micros second = fleet.latestIntervalStart() - kMicrosPerSecond;
   const Fleet::Second last = fleet.mergedSecond(second);
   putRow(console, 4, kCyan,
-         rowText("fleet 1 s", std::to_string(last.passes), last.passTimes.percentile(50),
-                 last.passTimes.percentile(99), last.maxUs, "",
-                 last.passes > 0 ? "second " + clockOfDay(second) : "no second yet"));
+         rowText("fleet 1 s",
+                 figuresOf(std::to_string(last.passes), last.passTimes.percentile(50),
+                           last.passTimes.percentile(99), last.maxUs),
+                 "", last.passes > 0 ? "second " + clockOfDay(second) : "no second yet"));
   const Figures whole = fleet.fleetFigures();
   putRow(console, 5, kCyan,
-         rowText("fleet run", rateText(whole.passesPerSecond), whole.p50, whole.p99, whole.max, "",
+         rowText("fleet run",
+                 figuresOf(rateText(whole.passesPerSecond), whole.p50, whole.p99, whole.max), "",
                  runs.empty()
                      ? "no record yet"
                      : std::to_string(whole.passes) + " passes since " + clockOfDay(whole.first)));
   putRow(console, 6, kGrey, std::string(kWidth, static_cast<char>(0xC4)));
 
   const std::vector<std::size_t> order = liveOrder(fleet, now);
+  const double pace = medianPace(fleet, now);
   int row = kLiveFirstRunRow;
   for (const std::size_t index : order) {
     if (row > kLiveLastRunRow) break;
     const RunSummary& run = runs[index];
     const IntervalLine* latest = run.latest();
     const bool silentRun = stalled(run, now);
+    // Far below the fleet's pace: a third of the median passes of the running runs.
+    const bool slow = !silentRun && !run.ended && latest &&
+                      static_cast<double>(latest->passes) * kSlowPace < pace;
     const std::string state = silentRun   ? "STALLED"
                               : run.ended ? "ended: " + endingText(run)
+                              : slow      ? "running, slow"
                                           : "running";
-    const int colour = silentRun ? kRed : run.failed() ? kRed : run.ended ? kDarkGrey : kGrey;
+    const int colour = silentRun || run.failed() ? kRed
+                       : slow                    ? kYellow
+                       : run.ended               ? kDarkGrey
+                                                 : kGrey;
+    // A stalled run's latest figures are old news: only its silence is shown.
+    const RowFigures figures =
+        silentRun ? RowFigures{}
+                  : figuresOf(latest ? std::to_string(latest->passes) : "-",
+                              latest ? latest->pass.p50 : 0, latest ? latest->pass.p99 : 0,
+                              latest ? latest->pass.max : 0);
     putRow(console, row++, colour,
-           rowText(run.start.workstation, latest ? std::to_string(latest->passes) : "-",
-                   latest ? latest->pass.p50 : 0, latest ? latest->pass.p99 : 0,
-                   latest ? latest->pass.max : 0, secondsSince(sinceLastLine(run, now)), state));
+           rowText(run.start.workstation, figures, secondsSince(sinceLastLine(run, now)), state));
   }
   while (row <= kLiveLastRunRow) putRow(console, row++, kGrey, "");
   const std::size_t shown =

@@ -1,6 +1,8 @@
 // The live fleet view on the 80x25 console: the fleet's last second and whole run, then a
 // row per run, worst first. A run whose latest line is older than kStalledAfter (and that
-// has not ended) is stalled: red, with the seconds since its line counting up.
+// has not ended) is stalled: red, its figures blank, the seconds since its line counting
+// up. A running one whose latest second ended less than a third of the running runs'
+// median passes is marked slow (yellow). Pass times of 100 s or more are in seconds.
 #pragma once
 
 #include <string>
