@@ -10,6 +10,7 @@ packages=(
   libvterm-dev
   clang
   faketime strace
+  chromium
   python3
   gnuplot-nox
   g++-mingw-w64-x86-64 wine wine64

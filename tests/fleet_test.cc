@@ -279,8 +279,11 @@ TEST(PlotData, BinsPerSecondOrWiderAndMergesTheFleetsBins) {
   // A second without passes inside a run: no pass time, 0 passes per second.
   EXPECT_EQ(data.series()[0].rows, t0 + " 1.000 1.000 2.00\n" + t1 + " NaN NaN 0.00\n" + t2 +
                                        " NaN NaN 0.00\n" + t3 + " 2.000 2.000 1.00\n");
-  // The fleet's p99 of each second, as the merged histogram's bucket.
-  EXPECT_EQ(data.fleetRows(), t0 + " 8.960\n" + t1 + " 2.992\n" + t3 + " 2.000\n");
+  // The fleet's p99 of each second, as the merged histogram's bucket; a gap where no
+  // workstation ended a pass.
+  const std::string t4 = std::to_string(at(4) / kMicrosPerSecond);
+  EXPECT_EQ(data.fleetRows(),
+            t0 + " 8.960\n" + t1 + " 2.992\n" + t2 + " NaN\n" + t3 + " 2.000\n" + t4 + " NaN\n");
 
   // An end line on the very microsecond its last second begins: that second is binned.
   const std::vector<std::string> onTheSecond = {
@@ -290,7 +293,7 @@ TEST(PlotData, BinsPerSecondOrWiderAndMergesTheFleetsBins) {
   PlotData edge(ended.fleetFigures().first, ended.fleetFigures().last);
   feed(edge, onTheSecond);
   edge.finish();
-  EXPECT_EQ(edge.fleetRows(), t0 + " 1.000\n" + t2 + " 1.000\n");
+  EXPECT_EQ(edge.fleetRows(), t0 + " 1.000\n" + t1 + " NaN\n" + t2 + " 1.000\n");
 
   // A day of a fleet fits in kMaxBins bins.
   PlotData day(at(0), at(86400));

@@ -30,6 +30,7 @@ namespace tav49 {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 struct Result {
@@ -295,6 +296,23 @@ TEST_F(ReportFolder, PlotWritesAnImageOfTheExpectedSize) {
   EXPECT_THAT(drawing, HasSubstr("</svg>"));
   // Only the images: no temporary file is left beside them.
   EXPECT_EQ(listDirectory(temporary.path()).size(), 3u);
+}
+
+TEST_F(ReportFolder, PlotOfMoreThanTenWorkstationsDrawsItsHeatMap) {
+  if (!gnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
+  for (int i = 4; i <= 12; ++i) {
+    const std::string name = "WS" + std::to_string(i);
+    writeText(folder + "/" + name + ".jsonl",
+              startLine(name, at(0.5)) + intervalLine(name, at(1), {1000u * i}) +
+                  intervalLine(name, at(3), {1000u * i}) + endLine(name, at(4.5), "duration"));
+  }
+  const std::string svg = temporary.path() + "/fleet.svg";
+  const Result result = runReport({"--plot", svg, folder});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.err, Not(HasSubstr("error")));
+  const std::string drawing = readFile(svg);
+  EXPECT_THAT(drawing, HasSubstr("a row per workstation, worst at the top"));
+  EXPECT_THAT(drawing, HasSubstr("</svg>"));
 }
 
 TEST_F(ReportFolder, PlotWithoutGnuplotNamesThePackage) {

@@ -29,8 +29,13 @@ std::string titleText(std::string_view name) {
   return title;
 }
 
+// Ten colours told apart on screen and on paper (the "category 10" palette).
+constexpr const char* kLineColours[kMaxLines] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728",
+                                                 "#9467bd", "#8c564b", "#e377c2", "#17becf",
+                                                 "#bcbd22", "#7f7f7f"};
+
 // Distinct colours for many lines: hues around the circle, alternately darker.
-std::string colourOf(std::size_t index, std::size_t count) {
+std::string hueOf(std::size_t index, std::size_t count) {
   const double hue =
       std::fmod(static_cast<double>(index) * 360.0 / std::max<std::size_t>(count, 1) +
                     (index % 2) * 180.0 / std::max<std::size_t>(count, 1),
@@ -67,6 +72,28 @@ std::string colourOf(std::size_t index, std::size_t count) {
   return text;
 }
 
+std::string colourOf(std::size_t index, std::size_t count) {
+  return count <= kMaxLines ? kLineColours[index] : hueOf(index, count);
+}
+
+// Tics every so many seconds that at most ten labels show, each a different time.
+struct Tics {
+  Micros seconds;
+  const char* format;
+};
+Tics ticsFor(Micros span) {
+  constexpr Micros kSteps[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
+                               900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
+  Micros step = kSteps[std::size(kSteps) - 1];
+  for (const Micros candidate : kSteps) {
+    if (span / kMicrosPerSecond / candidate < 10) {
+      step = candidate;
+      break;
+    }
+  }
+  return {step, step < 60 ? "%H:%M:%S" : step < 10800 ? "%H:%M" : "%m-%d %H:%M"};
+}
+
 }  // namespace
 
 PlotData::PlotData(Micros first, Micros last) {
@@ -84,11 +111,28 @@ PlotData::PlotData(Micros first, Micros last) {
 
 std::size_t PlotData::startRun(const StartLine& start, const std::string&) {
   finishRun();
-  series_.push_back({start.workstation, 0, {}});
+  series_.push_back({start.workstation, 0, {}, {}, {}});
   runBins_.assign(count_, Bin{});
   runPassTimes_.clear();
   inRun_ = true;
+  runStart_ = start.time;
+  runEnd_ = 0;
+  runFailed_ = false;
   return series_.size() - 1;
+}
+
+void PlotData::end(std::size_t, const EndLine& end) {
+  runEnd_ = end.time;
+  runFailed_ = end.ending == Ending::kTrap || end.ending == Ending::kSignal ||
+               end.ending == Ending::kTerminal;
+}
+
+Micros PlotData::covered(std::size_t bin) const {
+  const Micros begin = origin_ + static_cast<Micros>(bin) * width_;
+  Micros end = begin + width_;
+  if (runEnd_ != 0) end = std::min(end, runEnd_);
+  const Micros length = end - std::max(begin, runStart_);
+  return length > 0 ? length : width_;
 }
 
 void PlotData::interval(std::size_t, const IntervalLine& interval) {
@@ -114,7 +158,12 @@ void PlotData::appendRows(std::string& rows, std::size_t bin, const Bin& values,
       appendMilliseconds(rows, values.passTimes.percentile(50));
       appendMilliseconds(rows, values.passTimes.percentile(99));
     }
-    appendNumber(rows, static_cast<double>(values.passes) * kMicrosPerSecond / width_, " %.2f");
+    appendNumber(
+        rows,
+        static_cast<double>(values.passes) * kMicrosPerSecond / static_cast<double>(covered(bin)),
+        " %.2f");
+  } else if (values.passTimes.empty()) {
+    rows += " NaN";
   } else {
     appendMilliseconds(rows, values.passTimes.percentile(99));
   }
@@ -137,6 +186,17 @@ void PlotData::finishRun() {
   for (std::size_t bin = first; bin < count_ && bin <= last; ++bin) {
     appendRows(series.rows, bin, runBins_[bin], true);
   }
+  series.p99ByBin.assign(count_, std::nanf(""));
+  float lastP99 = std::nanf("");
+  for (std::size_t bin = 0; bin < count_; ++bin) {
+    if (runBins_[bin].passTimes.empty()) continue;
+    lastP99 = static_cast<float>(runBins_[bin].passTimes.percentile(99)) / 1000.0f;
+    series.p99ByBin[bin] = lastP99;
+  }
+  if (runFailed_ && !std::isnan(lastP99)) {
+    appendNumber(series.failedEnd, static_cast<double>(runEnd_) / kMicrosPerSecond, "%.3f");
+    appendNumber(series.failedEnd, lastP99, " %.3f\n");
+  }
   runBins_.clear();
   runBins_.shrink_to_fit();
 }
@@ -144,9 +204,8 @@ void PlotData::finishRun() {
 void PlotData::finish() {
   finishRun();
   fleetRows_.clear();
-  for (std::size_t bin = 0; bin < count_; ++bin) {
-    if (!fleetBins_[bin].passTimes.empty()) appendRows(fleetRows_, bin, fleetBins_[bin], false);
-  }
+  for (std::size_t bin = 0; bin < count_; ++bin)
+    appendRows(fleetRows_, bin, fleetBins_[bin], false);
   fleetBins_.clear();
   fleetBins_.shrink_to_fit();
 }
@@ -157,46 +216,97 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return series[a].p99 > series[b].p99; });
-  const bool many = series.size() > 10;
+  const bool many = series.size() > kMaxLines;
+  const std::size_t bins = series.empty() ? 0 : series.front().p99ByBin.size();
+  // An image needs two columns and two rows.
+  const bool heatMap = many && bins >= 2;
 
   std::string script;
   script += format == PlotFormat::kPng ? "set terminal pngcairo" : "set terminal svg";
   script += " size " + std::to_string(kPlotWidth) + "," + std::to_string(kPlotHeight);
   script += many ? " font 'sans,9'\n" : " font 'sans,11'\n";
   // Datablocks: every number the plot shows, inside the program, so no file is named.
+  std::string failed;
   for (std::size_t i = 0; i < series.size(); ++i) {
     script += "$run" + std::to_string(i) + " << EOD\n" + series[i].rows + "EOD\n";
+    failed += series[i].failedEnd;
   }
   script += "$fleet << EOD\n" + data.fleetRows() + "EOD\n";
+  if (!failed.empty()) script += "$failed << EOD\n" + failed + "EOD\n";
+  if (heatMap) {
+    // x: the bin, y: the workstation's place (worst first), z: its p99 in ms.
+    script += "$heat << EOD\n";
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+      const double at = static_cast<double>(
+          (data.first() + static_cast<Micros>(bin) * data.binWidth()) / kMicrosPerSecond);
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        const float p99 = series[order[k]].p99ByBin[bin];
+        appendNumber(script, at, "%.0f");
+        script += " " + std::to_string(k);
+        if (std::isnan(p99)) {
+          script += " NaN\n";
+        } else {
+          appendNumber(script, p99, " %.3f\n");
+        }
+      }
+    }
+    script += "EOD\n";
+  }
 
   const std::string width = std::to_string(data.binWidth() / kMicrosPerSecond);
+  const Tics tics = ticsFor(data.last() - data.first());
+  const std::string count =
+      std::to_string(series.size()) + (series.size() == 1 ? " workstation, " : " workstations, ");
   script +=
       "set encoding utf8\n"
       "set xdata time\nset timefmt '%s'\nset autoscale xfix\n"
-      "set format x '%H:%M:%S'\n"
+      "set xtics " +
+      std::to_string(tics.seconds) + "\nset format x '" + tics.format +
+      "'\n"
       "set grid\nset key outside right top vertical noenhanced\n"
       "set lmargin at screen 0.07\nset rmargin at screen 0.84\n"
       "set style data lines\n"
-      "set multiplot layout 3,1 title 'Tav49 fleet: " +
-      std::to_string(series.size()) + " workstations, " + secondsText(data.first()) + " to " +
-      secondsText(data.last()) + " UTC, bins of " + width + " s' noenhanced\n";
+      "set multiplot layout " +
+      std::string(heatMap ? "4" : "3") + ",1 title 'Tav49 fleet: " + count +
+      secondsText(data.first()) + " to " + secondsText(data.last()) + " UTC, bins of " + width +
+      " s' noenhanced\n";
+
+  if (heatMap) {
+    script += "set title 'pass time p99 per " + width +
+              " s (ms, log colour scale), a row per workstation, worst at the top' noenhanced\n"
+              "set yrange [" +
+              std::to_string(order.size()) + "-0.5:-0.5]\nset ytics (";
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      if (k > 0) script += ", ";
+      script += "'" + titleText(series[order[k]].workstation) + "' " + std::to_string(k);
+    }
+    script +=
+        ") noenhanced\nset logscale cb\nset palette defined (0 '#ffffcc', 1 '#fd8d3c', 2 "
+        "'#bd0026', 3 '#400010')\n"
+        "plot $heat using 1:2:3 with image notitle\n"
+        "unset logscale cb\nunset colorbox\nset yrange [*:*]\nset ytics autofreq\n";
+  }
 
   const auto panel = [&](const std::string& title, const std::string& column, bool fleet,
                          bool log) {
     script += "set title '" + title + "' noenhanced\n";
     script += log ? "set logscale y\nset format y '%g'\n" : "unset logscale y\nset yrange [0:*]\n";
     script += "plot ";
-    bool first = true;
+    // The fleet first, so that it lies beneath the workstations, and dashed.
+    if (fleet) script += "$fleet using 1:2 lw 2 dt 2 lc rgb '#000000' title 'fleet p99', \\\n  ";
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
-      if (!first) script += ", \\\n  ";
-      first = false;
+      if (k > 0) script += ", \\\n  ";
       script += "$run" + std::to_string(i) + " using 1:" + column + " lw " + (many ? "1" : "2") +
                 " lc rgb '" + colourOf(k, order.size()) + "' title '" +
                 titleText(series[i].workstation) + "'";
     }
-    // The fleet last, drawn over the workstations.
-    if (fleet) script += ", \\\n  $fleet using 1:2 lw 3 lc rgb '#000000' title 'fleet p99'";
+    // A run that failed ends in a red cross on top.
+    if (fleet && !failed.empty()) {
+      script +=
+          ", \\\n  $failed using 1:2 with points pt 2 ps 3 lw 3 lc rgb '#e00000' title "
+          "'failed'";
+    }
     script += "\n";
   };
   panel("pass time p99 per " + width + " s (ms, log scale), worst first", "3", true, true);

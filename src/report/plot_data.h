@@ -2,7 +2,10 @@
 // and the passes per second, and the fleet's p99 per bin from the merged histograms. Bins
 // are one second wide until a plot would have more than kMaxBins of them; then as wide
 // as it takes. A run's bins are finished into text when its record moves on to the next
-// run, so only one run's bins and the fleet's are held at a time.
+// run, so only one run's bins and the fleet's are held at a time (and per run its p99 of
+// each bin, for the heat map of a fleet of more than kMaxLines workstations). A bin
+// without passes is NaN, a gap in the lines; a run's first and last bins count their
+// passes per second over the part of the bin the run covers.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +26,7 @@ class PlotData : public RecordSink {
 
   std::size_t startRun(const StartLine& start, const std::string& source) override;
   void interval(std::size_t run, const IntervalLine& interval) override;
-  void end(std::size_t, const EndLine&) override {}
+  void end(std::size_t run, const EndLine& end) override;
   // Finishes the last run and the fleet's bins.
   void finish();
 
@@ -33,6 +36,9 @@ class PlotData : public RecordSink {
     // gnuplot data rows: epoch seconds, p50 ms, p99 ms, passes per second; "NaN" for a bin
     // without passes.
     std::string rows;
+    std::vector<float> p99ByBin;  // ms, NaN where the bin has no passes
+    // For a run that failed: "epoch-seconds p99-ms" of its end, where its marker goes.
+    std::string failedEnd;
   };
   const std::vector<Series>& series() const { return series_; }
   // Rows of epoch seconds, fleet p99 ms.
@@ -48,6 +54,8 @@ class PlotData : public RecordSink {
   };
   void finishRun();
   void appendRows(std::string& rows, std::size_t bin, const Bin& values, bool withPasses) const;
+  // The part of a bin the current run covers, from its start line to its end line.
+  Micros covered(std::size_t bin) const;
 
   Micros origin_;
   Micros last_;
@@ -57,12 +65,17 @@ class PlotData : public RecordSink {
   std::vector<Bin> fleetBins_;
   Histogram runPassTimes_;
   bool inRun_ = false;
+  Micros runStart_ = 0;
+  Micros runEnd_ = 0;  // 0 while the run has no end line
+  bool runFailed_ = false;
   std::vector<Series> series_;
   std::string fleetRows_;
 };
 
 enum class PlotFormat { kPng, kSvg };
 
+// Up to this many workstations, a line each in colours told apart; beyond, a heat map.
+inline constexpr std::size_t kMaxLines = 10;
 inline constexpr int kPlotWidth = 1600;
 inline constexpr int kPlotHeight = 1200;
 
