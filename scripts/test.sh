@@ -30,7 +30,7 @@ skip_reason() {
 
 # Adds the counts of a ctest log; stops the script when ctest failed.
 count() {
-  local log=$1 status=$2 build=$3 summary total bad names name
+  local log=$1 status=$2 build=$3 summary total bad names name reason
   summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   total=$(sed -nE 's/.* out of ([0-9]+).*/\1/p' <<<"$summary")
   bad=$(sed -nE 's/.* ([0-9]+) tests failed.*/\1/p' <<<"$summary")
@@ -41,7 +41,8 @@ count() {
   while IFS= read -r name; do
     [ -n "$name" ] || continue
     skipped=$((skipped + 1))
-    skip_reasons+=("$name: $(skip_reason "$build/Testing/Temporary/LastTest.log" "$name")")
+    reason=$(skip_reason "$build/Testing/Temporary/LastTest.log" "$name")
+    skip_reasons+=("${name%%  # GetParam() = *}: ${reason:-(no reason given)}")
   done <<<"$names"
   passed=$((passed + total - bad - $(grep -c . <<<"$names" || true)))
   failed=$((failed + bad))
