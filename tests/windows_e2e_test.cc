@@ -219,14 +219,14 @@ TEST_F(WindowsE2e, AConsoleSmallerThan80x25RefusesToStart) {
 }
 
 TEST_F(WindowsE2e, HelpAndVersionPrintAndMakeNothing) {
-  for (const std::string option : {"--help", "--version"}) {
+  for (const std::string option : {"--help", "-h", "--version", "-V"}) {
     SCOPED_TRACE(option);
     SessionOptions run = options({option});
     run.rows = 60;  // the whole help text
     TerminalSession session(run);
     expectStatus(session, 0);
-    const std::string first =
-        option == "--help" ? "Usage: tav49 [OPTION]... NAME" : "tav49 " TAV49_VERSION;
+    const bool help = option == "--help" || option == "-h";
+    const std::string first = help ? "Usage: tav49 [OPTION]... NAME" : "tav49 " TAV49_VERSION;
     EXPECT_NE(session.screenText().find(first), std::string::npos) << session.screenText();
     EXPECT_TRUE(listDirectory(dir_.path()).empty());
   }
