@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing tav49 needs and that are not
-# there yet. As root it runs apt-get (the package lists are updated once); otherwise it
-# names what is missing.
+# Installs the Debian packages of the groups named, those not installed yet:
+#   bash scripts/install-deps.sh [build] [test] [windows] [lab]     (no group: all four)
+# build: compiling and running tav49 and tav49-report; test: the test suites, benchmarks,
+# fuzzers and the Debian package; windows: the .exe and its tests under wine; lab: the
+# servers, FUSE clients and network tools of lab/. As root it runs apt-get (the package
+# lists are updated once); otherwise it names what is missing.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
+build_packages=(cmake ninja-build g++ pkg-config)
+test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev
   clang
@@ -13,9 +16,9 @@ packages=(
   chromium
   python3
   gnuplot-nox
-  g++-mingw-w64-x86-64 wine wine64
+  dpkg-dev man-db
 )
-
+windows_packages=(g++-mingw-w64-x86-64 wine wine64)
 # The lab's servers, FUSE clients, delay switch and packet filter (lab/README.md).
 lab_packages=(
   iproute2 nftables
@@ -23,6 +26,29 @@ lab_packages=(
   samba samba-vfs-modules smbclient smbnetfs
   vde2
 )
+# The boot-time services that lab packages bring; the lab starts its own servers with
+# private configurations, so these are disabled once their package is installed here.
+declare -A services_of=([openssh-server]="ssh" [samba]="smbd nmbd samba-ad-dc")
+
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(build test windows lab)
+wanted=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    build) wanted+=("${build_packages[@]}") ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    windows) wanted+=("${windows_packages[@]}") ;;
+    lab) wanted+=("${lab_packages[@]}") ;;
+    *)
+      echo "install-deps: unknown group \"$group\" (build, test, windows, lab)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
 
 updated=false
 
@@ -30,9 +56,7 @@ updated=false
 install_missing() {
   local missing=() package
   for package in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$package")
-    fi
+    installed "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
@@ -47,9 +71,26 @@ install_missing() {
   apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# The packaged services (sshd, smbd, nmbd) are not wanted running on the host: the lab
-# starts its own servers with private configurations. While packages are installed,
-# policy-rc.d stops their scripts from starting them.
+# Takes a service out of the boot sequence: through systemd where it runs the machine or
+# knows the unit, and through the System V links (which a machine without systemd boots
+# from). Both steps leave a disabled service as it is.
+disable_service() {
+  local name=$1
+  if command -v systemctl >/dev/null && [ -e "/lib/systemd/system/$name.service" ]; then
+    systemctl disable --quiet "$name.service" 2>/dev/null ||
+      echo "install-deps: systemctl could not disable $name.service" >&2
+  fi
+  if [ -x "/etc/init.d/$name" ]; then
+    if command -v update-rc.d >/dev/null; then
+      update-rc.d "$name" disable >/dev/null
+    else
+      rm -f /etc/rc[2-5].d/S[0-9][0-9]"$name"
+    fi
+  fi
+}
+
+# The packages' own scripts must not start their services while they are installed:
+# policy-rc.d refuses every start for that time.
 policy=/usr/sbin/policy-rc.d
 made_policy=false
 if [ "$(id -u)" -eq 0 ] && [ ! -e "$policy" ]; then
@@ -59,13 +100,29 @@ if [ "$(id -u)" -eq 0 ] && [ ! -e "$policy" ]; then
 fi
 trap '[ "$made_policy" = true ] && rm -f "$policy"' EXIT
 
-install_missing "${packages[@]}" "${lab_packages[@]}"
+# A package with services that was not there before this run: its services are disabled
+# after the install, so the machine is not left with servers it did not have at boot. A
+# machine that had them (a workstation reached over ssh) keeps them as they were.
+new_service_packages=()
+for package in "${!services_of[@]}"; do
+  if [[ " ${wanted[*]} " == *" $package "* ]] && ! installed "$package"; then
+    new_service_packages+=("$package")
+  fi
+done
+
+install_missing "${wanted[@]}"
+
+for package in "${new_service_packages[@]}"; do
+  for service in ${services_of[$package]}; do disable_service "$service"; done
+done
 
 # The fuzzer's runtime comes with the clang release that is installed: libclang-rt-N-dev
 # for clang N.
-clang_major=$(clang --version | sed -nE '1s/.*clang version ([0-9]+)\..*/\1/p')
-if [ -z "$clang_major" ]; then
-  echo "install-deps: cannot read the clang version from 'clang --version'" >&2
-  exit 1
+if [[ " ${groups[*]} " == *" test "* ]]; then
+  clang_major=$(clang --version | sed -nE '1s/.*clang version ([0-9]+)\..*/\1/p')
+  if [ -z "$clang_major" ]; then
+    echo "install-deps: cannot read the clang version from 'clang --version'" >&2
+    exit 1
+  fi
+  install_missing "libclang-rt-$clang_major-dev"
 fi
-install_missing "libclang-rt-$clang_major-dev"

@@ -1,25 +1,60 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the suite in a debug build, the suite again under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the Windows build with its tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the release build (built only, so that the
+# optimiser's warnings cannot break it unseen), the Windows build with its tests under
 # wine, then the console fuzzer and the record reader's fuzzer for a bounded time each.
+# The last line counts the tests: "tests: N passed, N failed, N skipped"; the skipped ones
+# are named with their reasons before it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build test windows lab
 jobs=$(nproc)
 passed=0
 failed=0
+skipped=0
+skip_reasons=()
 
-# Adds the counts of a ctest log's summary line; stops the script when ctest failed.
+# The reason a skipped test gave, from the output ctest kept of it (LastTest.log): a
+# GoogleTest skip's message, or the "skipped: ..." line of a script.
+skip_reason() {
+  local log=$1 name=$2
+  awk -v name="$name" '
+    $0 ~ /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); inside = ($0 == name); next }
+    !inside { next }
+    /^<end of output>/ { inside = 0; next }
+    seen == 1 && NF { print; exit }
+    /: Skipped$/ { seen = 1; next }
+    /^skipped: / { sub(/^skipped: /, ""); print; exit }
+  ' "$log"
+}
+
+# Adds the counts of a ctest log; stops the script when ctest failed.
 count() {
-  local log=$1 status=$2 summary total bad
+  local log=$1 status=$2 build=$3 summary total bad names name reason
   summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   total=$(sed -nE 's/.* out of ([0-9]+).*/\1/p' <<<"$summary")
   bad=$(sed -nE 's/.* ([0-9]+) tests failed.*/\1/p' <<<"$summary")
   total=${total:-0}
   bad=${bad:-0}
-  passed=$((passed + total - bad))
+  # ctest counts a skipped test among the passed ones and lists it as "(Skipped)".
+  names=$(sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/p' "$log")
+  while IFS= read -r name; do
+    [ -n "$name" ] || continue
+    skipped=$((skipped + 1))
+    reason=$(skip_reason "$build/Testing/Temporary/LastTest.log" "$name")
+    skip_reasons+=("${name%%  # GetParam() = *}: ${reason:-(no reason given)}")
+  done <<<"$names"
+  passed=$((passed + total - bad - $(grep -c . <<<"$names" || true)))
   failed=$((failed + bad))
-  [ "$status" -eq 0 ] || { echo "tests: $passed passed, $failed failed"; exit "$status"; }
+  [ "$status" -eq 0 ] || { summarise; exit "$status"; }
+}
+
+summarise() {
+  if [ ${#skip_reasons[@]} -gt 0 ]; then
+    echo "skipped tests:"
+    printf '  %s\n' "${skip_reasons[@]}"
+  fi
+  echo "tests: $passed passed, $failed failed, $skipped skipped"
 }
 
 for preset in debug asan windows; do
@@ -28,8 +63,12 @@ for preset in debug asan windows; do
   cmake --build --preset "$preset"
   status=0
   ctest --preset "$preset" -j "$jobs" 2>&1 | tee "build/$preset/ctest.log" || status=$?
-  count "build/$preset/ctest.log" "$status"
+  count "build/$preset/ctest.log" "$status" "build/$preset"
 done
+
+echo "== release build"
+cmake --preset release >/dev/null
+cmake --build --preset release
 
 # tav49.exe of the windows build under wine in a pseudo-terminal, driven from the debug
 # build (which was configured before the .exe existed: its tests look for it at run time).
@@ -37,7 +76,7 @@ done
 echo "== windows end-to-end under wine"
 status=0
 ctest --preset windows-e2e -j 4 2>&1 | tee build/windows/e2e-ctest.log || status=$?
-count build/windows/e2e-ctest.log "$status"
+count build/windows/e2e-ctest.log "$status" build/debug
 
 echo "== console fuzzer"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -55,4 +94,4 @@ mkdir -p build/fuzz/record_corpus
 build/fuzz/record_fuzzer -max_total_time=20 -timeout=10 -rss_limit_mb=512 \
   -artifact_prefix=build/fuzz/ build/fuzz/record_corpus tests/record_fuzz_corpus
 
-echo "tests: $passed passed, $failed failed"
+summarise

@@ -98,6 +98,38 @@ TEST(RunOptions, ReadsTheOptionsBeforeTheName) {
   }
 }
 
+// -h, --help, -V and --version answer where an option may stand, the first of them
+// winning; elsewhere they are a name or a value like any other word.
+TEST(RunOptions, HelpAndVersionAnswerAndTheFirstOfThemWins) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<Answer> answer;
+    std::optional<std::string> logPath = std::nullopt;
+  };
+  const std::vector<Case> cases = {
+      {{"-h"}, Answer::help},
+      {{"--help"}, Answer::help},
+      {{"-V"}, Answer::version},
+      {{"--version"}, Answer::version},
+      {{"--version", "--help"}, Answer::version},
+      {{"-h", "-V"}, Answer::help},
+      {{"--help", "WS"}, Answer::help},
+      {{"--help", "--bad"}, Answer::help},  // nothing after the answer is read
+      {{"--passes", "3", "-V"}, Answer::version},
+      {{"--", "-h"}, std::nullopt},
+      {{"WS", "--help"}, std::nullopt},
+      {{"-H"}, std::nullopt},
+      {{"-help"}, std::nullopt},
+      {{"--log", "-h", "WS"}, std::nullopt, "-h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const RunOptions options = parse(c.arguments);
+    EXPECT_EQ(options.answer, c.answer);
+    EXPECT_EQ(options.logPath, c.logPath);
+  }
+}
+
 struct BadCase {
   std::vector<std::string> arguments;
   std::string message;
@@ -106,8 +138,8 @@ struct BadCase {
 TEST(RunOptions, RefusesBadWordsNamingThem) {
   const std::vector<BadCase> cases = {
       {{"--lg", "f", "WS"}, "unknown option \"--lg\""},
-      {{"--help", "WS"}, "unknown option \"--help\""},
-      {{"--version", "WS"}, "unknown option \"--version\""},
+      {{"--help=x", "WS"}, "unknown option \"--help=x\""},
+      {{"--bad", "--help"}, "unknown option \"--bad\""},
       {{"--Log=f", "WS"}, "unknown option \"--Log=f\""},
       {{"---", "WS"}, "unknown option \"---\""},
       {{"--log"}, "option --log needs a value"},

@@ -38,7 +38,7 @@ struct RefusedCase {
 // screen, no test directory (a record file that opens is made, though).
 TEST(RunRecordE2e, BadWordsAndRecordsThatCannotOpenAreOneLineAndNothingElse) {
   const std::vector<RefusedCase> cases = {
-      {{"--help", "x"}, 2, "Tav49: unknown option \"--help\" (see tav49 --help)"},
+      {{"--version=1", "x"}, 2, "Tav49: unknown option \"--version=1\" (see tav49 --help)"},
       {{"--lg", "f", "WS"}, 2, "Tav49: unknown option \"--lg\" (see tav49 --help)"},
       {{"--passes", "0", "WS"}, 2, "Tav49: bad value \"0\" for --passes (see tav49 --help)"},
       {{"--duration", "5d", "WS"}, 2, "Tav49: bad value \"5d\" for --duration (see tav49 --help)"},

@@ -68,12 +68,14 @@ TEST(StartupE2e, ANameOfOneToSixCharactersIsMadeIntoTheTestDirectory) {
       {{"WS  "}, "WS  "},
       {{"X"}, "X"},
       {{"äöüäöü"}, "äöüäöü"},  // six characters of code page 437, twelve bytes of UTF-8
-      // Only words that begin with "--" are options: one dash is a name, and after "--"
-      // so is a word with two.
+      // Only words that begin with "--", and -h and -V, are options: one dash is a name,
+      // and after "--" so is any word.
       {{"-A"}, "-A"},
       {{"-"}, "-"},
       {{"--", "--X"}, "--X"},
       {{"--passes", "1", "--", "--"}, "--"},
+      {{"--", "-h"}, "-h"},  // after "--", an answer's word is a name
+      {{"--", "-V"}, "-V"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("arguments " + print(c.args));
@@ -166,15 +168,24 @@ TEST(StartupE2e, AnEscapeInTheNameIsDrawnAsItsGlyph) {
 
 TEST(StartupE2e, HelpAndVersionPrintToStandardOutputAndMakeNothing) {
   struct Case {
-    std::string option;
+    std::vector<std::string> args;
     std::string firstLine;
   };
-  const std::vector<Case> cases = {{"--help", "Usage: tav49 [OPTION]... NAME"},
-                                   {"--version", "tav49 4.9"}};
+  const std::string usage = "Usage: tav49 [OPTION]... NAME";
+  const std::string version = "tav49 4.9";
+  const std::vector<Case> cases = {
+      {{"--help"}, usage},
+      {{"-h"}, usage},
+      {{"--version"}, version},
+      {{"-V"}, version},
+      {{"--version", "--help"}, version},  // the first of them wins
+      {{"-h", "WS"}, usage},
+      {{"--passes", "5", "-h", "WS"}, usage},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.option);
+    SCOPED_TRACE(print(c.args));
     TemporaryDirectory dir;
-    TerminalSession session({.args = {c.option}, .directory = dir.path()});
+    TerminalSession session({.args = c.args, .directory = dir.path()});
     expectEnding(session, session.waitForExit(), 0);
     const std::string& output = session.output();
     EXPECT_EQ(output.substr(0, c.firstLine.size() + 2), c.firstLine + "\r\n") << output;

@@ -218,15 +218,43 @@ TEST_F(WindowsE2e, AConsoleSmallerThan80x25RefusesToStart) {
   EXPECT_TRUE(listDirectory(dir_.path()).empty());
 }
 
+// With standard output on a file, not the console, a refused name is also told on one
+// line of standard error.
+TEST_F(WindowsE2e, ARefusedNameIsToldOnStandardErrorWhenTheOutputIsNoConsole) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{}, "Tav49: no name given (see tav49 --help)\n"},
+      {{"ABCDEFG"}, "Tav49: the name is 7 characters long, more than 6 (see tav49 --help)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    SessionOptions run = options(c.args);
+    run.beforeExec = [screen = path("screen")] {
+      const int fd = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+      close(fd);
+    };
+    TerminalSession session(run);
+    const ExitStatus status = session.waitForExit(kSeconds);
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 2);
+    EXPECT_EQ(session.errors(), c.line);
+    EXPECT_FALSE(exists(path("WS")));
+  }
+}
+
 TEST_F(WindowsE2e, HelpAndVersionPrintAndMakeNothing) {
-  for (const std::string option : {"--help", "--version"}) {
+  for (const std::string option : {"--help", "-h", "--version", "-V"}) {
     SCOPED_TRACE(option);
     SessionOptions run = options({option});
     run.rows = 60;  // the whole help text
     TerminalSession session(run);
     expectStatus(session, 0);
-    const std::string first =
-        option == "--help" ? "Usage: tav49 [OPTION]... NAME" : "tav49 " TAV49_VERSION;
+    const bool help = option == "--help" || option == "-h";
+    const std::string first = help ? "Usage: tav49 [OPTION]... NAME" : "tav49 " TAV49_VERSION;
     EXPECT_NE(session.screenText().find(first), std::string::npos) << session.screenText();
     EXPECT_TRUE(listDirectory(dir_.path()).empty());
   }

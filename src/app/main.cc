@@ -1,7 +1,6 @@
 // tav49 NAME: puts a fixed file load on the current directory's file server from this
 // workstation and shows its pace on an 80x25 panel.
 #include <errno.h>
-#include <string.h>
 
 #include <memory>
 #include <new>
@@ -41,7 +40,9 @@ constexpr const char kUsage[] =
     "                    (90, 90s, 15m, 2h)\n"
     "  --start-at TIME   wait until TIME before making NAME: HH:MM:SS local time (the\n"
     "                    next time the clock shows it) or @SECONDS since the epoch\n"
-    "  --                end of the options (for a NAME that begins with --)\n"
+    "  -h, --help        print this text and exit\n"
+    "  -V, --version     print the version and exit\n"
+    "  --                end of the options (for a NAME that begins with -)\n"
     "\n"
     "Exit status: 0 after Q or the end of --passes or --duration, 1 on a failure or a\n"
     "--log FILE that cannot be opened, 2 for a missing or too long NAME or a bad option,\n"
@@ -57,22 +58,27 @@ bool terminalTooSmall() {
   return true;
 }
 
+// The line on standard error of an ending through a usage problem.
+void sayUsageProblem(const std::string& problem) {
+  tav49::sayOnStandardError("Tav49: " + problem + " (see tav49 --help)\n");
+}
+
 // Runs the program and gives back its exit status.
 int run(int argc, const char* const* argv) {
-  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    tav49::sayOnStandardOutput(kUsage);
-    return 0;
-  }
-  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    tav49::sayOnStandardOutput("tav49 " + std::string(tav49::kVersionNumber) + "\n");
-    return 0;
-  }
   tav49::RunOptions options;
   try {
     options = tav49::parseRunOptions(argc, argv);
   } catch (const tav49::Failure& bad) {
-    tav49::sayOnStandardError(std::string("Tav49: ") + bad.what() + " (see tav49 --help)\n");
+    sayUsageProblem(bad.what());
     return tav49::kStatusUsage;
+  }
+  if (options.answer == tav49::Answer::help) {
+    tav49::sayOnStandardOutput(kUsage);
+    return 0;
+  }
+  if (options.answer == tav49::Answer::version) {
+    tav49::sayOnStandardOutput("tav49 " + std::string(tav49::kVersionNumber) + "\n");
+    return 0;
   }
   if (terminalTooSmall()) return tav49::kStatusFailure;
 
@@ -108,6 +114,7 @@ int run(int argc, const char* const* argv) {
     tav49::sayOnStandardError((midRow ? "\n" : "") + outcome.cause->line());
   }
   if (outcome.recordFailure) tav49::sayOnStandardError(outcome.recordFailure->line());
+  if (outcome.refusal && !tav49::standardOutputIsTerminal()) sayUsageProblem(*outcome.refusal);
   return outcome.status;
 }
 

@@ -8,18 +8,20 @@ namespace tav49 {
 namespace {
 
 // Arms the trap once the name is accepted: from then on every failure ends on the trap screen.
-int startUp(Host& host, TextConsole& console, const std::string& commandTail, TimedRun& timedRun,
-            bool& trapArmed) {
+Outcome startUp(Host& host, TextConsole& console, const std::string& commandTail,
+                TimedRun& timedRun, bool& trapArmed) {
   console.clearScreen();
   RunState run(commandTail, host.readClock());
   console.moveTo(1, 1);
   if (run.workstationName.empty()) {
     showSyntaxScreen(console);
-    return kStatusUsage;
+    return {kStatusUsage, std::nullopt, std::nullopt, "no name given"};
   }
   if (run.workstationName.size() > 6) {
     showNameTooLongScreen(console);
-    return kStatusUsage;
+    return {kStatusUsage, std::nullopt, std::nullopt,
+            "the name is " + std::to_string(run.workstationName.size()) +
+                " characters long, more than 6"};
   }
   timedRun.waitForStart();
   trapArmed = true;
@@ -31,7 +33,7 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ti
   timedRun.begin(run.workstationName);
   const int status = cycle.run();
   timedRun.ended(status);
-  return status;
+  return {status, std::nullopt};
 }
 
 }  // namespace
@@ -40,7 +42,7 @@ Outcome runProgram(Host& host, TextConsole& console, const std::string& commandT
                    TimedRun& timedRun) {
   bool trapArmed = false;
   try {
-    return {startUp(host, console, commandTail, timedRun, trapArmed), std::nullopt};
+    return startUp(host, console, commandTail, timedRun, trapArmed);
   } catch (const Failure& failure) {
     if (!trapArmed) return {kStatusFailure, failure};
     Outcome outcome{kStatusTrap, failure};

@@ -24,6 +24,9 @@ struct Outcome {
   std::optional<Failure> cause;
   // The run record could not take the end line of the trap: told on a line after the cause.
   std::optional<Failure> recordFailure = std::nullopt;
+  // A refused name (the syntax or name-too-long ending) in words, for standard error where
+  // the screen that says it is not seen.
+  std::optional<std::string> refusal = std::nullopt;
 };
 
 // The options act through timedRun: the wait for the start, the end by count or time, and

@@ -59,6 +59,10 @@ void sayOnStandardError(std::string_view text) {
   say(STDERR_FILENO, text);
 }
 
+bool standardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO);
+}
+
 bool standardErrorIsTerminal() {
   return isatty(STDERR_FILENO);
 }

@@ -78,6 +78,10 @@ RunOptions parseRunOptions(int argc, const char* const* argv) {
   int at = 1;
   while (at < argc) {
     const std::string word = argv[at];
+    if (word == "-h" || word == "--help" || word == "-V" || word == "--version") {
+      options.answer = word == "-h" || word == "--help" ? Answer::help : Answer::version;
+      break;
+    }
     if (!word.starts_with("--")) break;
     ++at;
     if (word == "--") break;

@@ -1,6 +1,7 @@
 // The options before the workstation name: how long the run lasts, when it starts, and
-// where its record goes. Only words that begin with "--" are options; "--" ends them, and
-// the first other word begins the name.
+// where its record goes; or a request for the usage or the version. Only words that begin
+// with "--", and -h and -V, are options; "--" ends them, and the first other word begins
+// the name.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +20,23 @@ struct StartAt {
   bool operator==(const StartAt&) const = default;
 };
 
+// -h or --help, -V or --version: print and exit instead of running.
+enum class Answer { help, version };
+
 struct RunOptions {
   std::optional<std::string> logPath;           // --log FILE
   std::optional<std::uint64_t> passes;          // --passes N, N >= 1
   std::optional<std::int64_t> durationSeconds;  // --duration D, D >= 1 s
   std::optional<StartAt> startAt;               // --start-at TIME
+  std::optional<Answer> answer;                 // the first -h, --help, -V or --version
   int nameStart = 1;  // the argv index of the name's first word (argc when there is none)
 
   // Whether a pass has anything to do for the options.
   bool watchesPasses() const { return logPath || passes || durationSeconds; }
 };
 
-// Reads the options from argv[1] on. A word that is no option, an option given twice, or a
+// Reads the options from argv[1] on; at the first request for the usage or the version it
+// stops there. A word that is no option, an option given twice, or a
 // bad or missing value throws Failure(EINVAL) whose reason names the word.
 RunOptions parseRunOptions(int argc, const char* const* argv);
 

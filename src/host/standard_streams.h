@@ -16,6 +16,7 @@ void checkStandardStreams();
 // report has nowhere left to be reported.
 void sayOnStandardOutput(std::string_view text);
 void sayOnStandardError(std::string_view text);
+bool standardOutputIsTerminal();
 bool standardErrorIsTerminal();
 
 // tav49-report's output, where a failure must not go unnoticed: the whole text, a short

@@ -72,6 +72,10 @@ void sayOnStandardError(std::string_view text) {
   writeAll(GetStdHandle(STD_ERROR_HANDLE), text);
 }
 
+bool standardOutputIsTerminal() {
+  return isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
 bool standardErrorIsTerminal() {
   return isConsole(GetStdHandle(STD_ERROR_HANDLE));
 }

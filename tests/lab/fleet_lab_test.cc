@@ -541,7 +541,9 @@ class FleetRecords : public FleetLab {
 
   // "--start-at @SECONDS" a little ahead, for every workstation alike.
   static std::vector<std::string> startTogether(time_t at) {
-    return {"--start-at", "@" + std::to_string(at)};
+    // Appended rather than "@" + text: GCC 12 at -O3 takes the inserting operator+ for an
+    // overlapping copy (a false -Werror=restrict).
+    return {"--start-at", std::string("@").append(std::to_string(at))};
   }
 
   TemporaryDirectory files_;
