@@ -45,9 +45,10 @@ struct Redirect {
   const char* path = nullptr;
 };
 
-// Runs tav49-report with the arguments, standard input from /dev/null, and collects both
+// Runs a program with the arguments, standard input from /dev/null, and collects both
 // outputs (but for a redirected one).
-Result runReport(const std::vector<std::string>& args, std::optional<Redirect> redirect = {}) {
+Result runProgram(const std::string& program, const std::vector<std::string>& args,
+                  std::optional<Redirect> redirect = {}) {
   int outPipe[2];
   int errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
@@ -64,13 +65,13 @@ Result runReport(const std::vector<std::string>& args, std::optional<Redirect> r
   } else if (redirect) {
     posix_spawn_file_actions_addopen(&actions, redirect->fd, redirect->path, O_WRONLY, 0);
   }
-  std::vector<std::string> words = {TAV49_REPORT_BINARY};
+  std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, TAV49_REPORT_BINARY, &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -95,6 +96,10 @@ Result runReport(const std::vector<std::string>& args, std::optional<Redirect> r
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+Result runReport(const std::vector<std::string>& args, std::optional<Redirect> redirect = {}) {
+  return runProgram(TAV49_REPORT_BINARY, args, redirect);
 }
 
 void writeText(const std::string& path, const std::string& text, bool append = false) {
@@ -313,6 +318,66 @@ TEST_F(ReportFolder, PlotOfMoreThanTenWorkstationsDrawsItsHeatMap) {
   const std::string drawing = readFile(svg);
   EXPECT_THAT(drawing, HasSubstr("a row per workstation, worst at the top"));
   EXPECT_THAT(drawing, HasSubstr("</svg>"));
+}
+
+// Headless Chromium from Debian opens the page from disk, with a profile of its own and
+// nothing that would go to the network; the test reads what it rendered.
+Result chromium(const std::string& profile, std::vector<std::string> args) {
+  std::vector<std::string> words = {"--headless",
+                                    "--disable-gpu",
+                                    "--no-first-run",
+                                    "--disable-background-networking",
+                                    "--disable-component-update",
+                                    "--disable-sync",
+                                    "--user-data-dir=" + profile};
+  // Its sandbox refuses to run as root.
+  if (geteuid() == 0) words.push_back("--no-sandbox");
+  words.insert(words.end(), args.begin(), args.end());
+  return runProgram("/usr/bin/chromium", words);
+}
+
+TEST_F(ReportFolder, HtmlPageIsWholeInItselfAndABrowserRendersIt) {
+  if (!gnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
+  writeText(folder + "/WS4.jsonl", startLine("<b>&", at(0.5)) +
+                                       intervalLine("<b>&", at(1), {3000}) +
+                                       endLine("<b>&", at(2.5), "duration"));
+  const std::string page = temporary.path() + "/fleet.html";
+  const Result result = runReport({"--html", page, folder});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string html = readFile(page);
+  EXPECT_THAT(html, StartsWith("<!DOCTYPE html>\n"));
+  EXPECT_THAT(html, HasSubstr("<svg"));
+  EXPECT_THAT(html, HasSubstr("&lt;b&gt;&amp;"));
+  EXPECT_THAT(html, Not(HasSubstr("<b>&")));
+  // Nothing fetched: no link, script or image source but the SVG's own data.
+  for (const char* fetch : {"<link", "<script", "src=", "url(", "@import"}) {
+    EXPECT_THAT(html, Not(HasSubstr(fetch))) << fetch;
+  }
+
+  if (access("/usr/bin/chromium", X_OK) != 0) {
+    GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+  }
+  const std::string url = "file://" + page;
+  const Result dom = chromium(temporary.path() + "/profile-dom", {"--dump-dom", url});
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  EXPECT_THAT(dom.out, HasSubstr("<h1>Tav49 fleet: 4 workstations, 2026-12-23 17:50:00 to "
+                                 "17:50:09 UTC</h1>"));
+  EXPECT_THAT(dom.out, HasSubstr("<li>WS2  17:50:09  failed: trap: error 5: Input/output error "
+                                 "(open WS2) (after 6.5 s without a pass)</li>"));
+  EXPECT_THAT(dom.out, HasSubstr("<tr class=\"fleet\"><td>fleet (4)</td>"));
+  EXPECT_THAT(dom.out, HasSubstr("<td>&lt;b&gt;&amp;</td>"));  // a name is text, not markup
+  EXPECT_THAT(dom.out, HasSubstr("</svg>"));
+
+  // A phone's screen: the screenshot is of the size asked for.
+  const std::string shot = temporary.path() + "/page.png";
+  const Result screenshot = chromium(temporary.path() + "/profile-shot",
+                                     {"--screenshot=" + shot, "--window-size=412,915", url});
+  ASSERT_EQ(screenshot.status, 0) << screenshot.err;
+  const std::string image = readFile(shot);
+  ASSERT_GE(image.size(), 24u);
+  EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(bigEndian(image, 16), 412u);
+  EXPECT_EQ(bigEndian(image, 20), 915u);
 }
 
 TEST_F(ReportFolder, PlotWithoutGnuplotNamesThePackage) {

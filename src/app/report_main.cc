@@ -15,6 +15,7 @@
 #include "host/standard_streams.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
+#include "report/html_page.h"
 #include "report/incidents.h"
 #include "report/interval_csv.h"
 #include "report/narrow_table.h"
@@ -23,19 +24,20 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: tav49-report [--wide | --csv | --plot FILE.png | --plot FILE.svg | --live] [--]\n"
-    "                    RECORD...\n"
+    "Usage: tav49-report [--wide | --csv | --plot FILE.png | --plot FILE.svg | --html FILE |\n"
+    "                    --live] [--] RECORD...\n"
     "Reads the run records that tav49 --log writes; a RECORD is a file or a folder of them.\n"
     "  (none)       an 80-column table: a row per workstation, worst first, one for the\n"
     "               fleet, then the incidents in words\n"
     "  --wide       the table with every column, then the incidents\n"
     "  --csv        one CSV row per workstation and second, 0 passes where none ended\n"
     "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
+    "  --html FILE  one self-contained page: the heading, incidents, table and plot\n"
     "  --live       a full-screen view that follows the records as they grow; q quits\n"
     "Exit status: 0 when a record was read, 1 when none could be, 2 for a usage error.\n";
 constexpr const char kVersion[] = TAV49_VERSION;
 
-enum class Mode { kTable, kWide, kCsv, kPlot, kLive };
+enum class Mode { kTable, kWide, kCsv, kPlot, kHtml, kLive };
 
 struct Arguments {
   Mode mode = Mode::kTable;
@@ -61,7 +63,7 @@ Arguments parse(int argc, const char* const* argv) {
   bool modeGiven = false;
   const auto setMode = [&](Mode mode, const std::string& word) {
     if (modeGiven) {
-      throw UsageError{"only one of --wide, --csv, --plot and --live, not also " + word};
+      throw UsageError{"only one of --wide, --csv, --plot, --html and --live, not also " + word};
     }
     modeGiven = true;
     arguments.mode = mode;
@@ -78,6 +80,10 @@ Arguments parse(int argc, const char* const* argv) {
       setMode(Mode::kCsv, word);
     } else if (word == "--wide") {
       setMode(Mode::kWide, word);
+    } else if (word == "--html") {
+      setMode(Mode::kHtml, word);
+      if (i + 1 >= argc) throw UsageError{"--html needs a FILE"};
+      arguments.plotFile = argv[++i];
     } else if (word == "--live") {
       setMode(Mode::kLive, word);
     } else if (word == "--plot") {
@@ -148,18 +154,15 @@ int csv(const Arguments& arguments) {
   return rows.empty() ? noRecord() : 0;
 }
 
-// Two readings: the first finds the fleet's span (and names the bad files), the second
-// bins the intervals over it.
-int plot(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments);
-  if (fleet.empty()) return noRecord();
+bool hasPasses(const tav49::Fleet& fleet) {
+  return std::any_of(fleet.runs().begin(), fleet.runs().end(),
+                     [](const tav49::RunSummary& run) { return run.intervals > 0; });
+}
+
+// The plot's program: a second reading bins the intervals over the fleet's span.
+std::string plotScript(const Arguments& arguments, const tav49::Fleet& fleet,
+                       tav49::PlotFormat format) {
   const tav49::Figures figures = fleet.fleetFigures();
-  // The plot draws intervals: passes that only an end line counts give it nothing.
-  if (std::none_of(fleet.runs().begin(), fleet.runs().end(),
-                   [](const tav49::RunSummary& run) { return run.intervals > 0; })) {
-    warn("nothing to plot: the records have no passes");
-    return 1;
-  }
   tav49::PlotData data(figures.first, figures.last);
   {
     tav49::RecordFiles files(arguments.paths, TAV49_VERSION, [](const std::string&) {});
@@ -167,7 +170,34 @@ int plot(const Arguments& arguments) {
     files.readAll([&](std::size_t) -> tav49::RecordSink& { return data; }, 1, [](std::size_t) {});
   }
   data.finish();
-  tav49::runGnuplot(tav49::gnuplotScript(data, arguments.format), arguments.plotFile);
+  return tav49::gnuplotScript(data, format);
+}
+
+// Two readings: the first finds the fleet's span (and names the bad files), the second
+// bins the intervals over it.
+int plot(const Arguments& arguments) {
+  const tav49::Fleet fleet = readFleet(arguments);
+  if (fleet.empty()) return noRecord();
+  // The plot draws intervals: passes that only an end line counts give it nothing.
+  if (!hasPasses(fleet)) {
+    warn("nothing to plot: the records have no passes");
+    return 1;
+  }
+  tav49::runGnuplot(plotScript(arguments, fleet, arguments.format), arguments.plotFile);
+  return 0;
+}
+
+// The page: gnuplot writes it whole, the plot's SVG inside (none without passes).
+int html(const Arguments& arguments) {
+  const tav49::Fleet fleet = readFleet(arguments, true);
+  if (fleet.empty()) return noRecord();
+  const std::string plot =
+      hasPasses(fleet) ? plotScript(arguments, fleet, tav49::PlotFormat::kSvg) : "";
+  tav49::runGnuplot(tav49::gnuplotPageScript(
+                        tav49::htmlPageTop(fleet, tav49::findIncidents(fleet)), plot,
+                        plot.empty() ? "<p>No passes to plot.</p>\n" + tav49::htmlPageBottom()
+                                     : tav49::htmlPageBottom()),
+                    arguments.plotFile);
   return 0;
 }
 
@@ -200,6 +230,8 @@ int run(int argc, const char* const* argv) {
         return csv(arguments);
       case Mode::kPlot:
         return plot(arguments);
+      case Mode::kHtml:
+        return html(arguments);
       case Mode::kLive:
         return tav49::runLiveView(arguments.paths, TAV49_VERSION);
     }

@@ -169,7 +169,10 @@ void findSlowSpells(const std::vector<RunSummary>& runs, const std::vector<Entry
       if (!usualP50s.empty()) words += durationWords(static_cast<Micros>(usualP50)) + " -> ";
       words += durationWords(static_cast<Micros>(medianOf(p50s))) + " (" +
                factorWords(medianOf(ratios)) + " the fleet), " + rateWords(rate) + " passes/s";
-      if (usualRate > 0) words += " instead of " + rateWords(usualRate);
+      if (usualRate > 0) {
+        words += rateWords(usualRate) == rateWords(rate) ? " as usual"
+                                                         : " instead of " + rateWords(usualRate);
+      }
       const double lost = usualRate > 0 ? std::max(0.0, 1 - rate / usualRate) : 1;
       out.push_back(
           {IncidentKind::kSlow, run.start.workstation, from, to, seconds(to - from) * lost, words});
