@@ -93,6 +93,15 @@ class EmulatedScreenCallbacks {
     }();
     return &callbacks;
   }
+  // What libvterm leaves to its user: xterm's title stack (CSI 22 t pushes, CSI 23 t pops).
+  static const VTermParserCallbacks* fallbacks() {
+    static const VTermParserCallbacks callbacks = [] {
+      VTermParserCallbacks all{};
+      all.csi = csi;
+      return all;
+    }();
+    return &callbacks;
+  }
 
  private:
   static int damage(VTermRect rect, void* user) {
@@ -102,10 +111,31 @@ class EmulatedScreenCallbacks {
     return 1;
   }
   static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) {
-      static_cast<EmulatedScreen*>(user)->cursorVisible_ = value->boolean;
-    }
+    auto* screen = static_cast<EmulatedScreen*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) screen->cursorVisible_ = value->boolean;
+    if (prop == VTERM_PROP_TITLE) screen->title_ = value->string ? value->string : "";
     return 1;
+  }
+  static int csi(const char* leader, const long args[], int argcount, const char* intermed,
+                 char command, void* user) {
+    if (command != 't' || argcount < 1 || (leader && leader[0]) || (intermed && intermed[0])) {
+      return 0;
+    }
+    auto* screen = static_cast<EmulatedScreen*>(user);
+    auto& stack = screen->titleStack_;
+    switch (CSI_ARG(args[0])) {
+      case 22:
+        stack.push_back(screen->title_);
+        return 1;
+      case 23:
+        if (!stack.empty()) {
+          screen->title_ = stack.back();
+          stack.pop_back();
+        }
+        return 1;
+      default:
+        return 0;
+    }
   }
 };
 
@@ -114,6 +144,7 @@ EmulatedScreen::EmulatedScreen(int rows, int columns)
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_set_callbacks(screen_, EmulatedScreenCallbacks::get(), this);
+  vterm_screen_set_unrecognised_fallbacks(screen_, EmulatedScreenCallbacks::fallbacks(), this);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -123,7 +154,20 @@ EmulatedScreen::~EmulatedScreen() {
 
 void EmulatedScreen::feed(std::string_view bytes) {
   std::fill(touched_.begin(), touched_.end(), false);
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  // A character split between two reads is fed whole: libvterm 0.1 turns the first part
+  // into U+FFFD when an escape sequence follows in the next feed.
+  std::string data = pendingUtf8_;
+  data.append(bytes);
+  std::size_t keep = 0;
+  for (std::size_t k = 1; k <= 3 && k <= data.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(data[data.size() - k]);
+    if ((byte & 0xC0) == 0x80) continue;
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    keep = length > k ? k : 0;
+    break;
+  }
+  pendingUtf8_ = data.substr(data.size() - keep);
+  vterm_input_write(vterm_, data.data(), data.size() - keep);
 }
 
 void EmulatedScreen::resize(int rows, int columns) {

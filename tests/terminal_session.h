@@ -61,6 +61,8 @@ class EmulatedScreen {
   int cursorRow() const;
   int cursorColumn() const;
   bool cursorVisible() const { return cursorVisible_; }
+  // The window title (OSC 2), with xterm's title stack, which libvterm leaves out.
+  const std::string& title() const { return title_; }
   // Whether the last feed changed a cell of the row.
   bool touched(int row) const;
 
@@ -70,6 +72,9 @@ class EmulatedScreen {
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;
+  std::string title_;
+  std::vector<std::string> titleStack_;
+  std::string pendingUtf8_;  // the start of a character whose rest has not come yet
   std::vector<bool> touched_;
 };
 
@@ -107,6 +112,9 @@ class TerminalSession {
   int cursorRow() const;
   int cursorColumn() const;
   bool cursorVisible() const { return screen_.cursorVisible(); }
+  const std::string& title() const { return screen_.title(); }
+  // Feeds bytes to the emulator as if the terminal had them before (a title of its own).
+  void feedScreen(std::string_view bytes) { screen_.feed(bytes); }
 
   // The modes of the terminal before the program started, and now.
   const termios& modesBefore() const { return modesBefore_; }
