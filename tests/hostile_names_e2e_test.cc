@@ -39,7 +39,7 @@ std::string printable(const std::string& bytes) {
 }
 
 // The first byte of the program's output that is a raw control byte and not part of the
-// program's own sequences (ESC [ parameters final, ESC [ ? 25 h/l, a beep when allowed),
+// program's own sequences (ESC [ parameters final, ESC [ ? 25 h/l, the title, a beep when allowed),
 // or a C1 control written as UTF-8; empty when there is none.
 std::string strayControl(const std::string& out, bool beepAllowed) {
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -49,6 +49,15 @@ std::string strayControl(const std::string& out, bool beepAllowed) {
         i += 5;
         continue;
       }
+      // The window's title: its text is checked as the screen's is, up to its ST.
+      if (out.compare(i, 4, "\x1b]2;") == 0) {
+        const std::size_t end = out.find("\x1b\\", i + 4);
+        if (end == std::string::npos) return "title without its end at byte " + std::to_string(i);
+        const std::string inTitle = strayControl(out.substr(i + 4, end - i - 4), false);
+        if (!inTitle.empty()) return "in the title at byte " + std::to_string(i) + ": " + inTitle;
+        i = end + 1;
+        continue;
+      }
       std::size_t end = i + 1;
       if (end < out.size() && out[end] == '[') {
         ++end;
@@ -56,7 +65,8 @@ std::string strayControl(const std::string& out, bool beepAllowed) {
                (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';')) {
           ++end;
         }
-        if (end < out.size() && out[end] != 0 && std::strchr("HmJKX", out[end]) != nullptr) {
+        // ... and the title stack's push and pop (CSI 22;0 t, CSI 23;0 t).
+        if (end < out.size() && out[end] != 0 && std::strchr("HmJKXt", out[end]) != nullptr) {
           i = end;
           continue;
         }

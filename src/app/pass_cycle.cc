@@ -41,7 +41,9 @@ bool PassCycle::pass() {
   console_.moveTo(panel::kTimeNowRow, panel::kTimeNowColumn);
   console_.printText("Time now     : ");
   console_.printText(host_.clockText());
-  run_.timing.step(console_, host_.readClock());
+  const ClockReading clock = host_.readClock();
+  run_.timing.step(console_, clock);
+  paceTitle_.passEnded(clock.epochSeconds, console_);
   run_.indicators.stepOpening(console_);
   run_.indicators.stepClosing(console_);
   if (observer_ != nullptr && observer_->passEnds()) {

@@ -2,6 +2,7 @@
 // shell and the quit.
 #pragma once
 
+#include "app/pace_title.h"
 #include "app/pass_observer.h"
 #include "app/run_state.h"
 #include "host/host.h"
@@ -13,7 +14,11 @@ class PassCycle {
  public:
   // The observer, when there is one, is told of each pass's file work and may end the run.
   PassCycle(Host& host, TextConsole& console, RunState& run, PassObserver* observer = nullptr)
-      : host_(host), console_(console), run_(run), observer_(observer) {}
+      : host_(host),
+        console_(console),
+        run_(run),
+        observer_(observer),
+        paceTitle_(run.workstationName) {}
 
   // Runs passes until the quit command, or the observer, ends the run; returns the exit
   // status of that ending.
@@ -35,6 +40,7 @@ class PassCycle {
   TextConsole& console_;
   RunState& run_;
   PassObserver* observer_;
+  PaceTitle paceTitle_;
 };
 
 }  // namespace tav49

@@ -33,6 +33,7 @@ void Terminal::showHandedOver(const TextConsole& console) {
   if (broken_) return;
   composeFrame(console);
   resetColours(view_, out_);
+  appendTitleRestore(title_, out_);
   send(console);
 }
 
@@ -46,12 +47,14 @@ bool Terminal::repaintIfAsked() {
 void Terminal::composeFrame(const TextConsole& console) {
   out_.clear();
   renderFrame(console, charset_, view_, out_);
+  appendTitle(console.title(), charset_, title_, out_);
 }
 
 void Terminal::send(const TextConsole& console) {
   shownRevision_ = console.revision();
   restore_.clear();
   if (console.cursorHidden()) appendEmergencyRestore(console.row(), console.column(), restore_);
+  if (title_.pushed) restore_ += kTitlePop;
   signals::setRestoreBytes(restore_);
   if (!out_.empty()) writeAll();
 }

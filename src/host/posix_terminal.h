@@ -7,6 +7,7 @@
 
 #include "host/standard_streams.h"
 #include "screen/frame_diff.h"
+#include "screen/terminal_title.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -42,6 +43,7 @@ class Terminal {
   int fd_;
   Charset charset_;
   TerminalView view_;
+  TitleView title_;
   std::uint64_t shownRevision_ = ~std::uint64_t{0};
   std::string out_;
   std::string restore_;

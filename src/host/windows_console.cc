@@ -7,6 +7,7 @@
 #include "host/windows_record_host.h"
 #include "host/windows_text.h"
 #include "screen/cp437.h"
+#include "screen/terminal_title.h"
 
 namespace tav49 {
 
@@ -30,11 +31,31 @@ void WindowsConsole::show(const TextConsole& console) {
   if (known_ && console.revision() == shownRevision_) return;
   if (isConsole_) {
     render(console);
+    if (!console.title().empty()) showTitle(console.title());
   } else {
     writeStream(console);
   }
   shownRevision_ = console.revision();
   known_ = true;
+}
+
+void WindowsConsole::showHandedOver(const TextConsole& console) {
+  show(console);
+  if (shownTitle_.empty()) return;
+  SetConsoleTitleW(ownTitle_.c_str());
+  shownTitle_.clear();
+}
+
+void WindowsConsole::showTitle(const std::string& title) {
+  if (title == shownTitle_) return;
+  if (shownTitle_.empty()) {
+    wchar_t own[1024] = {};
+    GetConsoleTitleW(own, 1024);
+    ownTitle_ = own;
+  }
+  // A title that cannot be set costs the panel nothing: the run goes on.
+  SetConsoleTitleW(wideText(titleText(title, Charset::kUtf8)).c_str());
+  shownTitle_ = title;
 }
 
 void WindowsConsole::readWindow() {

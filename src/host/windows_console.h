@@ -22,8 +22,8 @@ class WindowsConsole {
 
   // Sends what changed; nothing when the model is unchanged.
   void show(const TextConsole& console);
-  // Shows the console with the cursor visible (hand-over, ending).
-  void showHandedOver(const TextConsole& console) { show(console); }
+  // Shows the console with the cursor visible and its own title back (hand-over, ending).
+  void showHandedOver(const TextConsole& console);
   // The window changed or a child drew on it: the next flush repaints it all.
   void invalidate();
 
@@ -34,6 +34,8 @@ class WindowsConsole {
   void drawChangedCells(const TextConsole& console, bool everyRow);
   void setCursorVisible(bool visible);
   void writeStream(const TextConsole& console);
+  // The window's title to the console's, the one it had kept the first time.
+  void showTitle(const std::string& title);
 
   HANDLE out_;
   bool isConsole_ = false;
@@ -48,6 +50,8 @@ class WindowsConsole {
   int cursorVisible_ = -1;  // 1 shown, 0 hidden, -1 unknown
   std::uint64_t clears_ = 0;
   std::uint64_t beeps_ = 0;
+  std::string shownTitle_;  // code page 437; empty: the console's own
+  std::wstring ownTitle_;   // the console's title before the first was set
   std::uint64_t shownRevision_ = ~std::uint64_t{0};
   std::array<std::uint64_t, kRows> rowRevisions_{};
   std::array<CHAR_INFO, kRows * kColumns> cells_{};

@@ -138,4 +138,10 @@ void TextConsole::control(std::uint8_t ch) {
   }
 }
 
+void TextConsole::setTitle(std::string_view title) {
+  if (title == title_) return;
+  title_ = title;
+  ++revision_;
+}
+
 }  // namespace tav49

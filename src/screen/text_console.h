@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tav49 {
@@ -47,7 +48,11 @@ class TextConsole {
   std::uint64_t beeps() const { return beeps_; }
   // How many times the screen has been cleared: a renderer clears the terminal too.
   std::uint64_t clears() const { return clears_; }
-  // Goes up on every change of the screen, cursor or attribute, so a renderer can skip an
+  // The terminal window's title, in code page 437; empty: the terminal's own is left alone.
+  // Not part of the screen: the renderer sends it beside the cells.
+  void setTitle(std::string_view title);
+  const std::string& title() const { return title_; }
+  // Goes up on every change of the screen, cursor, attribute or title, so a renderer can skip an
   // unchanged model without comparing it.
   std::uint64_t revision() const { return revision_; }
   // Goes up whenever a cell of the row (1-25) may have changed, so a renderer need not
@@ -70,6 +75,7 @@ class TextConsole {
   std::uint64_t clears_ = 0;
   std::uint64_t revision_ = 0;
   std::array<std::uint64_t, kRows> rowRevisions_{};
+  std::string title_;
 };
 
 // A print step that ends with a line end: one text item, then the new-line step.
