@@ -8,6 +8,7 @@
 #include <random>
 
 #include "record_lines.h"
+#include "report/display_text.h"
 #include "report/fleet_table.h"
 #include "report/interval_csv.h"
 #include "report/live_screen.h"
@@ -217,6 +218,75 @@ TEST(FleetTable, ShowsNoControlCharacterFromARecord) {
   EXPECT_EQ(table.find('\a'), std::string::npos);
 }
 
+TEST(DisplayText, ShowsInvisibleAndDirectionChangingCharactersAndMeasuresColumns) {
+  const struct {
+    const char* in;
+    const char* shown;
+    std::size_t columns;  // of the text shown
+  } cases[] = {
+      {"WS1", "WS1", 3},
+      {"\xE6\xB8\xAC\xE8\xA9\xA6\xE6\xA9\x9F", "\xE6\xB8\xAC\xE8\xA9\xA6\xE6\xA9\x9F",
+       6},                                              // 測試機
+      {"e\xCC\x81t\xC3\xA9", "e\xCC\x81t\xC3\xA9", 3},  // a combining acute takes no column
+      {"\xEF\xBC\xB7\xEF\xBC\xB3", "\xEF\xBC\xB7\xEF\xBC\xB3", 4},  // fullwidth WS
+      {"WS1\xE2\x80\x8B", "WS1<U+200B>", 11},                       // zero-width space
+      {"\xE2\x80\xAE"
+       "1SW",
+       "<U+202E>1SW", 11},  // right-to-left override
+      {"a\xE2\x81\xA6"
+       "b\xE2\x81\xA9",
+       "a<U+2066>b<U+2069>", 18},            // isolates
+      {"\xEF\xBB\xBFWS", "<U+FEFF>WS", 10},  // a byte order mark
+      {"\xCC\x81WS", "<U+0301>WS", 10},      // a mark with nothing before it
+      {"x\x1b]0;T\x07", "x?]0;T?", 7},
+      {"\xC2\x9B"
+       "2J\xFF",
+       "?2J?", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(printableText(c.in), c.shown);
+    EXPECT_EQ(displayWidth(printableText(c.in)), c.columns);
+  }
+  EXPECT_EQ(fittedText("ABCDEFGHIJKLMN", 12), "ABCDEFGHIJK\xE2\x80\xA6");
+  EXPECT_EQ(fittedText("ABCDEFGHIJKL", 12), "ABCDEFGHIJKL");
+  // Wide characters are cut whole: five of them fill ten columns, the sixth would not fit.
+  EXPECT_EQ(fittedText("\xE6\xB8\xAC\xE6\xB8\xAC"
+                       "\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC",
+                       12),
+            "\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE2\x80\xA6");
+}
+
+TEST(FleetTable, AlignsColumnsByDisplayWidthAndCutsLongNames) {
+  const std::string wide = "\xE6\xB8\xAC\xE8\xA9\xA6\xE6\xA9\x9F";  // 測試機
+  const std::string huge(300'000, 'N');  // its start line holds it three times
+  std::vector<std::string> records;
+  for (const std::string& name :
+       {std::string("WS1"), wide, std::string("e\xCC\x81"), std::string("WS1\xE2\x80\x8B"), huge}) {
+    records.push_back(startLine(name) + intervalLine(name, at(1), {1000}) +
+                      endLine(name, at(2), "duration"));
+  }
+  const std::string table = fleetTable(fleetOf(records));
+  EXPECT_LT(table.size(), 4000u);
+  EXPECT_THAT(table, HasSubstr("NNNNNNNNNNN\xE2\x80\xA6 "));
+  EXPECT_THAT(table, HasSubstr("WS1<U+200B>"));
+  // Every row's passes column ends in the same display column.
+  std::vector<std::size_t> ends;
+  std::size_t at = 0;
+  while (at < table.size()) {
+    const std::size_t end = table.find('\n', at);
+    const std::string line = table.substr(at, end - at);
+    at = end + 1;
+    if (line.starts_with("---") || line.starts_with("workstation") || line.starts_with("fleet"))
+      continue;
+    const std::size_t passes = line.find("       1 ");
+    ASSERT_NE(passes, std::string::npos) << line;
+    ends.push_back(displayWidth(line.substr(0, passes)));
+  }
+  ASSERT_EQ(ends.size(), 5u);
+  for (const std::size_t end : ends) EXPECT_EQ(end, ends.front()) << table;
+}
+
 TEST(IntervalCsv, WritesARowPerRunAndInterval) {
   IntervalCsv csv;
   feed(csv, {startLine("WS1") + intervalLine("WS1", at(1), {812, 900, 1523}) +
@@ -236,7 +306,7 @@ TEST(IntervalCsv, WritesARowPerRunAndInterval) {
   EXPECT_EQ(csv.take(), "");
 }
 
-TEST(IntervalCsv, QuotesFieldsAndDisarmsFormulas) {
+TEST(IntervalCsv, QuotesFieldsCleansControlsAndDisarmsFormulas) {
   const struct {
     const char* in;
     const char* out;
@@ -244,7 +314,29 @@ TEST(IntervalCsv, QuotesFieldsAndDisarmsFormulas) {
       {"WS1", "WS1"},
       {"a,b", "\"a,b\""},
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\nlines", "\"two\nlines\""},
+      {"two\nlines", "two?lines"},
+      // No control byte reaches the file: ESC, BEL, a C1 CSI, tab, CR.
+      {"x\x1b]0;OWNED\x07y", "x?]0;OWNED?y"},
+      {"a\xC2\x9B"
+       "2Jb",
+       "a?2Jb"},
+      {"\t=1+1", "?=1+1"},
+      {"\r\n=1",
+       "?"
+       "?=1"},
+      {"WS1\xE2\x80\x8B", "WS1<U+200B>"},
+      // A formula behind blanks, or in fullwidth signs, is a formula to a spreadsheet.
+      {" =1+1", "' =1+1"},
+      {"   @A1", "'   @A1"},
+      {"\xEF\xBC\x9D"
+       "1+1",
+       "'\xEF\xBC\x9D"
+       "1+1"},
+      {"\xEF\xBC\x8B"
+       "1",
+       "'\xEF\xBC\x8B"
+       "1"},
+      {"   ", "   "},
       {"=1+1", "'=1+1"},
       {"+1", "'+1"},
       {"-1", "'-1"},

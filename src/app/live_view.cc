@@ -4,6 +4,7 @@
 #include "host/record_files.h"
 #include "host/standard_streams.h"
 #include "host/wall_clock.h"
+#include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/live_screen.h"
 #include "screen/text_console.h"
@@ -74,7 +75,7 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
   }
   giveBack();
   for (const std::string& message : messages) {
-    sayOnStandardError("tav49-report: " + message + "\n");
+    sayOnStandardError("tav49-report: " + printableText(message) + "\n");
   }
   return fleet.empty() ? 1 : 0;
 }

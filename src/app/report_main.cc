@@ -13,6 +13,7 @@
 #include "host/platform.h"
 #include "host/record_files.h"
 #include "host/standard_streams.h"
+#include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
 #include "report/interval_csv.h"
@@ -39,8 +40,10 @@ struct Arguments {
   std::vector<std::string> paths;
 };
 
+// Every message is cleaned as the table cleans names: it quotes file names and texts of
+// records from other machines.
 void warn(const std::string& message) {
-  tav49::writeAllToStandardError("tav49-report: " + message + "\n");
+  tav49::writeAllToStandardError("tav49-report: " + tav49::printableText(message) + "\n");
 }
 
 struct UsageError {
@@ -174,7 +177,8 @@ int run(int argc, const char* const* argv) {
     try {
       arguments = parse(argc, argv);
     } catch (const UsageError& error) {
-      warn(error.message + "\nTry tav49-report --help.");
+      warn(error.message);
+      tav49::writeAllToStandardError("Try tav49-report --help.\n");
       return 2;
     }
     switch (arguments.mode) {
@@ -192,7 +196,8 @@ int run(int argc, const char* const* argv) {
   } catch (const tav49::Failure& failure) {
     std::string line = failure.line();
     line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
-    tav49::sayOnStandardError(line);
+    if (line.ends_with('\n')) line.pop_back();
+    tav49::sayOnStandardError(tav49::printableText(line) + "\n");
     return 1;
   }
   return 1;

@@ -42,7 +42,7 @@ void Fleet::interval(std::size_t index, const IntervalLine& interval) {
   RunSummary& run = runs_[index];
   const Micros previousEnd = run.intervals > 0 ? run.lastIntervalEnd : run.start.time;
   run.longestGap = std::max(run.longestGap, interval.start - previousEnd);
-  for (const auto& [lower, count] : interval.buckets) run.passTimes.addBucket(lower, count);
+  run.passTimes.addBuckets(interval.buckets);
   run.passes += interval.passes;
   run.maxUs = std::max(run.maxUs, interval.pass.max);
   run.lastIntervalEnd = interval.end;
@@ -69,7 +69,7 @@ double rate(std::uint64_t passes, Micros first, Micros last) {
   return static_cast<double>(passes) * kMicrosPerSecond / static_cast<double>(last - first);
 }
 
-void percentiles(const Histogram& histogram, std::uint64_t exactMax, Figures& figures) {
+void percentiles(const SparseHistogram& histogram, std::uint64_t exactMax, Figures& figures) {
   figures.p50 = histogram.percentile(50);
   figures.p90 = histogram.percentile(90);
   figures.p99 = histogram.percentile(99);
@@ -92,7 +92,7 @@ Figures Fleet::figuresOf(const RunSummary& run) {
 
 Figures Fleet::fleetFigures() const {
   Figures figures;
-  Histogram merged;
+  SparseHistogram merged;
   std::uint64_t max = 0;
   for (std::size_t i = 0; i < runs_.size(); ++i) {
     const RunSummary& run = runs_[i];
@@ -132,9 +132,7 @@ Fleet::Second Fleet::mergedSecond(Micros second) const {
     for (std::size_t k = 0; k < kept; ++k) {
       const IntervalLine& interval = run.recent[k];
       if (interval.start != second) continue;
-      for (const auto& [lower, count] : interval.buckets) {
-        merged.passTimes.addBucket(lower, count);
-      }
+      merged.passTimes.addBuckets(interval.buckets);
       merged.passes += interval.passes;
       merged.maxUs = std::max(merged.maxUs, interval.pass.max);
     }

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "record/histogram.h"
 #include "report/record_stream.h"
+#include "report/sparse_histogram.h"
 
 namespace tav49 {
 
 struct RunSummary {
   StartLine start;
   std::string source;  // the file it came from
-  Histogram passTimes;
+  SparseHistogram passTimes;
   std::uint64_t passes = 0;  // in the intervals
   std::uint64_t maxUs = 0;   // exact, from the intervals' max
   std::size_t intervals = 0;
@@ -80,7 +80,7 @@ class Fleet : public RecordSink {
   // descending, then by workstation name.
   std::vector<std::size_t> worstFirst() const;
   struct Second {
-    Histogram passTimes;
+    SparseHistogram passTimes;
     std::uint64_t passes = 0;
     std::uint64_t maxUs = 0;  // exact
   };

@@ -35,11 +35,18 @@ void putRow(TextConsole& console, int row, int colour, const std::string& text) 
   console.printText(fit(text, kWidth));
 }
 
+// A name in the workstation column: cut to 11 characters and "»" when longer than 12.
+std::string nameCell(const std::string& name) {
+  std::string text = cp437Text(name);
+  if (text.size() > 12) text = text.substr(0, 11) + static_cast<char>(0xAF);
+  return text;
+}
+
 // workstation(12) pass/s(9) p50 ms(10) p99 ms(10) max ms(10) last line(10) state
 std::string rowText(const std::string& name, const std::string& rate, std::uint64_t p50,
                     std::uint64_t p99, std::uint64_t max, const std::string& since,
                     const std::string& state) {
-  return fit(cp437Text(name), 12) + right(rate, 9) + right(millisecondsText(p50), 10) +
+  return fit(nameCell(name), 12) + right(rate, 9) + right(millisecondsText(p50), 10) +
          right(millisecondsText(p99), 10) + right(millisecondsText(max), 10) + right(since, 10) +
          "  " + cp437Text(state);
 }

@@ -86,7 +86,7 @@ std::size_t PlotData::startRun(const StartLine& start, const std::string&) {
   finishRun();
   series_.push_back({start.workstation, 0, {}});
   runBins_.assign(count_, Bin{});
-  runPassTimes_.clear();
+  runPassTimes_ = {};
   inRun_ = true;
   return series_.size() - 1;
 }
@@ -95,11 +95,9 @@ void PlotData::interval(std::size_t, const IntervalLine& interval) {
   if (interval.start < origin_) return;
   const auto bin = static_cast<std::size_t>((interval.start - origin_) / width_);
   if (bin >= count_) return;  // the record grew after the fleet's span was taken
-  for (const auto& [lower, count] : interval.buckets) {
-    runBins_[bin].passTimes.addBucket(lower, count);
-    fleetBins_[bin].passTimes.addBucket(lower, count);
-    runPassTimes_.addBucket(lower, count);
-  }
+  runBins_[bin].passTimes.addBuckets(interval.buckets);
+  fleetBins_[bin].passTimes.addBuckets(interval.buckets);
+  runPassTimes_.addBuckets(interval.buckets);
   runBins_[bin].passes += interval.passes;
 }
 
