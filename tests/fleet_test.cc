@@ -19,6 +19,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::string withoutNewline(std::string line) {
+  line.pop_back();
+  return line;
+}
 
 void feed(RecordSink& sink, const std::vector<std::string>& records) {
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -385,6 +392,32 @@ TEST(PlotData, BinsPerSecondOrWiderAndMergesTheFleetsBins) {
   EXPECT_EQ(day.binWidth(), 58 * kMicrosPerSecond);
 }
 
+TEST(PlotData, ScriptDrawsWhatGnuplotCanOnEveryShapeOfRecord) {
+  // WS1's passes all took 0 us; WS2 has a start line only; the fleet spans 3 seconds.
+  const std::vector<std::string> records = {
+      startLine("WS1", at(0)) + intervalLine("WS1", at(0), {0, 0}) +
+          intervalLine("WS1", at(2), {0}),
+      startLine("WS2", at(0.5)),
+  };
+  const Fleet fleet = fleetOf(records);
+  PlotData data(fleet.fleetFigures().first, fleet.fleetFigures().last);
+  feed(data, records);
+  data.finish();
+  const std::string t0 = std::to_string(at(0) / kMicrosPerSecond);
+  // A log scale has no 0: a pass under 1 us is drawn at 1 us.
+  EXPECT_THAT(data.series()[0].rows, HasSubstr(t0 + " 0.001 0.001 2.00\n"));
+  EXPECT_EQ(data.series()[1].rows, "");
+  const std::string script = gnuplotScript(data, PlotFormat::kSvg);
+  EXPECT_THAT(script, HasSubstr("$run0 << EOD"));
+  EXPECT_THAT(script, Not(HasSubstr("$run1")));  // nothing to draw: no "no valid points"
+  EXPECT_THAT(script, HasSubstr("1 workstations"));
+  // Labels a whole second apart or more: none repeats on a short run.
+  EXPECT_THAT(script, HasSubstr("set xtics 1\n"));
+  PlotData day(at(0), at(86400));
+  day.finish();
+  EXPECT_THAT(gnuplotScript(day, PlotFormat::kSvg), HasSubstr("set xtics 7200\n"));
+}
+
 TEST(PlotData, ScriptNamesNoFileAndQuotesNoNameItCannotHold) {
   const std::vector<std::string> records = {
       startLine("it's") + intervalLine("it's", at(1), {1000}),
@@ -444,6 +477,70 @@ TEST(LiveScreen, ShowsStalledRunsFirstInRedWithTheirSecondsCounting) {
   drawLiveView(console, fleet, {at(14.5), ""});
   EXPECT_THAT(row(8), HasSubstr("STUCK"));
   EXPECT_THAT(row(8), HasSubstr("0 s  running"));
+}
+
+TEST(LiveScreen, AnEndedRunShowsItsLastWholeSecondNotThePartOneItEndedIn) {
+  const Fleet fleet = fleetOf({
+      startLine("TWO", at(0)) + intervalLine("TWO", at(1), {1000, 1000, 1000}) +
+          intervalLine("TWO", at(2), {5000}) + endLine("TWO", at(2.1), "duration"),
+      startLine("ONE", at(0)) + intervalLine("ONE", at(1), {1000}) +
+          endLine("ONE", at(1.1), "duration"),
+  });
+  TextConsole console;
+  drawLiveView(console, fleet, {at(3), ""});
+  const auto rowOf = [&](const std::string& name) {
+    for (int r = kLiveFirstRunRow; r <= kLiveLastRunRow; ++r) {
+      std::string text;
+      for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+      if (text.starts_with(name + " ")) return text;
+    }
+    return std::string();
+  };
+  EXPECT_THAT(rowOf("TWO"), StartsWith("TWO                 3     1.000     1.000     1.000"));
+  EXPECT_THAT(rowOf("ONE"), StartsWith("ONE                 -     0.000     0.000     0.000"));
+}
+
+TEST(Fleet, ARecordDatedFarFromTheRestTakesNothingOver) {
+  const Micros years = Micros{10} * 365 * 86400 * kMicrosPerSecond;
+  std::vector<std::string> records = {steadyRun("WS1", 20, 900), steadyRun("WS2", 20, 900),
+                                      steadyRun("WS3", 20, 900)};
+  const Fleet together = fleetOf(records);
+  records.push_back(startLine("FAR", at(0) + years) + intervalLine("FAR", at(1) + years, {100000}) +
+                    endLine("FAR", at(2) + years, "duration"));
+  const Fleet fleet = fleetOf(records);
+  EXPECT_THAT(fleet.farFromTheRest(), ElementsAre(false, false, false, true));
+  const Figures with = fleet.fleetFigures();
+  const Figures without = together.fleetFigures();
+  EXPECT_EQ(with.runs, 3u);
+  EXPECT_EQ(with.passes, without.passes);
+  EXPECT_EQ(with.passesPerSecond, without.passesPerSecond);
+  EXPECT_EQ(with.p99, without.p99);
+  EXPECT_EQ(fleet.latestIntervalStart(), together.latestIntervalStart());
+  EXPECT_THAT(fleetTable(fleet), HasSubstr("fleet (3)"));
+
+  // Two records far apart, or runs on two days: none is the odd one out.
+  EXPECT_THAT(fleetOf({records[0], records[3]}).farFromTheRest(), ElementsAre(false, false));
+  const Micros day = 2 * 86400 * kMicrosPerSecond;
+  EXPECT_THAT(
+      fleetOf({records[0], records[1], startLine("D2", at(0) + day), startLine("D3", at(5) + day)})
+          .farFromTheRest(),
+      ElementsAre(false, false, false, false));
+}
+
+TEST(Fleet, ForgetsTheRunsOfAFileMadeAgainAndKeepsTheOthersNumbers) {
+  Fleet fleet;
+  const StartLine start{.workstation = "A", .host = "h", .pid = 1, .time = at(0)};
+  StartLine other = start;
+  other.workstation = "B";
+  const std::size_t a = fleet.startRun(start, "a.jsonl");
+  const std::size_t b = fleet.startRun(other, "b.jsonl");
+  fleet.forget("a.jsonl");
+  RecordLineReader reader;
+  fleet.interval(b, reader.read(withoutNewline(intervalLine("B", at(1), {900}))).interval);
+  fleet.interval(a, reader.read(withoutNewline(intervalLine("A", at(1), {900}))).interval);
+  ASSERT_EQ(fleet.runs().size(), 1u);
+  EXPECT_EQ(fleet.runs()[0].start.workstation, "B");
+  EXPECT_EQ(fleet.runs()[0].passes, 1u);
 }
 
 TEST(LiveScreen, ShowsTheWorstWhenThereAreMoreRunsThanRows) {

@@ -91,8 +91,8 @@ std::string fleetTable(const Fleet& fleet) {
     rows.push_back(rowOf(fittedText(run.start.workstation, kNameColumns), Fleet::figuresOf(run),
                          endingText(run)));
   }
-  rows.push_back(rowOf("fleet (" + std::to_string(fleet.runs().size()) + ")", fleet.fleetFigures(),
-                       endingsSummary(fleet)));
+  const Figures whole = fleet.fleetFigures();
+  rows.push_back(rowOf("fleet (" + std::to_string(whole.runs) + ")", whole, endingsSummary(fleet)));
 
   std::array<std::size_t, kColumnCount> widths{};
   for (const Row& row : rows) {

@@ -51,6 +51,14 @@ std::string rowText(const std::string& name, const std::string& rate, std::uint6
          "  " + cp437Text(state);
 }
 
+// The second a run's row shows: its latest, but for a run that has ended, whose latest
+// second ended with it, the whole second before; none when it has no whole second.
+const IntervalLine* shownSecond(const RunSummary& run) {
+  if (!run.ended || run.intervals == 0) return run.latest();
+  if (run.intervals == 1) return nullptr;
+  return &run.recent[(run.intervals - 2) % run.recent.size()];
+}
+
 std::string secondsSince(Micros micros) {
   return std::to_string(micros / kMicrosPerSecond) + " s";
 }
@@ -136,7 +144,7 @@ void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& st
   for (const std::size_t index : order) {
     if (row > kLiveLastRunRow) break;
     const RunSummary& run = runs[index];
-    const IntervalLine* latest = run.latest();
+    const IntervalLine* latest = shownSecond(run);
     const bool silentRun = stalled(run, now);
     const std::string state = silentRun   ? "STALLED"
                               : run.ended ? "ended: " + endingText(run)

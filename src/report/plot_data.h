@@ -68,7 +68,8 @@ inline constexpr int kPlotHeight = 1200;
 
 // The whole gnuplot program, data included (datablocks): it writes the image to gnuplot's
 // standard output. Workstation names appear only as titles, stripped of quotes,
-// backslashes and control characters and shown without enhanced-text markup.
+// backslashes and control characters and shown without enhanced-text markup. Runs with
+// nothing in the plot's span are left out; the time axis is labelled in whole seconds.
 std::string gnuplotScript(const PlotData& data, PlotFormat format);
 
 }  // namespace tav49
