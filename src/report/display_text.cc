@@ -46,10 +46,11 @@ constexpr Range kWide[] = {
 };
 
 bool invisible(char32_t cp) {
-  return within(cp, kInvisible, std::size(kInvisible));
+  return cp >= kInvisible[0].first && within(cp, kInvisible, std::size(kInvisible));
 }
 
 std::size_t widthOf(char32_t cp) {
+  if (cp < kCombining[0].first) return 1;  // Latin, the common case
   if (within(cp, kCombining, std::size(kCombining))) return 0;
   return within(cp, kWide, std::size(kWide)) ? 2 : 1;
 }
