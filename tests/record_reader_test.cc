@@ -379,17 +379,24 @@ std::string startLineOf(const std::string& workstation, const std::string& host,
   return line;
 }
 
+// Piece by piece: GCC 12 at -O3 warns of a "P" + std::string falsely.
+std::string runName(int p) {
+  std::string name = "P";
+  name += std::to_string(p);
+  return name;
+}
+
 TEST(RecordStream, LinesOfRunsAppendingToOneFileAtOnceBelongToTheirRuns) {
   // Five runs started together with --log all.jsonl, their lines as the appends mixed them;
   // then P1 again on another machine, while P2 still runs.
   std::string record;
   for (int p = 1; p <= 5; ++p) {
-    record += startLineOf("P" + std::to_string(p), "pc", 100 + p, at(0.1 * p));
+    record += startLineOf(runName(p), "pc", 100 + p, at(0.1 * p));
   }
   for (int s = 1; s <= 3; ++s) {
-    for (int p = 5; p >= 1; --p) record += intervalLine("P" + std::to_string(p), at(s), {900});
+    for (int p = 5; p >= 1; --p) record += intervalLine(runName(p), at(s), {900});
   }
-  for (int p = 1; p <= 5; p += 2) record += endLine("P" + std::to_string(p), at(3.5), "duration");
+  for (int p = 1; p <= 5; p += 2) record += endLine(runName(p), at(3.5), "duration");
   record += startLineOf("P1", "other", 7, at(10)) + intervalLine("P2", at(4), {900}) +
             intervalLine("P1", at(11), {900}) + endLine("P2", at(4.5), "duration");
   const Read read = readRecord(record, 97);

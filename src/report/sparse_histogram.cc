@@ -1,7 +1,8 @@
 #include "report/sparse_histogram.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "record/histogram.h"
 
 namespace tav49 {
 
@@ -35,9 +36,7 @@ void SparseHistogram::addBuckets(const std::vector<Bucket>& buckets) {
 
 std::uint64_t SparseHistogram::percentile(double percent) const {
   if (empty()) return 0;
-  const double wanted = std::ceil(percent / 100.0 * static_cast<double>(count_));
-  const std::uint64_t rank =
-      std::clamp<std::uint64_t>(static_cast<std::uint64_t>(wanted), 1, count_);
+  const std::uint64_t rank = Histogram::nearestRank(percent, count_);
   std::uint64_t seen = 0;
   for (const auto& [lower, count] : buckets_) {
     seen += count;
