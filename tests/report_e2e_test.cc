@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -646,6 +647,26 @@ TEST(ReportLive, FollowsAFileMadeAgainOrRewrittenAsTailFDoes) {
   const ExitStatus status = session.waitForExit(5);
   EXPECT_TRUE(status.exited);
   EXPECT_EQ(status.code, 0) << "no line of it was bad";
+}
+
+TEST(ReportLive, FollowsManyRecordsWithFewDescriptorsAndFindsNewOnes) {
+  TemporaryDirectory temporary;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "W" + std::to_string(i);
+    writeText(temporary.path() + "/" + name + ".jsonl", startLine(name));
+  }
+  TerminalSession session(
+      {.args = {"--live", temporary.path()}, .program = TAV49_REPORT_BINARY, .beforeExec = [] {
+         const rlimit limit{24, 24};
+         setrlimit(RLIMIT_NOFILE, &limit);
+       }});
+  ASSERT_TRUE(session.waitForText(1, 1, "Tav49 fleet  60 workstations")) << session.screenText();
+  writeText(temporary.path() + "/NEW.jsonl", startLine("NEW"));
+  EXPECT_TRUE(session.waitForText(1, 1, "Tav49 fleet  61 workstations")) << session.screenText();
+  session.type("q");
+  const ExitStatus status = session.waitForExit(5);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
 }
 
 }  // namespace
