@@ -29,9 +29,9 @@ constexpr const char kUsage[] =
     "  --csv        one CSV row per workstation and interval\n"
     "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
     "  --live       a full-screen view that follows the records as they grow; q quits\n"
-    "Exit status: 0 when every record was read whole, 1 when none could be read (or on a\n"
-    "failure), 2 for a usage error, 3 when records were read but some files or lines\n"
-    "could not be (the messages say which and how many).\n";
+    "Exit status: 0 when every record was read whole, 1 when none could be read (or\n"
+    "on a failure), 2 for a usage error, 3 when records were read but some files or\n"
+    "lines could not be (the messages say which and how many).\n";
 constexpr const char kVersion[] = TAV49_VERSION;
 
 enum class Mode { kTable, kCsv, kPlot, kLive };
