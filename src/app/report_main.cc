@@ -7,12 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/live_view.h"
 #include "base/failure.h"
 #include "host/gnuplot.h"
 #include "host/platform.h"
 #include "host/record_files.h"
 #include "host/standard_streams.h"
+#include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
 #include "report/interval_csv.h"
@@ -27,7 +29,9 @@ constexpr const char kUsage[] =
     "  --csv        one CSV row per workstation and interval\n"
     "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
     "  --live       a full-screen view that follows the records as they grow; q quits\n"
-    "Exit status: 0 when a record was read, 1 when none could be, 2 for a usage error.\n";
+    "Exit status: 0 when every record was read whole, 1 when none could be read (or\n"
+    "on a failure), 2 for a usage error, 3 when records were read but some files or\n"
+    "lines could not be (the messages say which and how many).\n";
 constexpr const char kVersion[] = TAV49_VERSION;
 
 enum class Mode { kTable, kCsv, kPlot, kLive };
@@ -39,8 +43,10 @@ struct Arguments {
   std::vector<std::string> paths;
 };
 
+// Every message is cleaned as the table cleans names: it quotes file names and texts of
+// records from other machines.
 void warn(const std::string& message) {
-  tav49::writeAllToStandardError("tav49-report: " + message + "\n");
+  tav49::writeAllToStandardError("tav49-report: " + tav49::printableText(message) + "\n");
 }
 
 struct UsageError {
@@ -97,27 +103,45 @@ Arguments parse(int argc, const char* const* argv) {
 
 int noRecord() {
   warn("no readable record");
-  return 1;
+  return tav49::kStatusFailure;
 }
 
+int readStatus(bool lostAny) {
+  return lostAny ? tav49::kStatusSomethingSkipped : tav49::kStatusQuit;
+}
+
+struct ReadFleet {
+  tav49::Fleet fleet;
+  bool lostAny = false;
+};
+
 // The records are read a few files at a time, each into a fleet of its own; their runs
-// are then put together in file order.
-tav49::Fleet readFleet(const Arguments& arguments) {
+// are then put together in file order. The runs that lie far from the rest are named.
+ReadFleet readFleet(const Arguments& arguments) {
   tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
   std::vector<tav49::Fleet> fleets(files.look());
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, threads,
                 [](std::size_t) {});
-  tav49::Fleet fleet;
-  for (tav49::Fleet& part : fleets) fleet.append(std::move(part));
-  return fleet;
+  ReadFleet read;
+  for (tav49::Fleet& part : fleets) read.fleet.append(std::move(part));
+  read.lostAny = files.lostAny();
+  const std::vector<bool> far = read.fleet.farFromTheRest();
+  for (std::size_t i = 0; i < far.size(); ++i) {
+    if (!far[i]) continue;
+    const tav49::RunSummary& run = read.fleet.runs()[i];
+    warn(run.source + ": the run of " + run.start.workstation + " lies far from the others (" +
+         tav49::secondsText(run.first()) + " to " + tav49::secondsText(run.last()) +
+         "); left out of the fleet's figures");
+  }
+  return read;
 }
 
 int table(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments);
-  if (fleet.empty()) return noRecord();
-  tav49::writeAllToStandardOutput(tav49::fleetTable(fleet));
-  return 0;
+  const ReadFleet read = readFleet(arguments);
+  if (read.fleet.empty()) return noRecord();
+  tav49::writeAllToStandardOutput(tav49::fleetTable(read.fleet));
+  return readStatus(read.lostAny);
 }
 
 int csv(const Arguments& arguments) {
@@ -132,20 +156,21 @@ int csv(const Arguments& arguments) {
                   headed = true;
                   tav49::writeAllToStandardOutput(rows.take());
                 });
-  return rows.empty() ? noRecord() : 0;
+  return rows.empty() ? noRecord() : readStatus(files.lostAny());
 }
 
 // Two readings: the first finds the fleet's span (and names the bad files), the second
 // bins the intervals over it.
 int plot(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments);
+  const ReadFleet read = readFleet(arguments);
+  const tav49::Fleet& fleet = read.fleet;
   if (fleet.empty()) return noRecord();
   const tav49::Figures figures = fleet.fleetFigures();
   // The plot draws intervals: passes that only an end line counts give it nothing.
   if (std::none_of(fleet.runs().begin(), fleet.runs().end(),
                    [](const tav49::RunSummary& run) { return run.intervals > 0; })) {
     warn("nothing to plot: the records have no passes");
-    return 1;
+    return tav49::kStatusFailure;
   }
   tav49::PlotData data(figures.first, figures.last);
   {
@@ -154,8 +179,13 @@ int plot(const Arguments& arguments) {
     files.readAll([&](std::size_t) -> tav49::RecordSink& { return data; }, 1, [](std::size_t) {});
   }
   data.finish();
+  if (std::all_of(data.series().begin(), data.series().end(),
+                  [](const tav49::PlotData::Series& series) { return series.rows.empty(); })) {
+    warn("nothing to plot: the records have no passes");
+    return tav49::kStatusFailure;
+  }
   tav49::runGnuplot(tav49::gnuplotScript(data, arguments.format), arguments.plotFile);
-  return 0;
+  return readStatus(read.lostAny);
 }
 
 // Runs the report and gives back its exit status. Every output that fails, the usage and
@@ -174,8 +204,9 @@ int run(int argc, const char* const* argv) {
     try {
       arguments = parse(argc, argv);
     } catch (const UsageError& error) {
-      warn(error.message + "\nTry tav49-report --help.");
-      return 2;
+      warn(error.message);
+      tav49::writeAllToStandardError("Try tav49-report --help.\n");
+      return tav49::kStatusUsage;
     }
     switch (arguments.mode) {
       case Mode::kTable:
@@ -190,9 +221,11 @@ int run(int argc, const char* const* argv) {
         return tav49::runLiveView(arguments.paths, TAV49_VERSION);
     }
   } catch (const tav49::Failure& failure) {
+    if (tav49::readerGone(failure)) return tav49::kStatusQuit;
     std::string line = failure.line();
     line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
-    tav49::sayOnStandardError(line);
+    if (line.ends_with('\n')) line.pop_back();
+    tav49::sayOnStandardError(tav49::printableText(line) + "\n");
     return 1;
   }
   return 1;
