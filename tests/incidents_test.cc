@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "record_lines.h"
+#include "report/display_text.h"
 #include "report/interval_csv.h"
 #include "report/narrow_table.h"
 #include "report/run_ranking.h"
@@ -220,10 +221,10 @@ TEST(NarrowTable, CutsALongEndingAndALongNameToEightyColumns) {
                                  runOf("WS2", 5, [](int) { return many(1, 1000); })});
   const std::vector<std::string> lines = linesOf(narrowTable(fleet));
   ASSERT_EQ(lines.size(), 6u);
-  for (const std::string& line : lines) EXPECT_LE(line.size(), kNarrowWidth) << line;
+  for (const std::string& line : lines) EXPECT_LE(displayWidth(line), kNarrowWidth) << line;
   EXPECT_THAT(lines[2], HasSubstr("trap: xxx"));
-  EXPECT_EQ(lines[2].back(), '~');
-  EXPECT_EQ(lines[2].substr(0, 17), "WORKSTATION-WIT~ ");
+  EXPECT_THAT(lines[2], ::testing::EndsWith("…"));
+  EXPECT_EQ(lines[2].substr(0, 19), "WORKSTATION-WIT… ");
   EXPECT_THAT(lines[5], HasSubstr("fleet (2)"));
   // The incidents give the ending in full.
   EXPECT_THAT(incidentList(findIncidents(fleet)), HasSubstr("failed: trap: " + cause));

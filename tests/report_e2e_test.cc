@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,14 +135,14 @@ class ReportFolder : public ::testing::Test {
 
 TEST_F(ReportFolder, TableRanksTheWorstFirstAndNamesTheSkippedFiles) {
   const Result result = runReport({folder});
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 3) << result.err;  // two files skipped
   const std::string rule(80, '-');
   EXPECT_EQ(result.out,
             "Tav49 fleet: 3 workstations, 2026-12-23 17:50:00 to 17:50:09 UTC\n"
             "\n"
             "workstation  passes/s  p50 ms  p99 ms  max ms  gap s  ending\n" +
                 rule + "\n" +
-                "WS2               0.2  19.968  23.936  24.000    6.5  trap: error 5: Input/outp~\n"
+                "WS2               0.2  19.968  23.936  24.000    6.5  trap: error 5: Input/outp…\n"
                 "WS3               1.3   2.000   2.000   2.000    0.5  running\n"
                 "WS1               1.7   1.096   1.296   1.300    0.5  time\n" +
                 rule + "\n" +
@@ -159,7 +160,7 @@ TEST_F(ReportFolder, TableRanksTheWorstFirstAndNamesTheSkippedFiles) {
 
 TEST_F(ReportFolder, WideTableHasEveryColumnThenTheIncidents) {
   const Result result = runReport({"--wide", folder});
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 3) << result.err;  // two files skipped
   const std::string rule(178, '-');
   EXPECT_EQ(
       result.out,
@@ -285,7 +286,8 @@ TEST_F(ReportFolder, PlotWritesAnImageOfTheExpectedSize) {
                                        intervalLine("it's\\\\", at(4), {3500}));
   const std::string png = temporary.path() + "/fleet 'plot'.png";
   const Result result = runReport({"--plot", png, folder});
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 3) << result.err;           // two files skipped
+  EXPECT_THAT(result.err, Not(HasSubstr("gnuplot")));  // no warning from gnuplot either
   const std::string image = readFile(png);
   ASSERT_GE(image.size(), 24u);
   EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -294,7 +296,7 @@ TEST_F(ReportFolder, PlotWritesAnImageOfTheExpectedSize) {
   EXPECT_EQ(bigEndian(image, 20), 1200u);
 
   const std::string svg = temporary.path() + "/fleet.svg";
-  EXPECT_EQ(runReport({"--plot", svg, folder}).status, 0);
+  EXPECT_EQ(runReport({"--plot", svg, folder + "/WS1.jsonl", folder + "/WS4.jsonl"}).status, 0);
   const std::string drawing = readFile(svg);
   EXPECT_THAT(drawing, HasSubstr("<svg"));
   EXPECT_THAT(drawing, HasSubstr("width=\"1600\" height=\"1200\""));
@@ -313,7 +315,7 @@ TEST_F(ReportFolder, PlotOfMoreThanTenWorkstationsDrawsItsHeatMap) {
   }
   const std::string svg = temporary.path() + "/fleet.svg";
   const Result result = runReport({"--plot", svg, folder});
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 3) << result.err;  // two files skipped
   EXPECT_THAT(result.err, Not(HasSubstr("error")));
   const std::string drawing = readFile(svg);
   EXPECT_THAT(drawing, HasSubstr("a row per workstation, worst at the top"));
@@ -343,7 +345,7 @@ TEST_F(ReportFolder, HtmlPageIsWholeInItselfAndABrowserRendersIt) {
                                        endLine("<b>&", at(2.5), "duration"));
   const std::string page = temporary.path() + "/fleet.html";
   const Result result = runReport({"--html", page, folder});
-  ASSERT_EQ(result.status, 0) << result.err;
+  ASSERT_EQ(result.status, 3) << result.err;  // two files skipped
   const std::string html = readFile(page);
   EXPECT_THAT(html, StartsWith("<!DOCTYPE html>\n"));
   EXPECT_THAT(html, HasSubstr("<svg"));
@@ -444,6 +446,178 @@ TEST(ReportOfRealRecords, PassesAndPaceAreTheRecordsOwn) {
   }
 }
 
+// The status of a shell command line (bash, for pipefail).
+int shellStatus(const std::string& command) {
+  const std::string line = "bash -c '" + command + "'";
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A file name and a record whose texts would drive the terminal they are shown on.
+TEST_F(ReportFolder, NoMessageDrivesTheTerminalAndSkippedLinesAreCountedInTheStatus) {
+  writeText(folder + "/x\x1b]0;NAME\x07.jsonl", "not a record\n");
+  writeText(folder + "/v.jsonl",
+            startLine("WS5", at(0), "\\u001b]0;OWNED\\u0007\\u001b[2J\\u001b[5m"));
+  writeText(folder + "/t.jsonl", startLine("WS6") +
+                                     "{\"type\":\"\\u001b[2J\"}\n{\"type\":\"\\u009b2J\"}\n" +
+                                     intervalLine("WS6", at(1), {1000}));
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, std::vector<std::string>{"--csv"}}) {
+    std::vector<std::string> args = mode;
+    args.push_back(folder);
+    const Result result = runReport(args);
+    EXPECT_EQ(result.status, 3) << result.err;
+    for (const char control : {'\x1b', '\x07', '\x9b'}) {
+      EXPECT_EQ(result.err.find(control), std::string::npos) << result.err;
+      EXPECT_EQ(result.out.find(control), std::string::npos) << result.out;
+    }
+    EXPECT_THAT(result.err, HasSubstr("/x?]0;NAME?.jsonl: not a run record"));
+    EXPECT_THAT(result.err, HasSubstr("version \"?]0;OWNED??[2J?[5m\""));
+    EXPECT_THAT(result.err, HasSubstr("t.jsonl:2: unknown line type \"?[2J\"; line skipped"));
+    EXPECT_THAT(result.err, HasSubstr("t.jsonl:3: unknown line type \"?2J\"; line skipped"));
+    EXPECT_THAT(result.err, HasSubstr("t.jsonl: 2 of 4 lines skipped"));
+  }
+  // Every record read whole: status 0.
+  EXPECT_EQ(runReport({folder + "/WS1.jsonl"}).status, 0);
+}
+
+// Five runs started together append to one file: every run and every pass is counted.
+TEST(ReportOfRealRecords, RunsAppendingToOneFileAtOnceAreEachTheirOwn) {
+  TemporaryDirectory dir;
+  std::vector<std::unique_ptr<TerminalSession>> sessions;
+  for (int p = 1; p <= 5; ++p) {
+    sessions.push_back(std::make_unique<TerminalSession>(
+        SessionOptions{.args = {"--log", "all.jsonl", "--duration", "2", "P" + std::to_string(p)},
+                       .directory = dir.path()}));
+  }
+  for (auto& session : sessions) ASSERT_TRUE(session->waitForExit(30).exited);
+  const Record record = readRecord(dir.path() + "/all.jsonl");
+  long long endPasses = 0;
+  for (const std::string& end : linesOfType(record, "end")) {
+    endPasses += numberField(end, "passes_completed");
+  }
+  ASSERT_EQ(linesOfType(record, "end").size(), 5u);
+
+  const Result result = runReport({"--wide", dir.path() + "/all.jsonl"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::string fleetRow = result.out.substr(result.out.find("\nfleet (5)") + 1);
+  const std::vector<std::string> columns = columnsOf(fleetRow.substr(0, fleetRow.find('\n')));
+  ASSERT_GE(columns.size(), 7u) << result.out;
+  EXPECT_EQ(columns[6], std::to_string(endPasses)) << result.out;
+  for (int p = 1; p <= 5; ++p) {
+    EXPECT_THAT(result.out, HasSubstr("\nP" + std::to_string(p) + " ")) << result.out;
+  }
+  EXPECT_THAT(result.out, HasSubstr("5 time")) << result.out;
+}
+
+TEST_F(ReportFolder, ManyRecordsAreReadWithFewDescriptors) {
+  const std::string many = temporary.path() + "/many";
+  mkdir(many.c_str(), 0755);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "W" + std::to_string(i);
+    writeText(many + "/" + name + ".jsonl", startLine(name, at(0.5)) +
+                                                intervalLine(name, at(1), {1000}) +
+                                                endLine(name, at(1.5), "duration"));
+  }
+  const std::string err = temporary.path() + "/err";
+  EXPECT_EQ(shellStatus("ulimit -n 40 && \"" TAV49_REPORT_BINARY "\" \"" + many + "\" >\"" +
+                        temporary.path() + "/out\" 2>\"" + err + "\""),
+            0)
+      << readFile(err);
+  EXPECT_EQ(readFile(err), "");
+  EXPECT_THAT(readFile(temporary.path() + "/out"), HasSubstr("fleet (300)"));
+}
+
+TEST_F(ReportFolder, OnlyRegularFilesAreReadAndEachOnce) {
+  const std::string scan = temporary.path() + "/scan";
+  mkdir(scan.c_str(), 0755);
+  writeText(scan + "/a.jsonl", startLine("A") + intervalLine("A", at(1), {1000}));
+  ASSERT_EQ(symlink("/dev/zero", (scan + "/zero.jsonl").c_str()), 0);
+  ASSERT_EQ(symlink("a.jsonl", (scan + "/link.jsonl").c_str()), 0);
+  ASSERT_EQ(mkfifo((scan + "/fifo.jsonl").c_str(), 0644), 0);
+  mkdir((scan + "/sub").c_str(), 0755);
+  const Result result = runReport({scan, scan + "/./a.jsonl", scan + "/a.jsonl"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_THAT(result.out, HasSubstr("fleet (1)"));
+  // Named, a device is named and skipped, never read.
+  const Result named = runReport({scan + "/zero.jsonl", scan + "/a.jsonl"});
+  EXPECT_EQ(named.status, 3);
+  EXPECT_THAT(named.err, HasSubstr("zero.jsonl: not a regular file; skipped"));
+}
+
+TEST_F(ReportFolder, PlotTakesGnuplotOnlyFromAbsoluteFoldersAndAnEmptyImageIsAnError) {
+  // A folder of the share with its own gnuplot, which would draw nothing.
+  const std::string share = temporary.path() + "/share";
+  mkdir(share.c_str(), 0755);
+  const std::string fake = "#!/bin/sh\ncat >/dev/null\ntouch \"$0.ran\"\n";
+  writeText(share + "/gnuplot", fake);
+  chmod((share + "/gnuplot").c_str(), 0755);
+  const std::string png = temporary.path() + "/p.png";
+  const std::string err = temporary.path() + "/err";
+  const std::string report = "\"" TAV49_REPORT_BINARY "\" --plot \"" + png + "\" \"" + folder +
+                             "/WS1.jsonl\" 2>\"" + err + "\"";
+  EXPECT_EQ(shellStatus("cd \"" + share + "\" && PATH=.:bin:/nonexistent " + report), 1);
+  EXPECT_THAT(readFile(err), HasSubstr("gnuplot not found"));
+  EXPECT_NE(access((share + "/gnuplot.ran").c_str(), F_OK), 0);
+  // From an absolute folder it runs; an image it did not draw is an error, and no file is left.
+  EXPECT_EQ(shellStatus("PATH=\"" + share + "\":/usr/bin:/bin " + report), 1);
+  EXPECT_EQ(access((share + "/gnuplot.ran").c_str(), F_OK), 0);
+  EXPECT_THAT(readFile(err), HasSubstr("gnuplot drew no image"));
+  EXPECT_THAT(listDirectory(temporary.path()), ::testing::ElementsAre("err", "records", "share"));
+}
+
+TEST_F(ReportFolder, APlotEndedByASignalLeavesNoFileBehind) {
+  const std::string bin = temporary.path() + "/bin";
+  mkdir(bin.c_str(), 0755);
+  // A gnuplot that takes the program, says it is drawing, and waits to be ended.
+  writeText(bin + "/gnuplot", "#!/bin/sh\ncat >/dev/null\necho $$ >\"$0.pid\"\nexec sleep 600\n");
+  chmod((bin + "/gnuplot").c_str(), 0755);
+  const std::string png = temporary.path() + "/out.png";
+  const std::string path = "PATH=" + bin + ":/usr/bin:/bin";
+  std::vector<std::string> words = {TAV49_REPORT_BINARY, "--plot", png, folder + "/WS1.jsonl"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = {path};
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  pid_t report = -1;
+  ASSERT_EQ(posix_spawn(&report, TAV49_REPORT_BINARY, nullptr, nullptr, argv.data(), envp.data()),
+            0);
+  // The pid file appears once gnuplot has the whole program; bounded by the test's timeout.
+  std::string gnuplotPid;
+  for (int tries = 0; tries < 6000 && gnuplotPid.empty(); ++tries) {
+    gnuplotPid = readFile(bin + "/gnuplot.pid");
+    if (gnuplotPid.empty()) usleep(10'000);
+  }
+  ASSERT_FALSE(gnuplotPid.empty());
+  kill(report, SIGTERM);
+  int status = 0;
+  waitpid(report, &status, 0);
+  kill(std::atoi(gnuplotPid.c_str()), SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_THAT(listDirectory(temporary.path()), ::testing::ElementsAre("bin", "records"));
+}
+
+TEST_F(ReportFolder, AReaderThatGoesAwayEndsTheReportQuietly) {
+  const std::string big = temporary.path() + "/big.jsonl";
+  std::string record = startLine("BIG", at(0.5));
+  for (int s = 1; s <= 3000; ++s) record += intervalLine("BIG", at(s), {1000});
+  writeText(big, record);
+  const std::string err = temporary.path() + "/err";
+  for (const char* mode : {"--csv", ""}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(
+        shellStatus(std::string("set -o pipefail; \"" TAV49_REPORT_BINARY "\" ") + mode + " \"" +
+                    big + "\" \"" + big + "\" 2>\"" + err + "\" | head -c 10 >/dev/null"),
+        0);
+    EXPECT_EQ(readFile(err), "");
+  }
+}
+
 // The live view: WS1 writes a line each second, WS2 has stopped.
 std::string nowInterval(const std::string& name, std::int64_t second) {
   return intervalLine(name, second * kMicrosPerSecond, {1500, 1600});
@@ -536,6 +710,72 @@ TEST(ReportLive, ASignalEndsItWithTheTerminalGivenBack) {
   EXPECT_EQ(status.code, 128 + SIGTERM);
   EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
   EXPECT_TRUE(session.cursorVisible());
+}
+
+TEST(ReportLive, ATerminalSmallerThan80x25IsRefusedBeforeItIsTaken) {
+  TemporaryDirectory temporary;
+  writeText(temporary.path() + "/WS1.jsonl", startLine("WS1"));
+  TerminalSession session({.args = {"--live", temporary.path()},
+                           .rows = 20,
+                           .columns = 70,
+                           .program = TAV49_REPORT_BINARY,
+                           .errorsOnTerminal = true});
+  const ExitStatus status = session.waitForExit(10);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 1);
+  EXPECT_THAT(session.screenText(), HasSubstr("the terminal is 70x20; it needs at least 80x25"));
+  EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
+}
+
+TEST(ReportLive, FollowsAFileMadeAgainOrRewrittenAsTailFDoes) {
+  TemporaryDirectory temporary;
+  const std::string file = temporary.path() + "/r.jsonl";
+  writeText(file, startLine("OLD") + intervalLine("OLD", at(1), {1000}));
+  TerminalSession session({.args = {"--live", temporary.path()}, .program = TAV49_REPORT_BINARY});
+  ASSERT_TRUE(session.waitUntil([&] { return rowOf(session, "OLD") != 0; }))
+      << session.screenText();
+
+  // Deleted and made again, larger: the new run only.
+  unlink(file.c_str());
+  writeText(file, startLine("NEW", at(5)) + intervalLine("NEW", at(6), {1000}) +
+                      intervalLine("NEW", at(7), {1000}) + intervalLine("NEW", at(8), {1000}));
+  EXPECT_TRUE(session.waitUntil([&] {
+    return rowOf(session, "NEW") != 0 && rowOf(session, "OLD") == 0;
+  })) << session.screenText();
+  EXPECT_THAT(session.text(1), HasSubstr("1 workstations"));
+
+  // Rewritten in place, larger again: read anew from its start, not from the old offset.
+  writeText(file, startLine("AGAIN", at(9)) + intervalLine("AGAIN", at(10), {1000}) +
+                      intervalLine("AGAIN", at(11), {1000}) +
+                      intervalLine("AGAIN", at(12), {1000}) +
+                      intervalLine("AGAIN", at(13), {1000}));
+  EXPECT_TRUE(session.waitUntil([&] {
+    return rowOf(session, "AGAIN") != 0 && rowOf(session, "NEW") == 0;
+  })) << session.screenText();
+  session.type("q");
+  const ExitStatus status = session.waitForExit(5);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0) << "no line of it was bad";
+}
+
+TEST(ReportLive, FollowsManyRecordsWithFewDescriptorsAndFindsNewOnes) {
+  TemporaryDirectory temporary;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "W" + std::to_string(i);
+    writeText(temporary.path() + "/" + name + ".jsonl", startLine(name));
+  }
+  TerminalSession session(
+      {.args = {"--live", temporary.path()}, .program = TAV49_REPORT_BINARY, .beforeExec = [] {
+         const rlimit limit{24, 24};
+         setrlimit(RLIMIT_NOFILE, &limit);
+       }});
+  ASSERT_TRUE(session.waitForText(1, 1, "Tav49 fleet  60 workstations")) << session.screenText();
+  writeText(temporary.path() + "/NEW.jsonl", startLine("NEW"));
+  EXPECT_TRUE(session.waitForText(1, 1, "Tav49 fleet  61 workstations")) << session.screenText();
+  session.type("q");
+  const ExitStatus status = session.waitForExit(5);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "fake_record_host.h"
+#include "report/fleet.h"
+#include "report/record_stream.h"
 
 namespace tav49 {
 namespace {
@@ -76,6 +78,50 @@ TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"line start", "arm \"WS\xC3\x9F\"", "passes 1",
                                                    "passes 2", "passes 3", "line interval",
                                                    "line interval", "end", "line end"}));
+}
+
+TEST(TimedRun, AStepOfTheWallClockIsNotedOnTheLineOfTheSecondAfterIt) {
+  for (const std::int64_t stepUs :
+       {std::int64_t{3'600'000'000}, std::int64_t{-3'600'000'000}, std::int64_t{-500'000}}) {
+    SCOPED_TRACE(stepUs);
+    FakeRecordHost host;
+    TimedRun run(logged(), host);
+    run.begin("WS");
+    // Passes of 1 ms every 200 ms on both clocks; the wall clock is stepped after pass 7.
+    const std::int64_t wallAtZeroUs = kSecond * 1'000'000 + 250'000 - host.monotonicNs / 1000;
+    std::int64_t step = 0;
+    for (int p = 0; p < 14; ++p) {
+      if (p == 7) step = stepUs;
+      PassObserver* observer = run.observer();
+      observer->fileWork(FileWorkStep::kBegins);
+      observer->fileWork(FileWorkStep::kOpensDone);
+      observer->fileWork(FileWorkStep::kWritesDone);
+      host.monotonicNs += 1'000'000;
+      const std::int64_t wallUs = wallAtZeroUs + host.monotonicNs / 1000 + step;
+      host.utc = {wallUs / 1'000'000, static_cast<std::int32_t>(wallUs % 1'000'000)};
+      observer->fileWork(FileWorkStep::kClosesDone);
+      host.monotonicNs += 199'000'000;
+    }
+    run.ended(0);
+    int noted = 0;
+    for (const std::string& line : host.lines) {
+      if (line.find("\"clock_step_us\":") == std::string::npos) continue;
+      ++noted;
+      EXPECT_THAT(line, HasSubstr("\"clock_step_us\":" + std::to_string(stepUs) + "}\n"));
+    }
+    EXPECT_EQ(noted, 1) << ::testing::PrintToString(host.lines);
+
+    // The report reads it as the run it was: no stall, no line lost, the pace of 2.8 s.
+    Fleet fleet;
+    RecordStream stream("r", "4.9", fleet, [](const std::string& m) { ADD_FAILURE() << m; });
+    for (const std::string& line : host.lines) stream.feed(line);
+    stream.finish();
+    ASSERT_EQ(fleet.runs().size(), 1u);
+    const Figures figures = Fleet::figuresOf(fleet.runs()[0]);
+    EXPECT_EQ(figures.passes, 14u);
+    EXPECT_LT(figures.longestGap, 2 * kMicrosPerSecond);
+    EXPECT_GT(figures.passesPerSecond, 4.0);
+  }
 }
 
 struct LimitCase {

@@ -8,4 +8,9 @@ inline constexpr int kStatusTrap = 1;
 inline constexpr int kStatusFailure = 1;  // a failure the trap did not take
 inline constexpr int kStatusUsage = 2;
 
+// tav49-report: every record read whole is kStatusQuit; no record could be read is
+// kStatusFailure (a failure too); some records were read, but a file or line that could
+// be read was not (bad lines, a file that is no record, one that cannot be opened).
+inline constexpr int kStatusSomethingSkipped = 3;
+
 }  // namespace tav49

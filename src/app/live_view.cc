@@ -1,9 +1,13 @@
 #include "app/live_view.h"
 
+#include <optional>
+
+#include "app/exit_status.h"
 #include "host/live_terminal.h"
 #include "host/record_files.h"
 #include "host/standard_streams.h"
 #include "host/wall_clock.h"
+#include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/live_screen.h"
 #include "screen/text_console.h"
@@ -25,9 +29,21 @@ bool quitKey(const std::string& key) {
   return key == "q" || key == "Q";
 }
 
+// The view needs 80x25, as tav49's panel does; a terminal that reports no size is taken as
+// large enough. A smaller one is refused before it is taken.
+bool terminalTooSmall() {
+  const std::optional<TerminalSize> size = standardOutputSize();
+  if (!size || (size->rows == 0 && size->columns == 0)) return false;
+  if (size->rows >= kRows && size->columns >= kColumns) return false;
+  sayOnStandardError("tav49-report: --live: the terminal is " + std::to_string(size->columns) +
+                     "x" + std::to_string(size->rows) + "; it needs at least 80x25\n");
+  return true;
+}
+
 }  // namespace
 
 int runLiveView(const std::vector<std::string>& paths, const std::string& version) {
+  if (terminalTooSmall()) return kStatusFailure;
   std::vector<std::string> messages;
   LiveStatus status;
   Fleet fleet;
@@ -44,19 +60,16 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
     terminal.giveBack(console);
   };
   try {
-    std::vector<std::uint64_t> linesSeen;
     bool first = true;
     while (true) {
-      files.readNew(fleet, kBytesPerLook);
+      files.readNew(fleet, kBytesPerLook, [&](const std::string& source) { fleet.forget(source); });
       status.now = realtimeMicros();
       // Lines that arrive while the view runs are timed by its own clock: the
       // workstations' clocks need not agree with it.
       for (std::size_t i = 0; i < fleet.runs().size(); ++i) {
-        if (i >= linesSeen.size()) linesSeen.push_back(first ? fleet.runs()[i].lines : 0);
-        if (fleet.runs()[i].lines != linesSeen[i]) {
-          fleet.run(i).seenAt = status.now;
-          linesSeen[i] = fleet.runs()[i].lines;
-        }
+        RunSummary& run = fleet.run(i);
+        if (run.lines != run.linesSeen && !first) run.seenAt = status.now;
+        run.linesSeen = run.lines;
       }
       first = false;
       drawLiveView(console, fleet, status);
@@ -73,10 +86,11 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
     throw;
   }
   giveBack();
+  files.finishAll();
   for (const std::string& message : messages) {
-    sayOnStandardError("tav49-report: " + message + "\n");
+    sayOnStandardError("tav49-report: " + printableText(message) + "\n");
   }
-  return fleet.empty() ? 1 : 0;
+  return fleet.empty() ? kStatusFailure : files.lostAny() ? kStatusSomethingSkipped : kStatusQuit;
 }
 
 }  // namespace tav49

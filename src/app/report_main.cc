@@ -3,16 +3,19 @@
 #include <string.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/live_view.h"
 #include "base/failure.h"
 #include "host/gnuplot.h"
 #include "host/platform.h"
 #include "host/record_files.h"
 #include "host/standard_streams.h"
+#include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
 #include "report/html_page.h"
@@ -34,7 +37,9 @@ constexpr const char kUsage[] =
     "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
     "  --html FILE  one self-contained page: the heading, incidents, table and plot\n"
     "  --live       a full-screen view that follows the records as they grow; q quits\n"
-    "Exit status: 0 when a record was read, 1 when none could be, 2 for a usage error.\n";
+    "Exit status: 0 when every record was read whole, 1 when none could be read (or\n"
+    "on a failure), 2 for a usage error, 3 when records were read but some files or\n"
+    "lines could not be (the messages say which and how many).\n";
 constexpr const char kVersion[] = TAV49_VERSION;
 
 enum class Mode { kTable, kWide, kCsv, kPlot, kHtml, kLive };
@@ -46,8 +51,10 @@ struct Arguments {
   std::vector<std::string> paths;
 };
 
+// Every message is cleaned as the table cleans names: it quotes file names and texts of
+// records from other machines.
 void warn(const std::string& message) {
-  tav49::writeAllToStandardError("tav49-report: " + message + "\n");
+  tav49::writeAllToStandardError("tav49-report: " + tav49::printableText(message) + "\n");
 }
 
 struct UsageError {
@@ -112,31 +119,50 @@ Arguments parse(int argc, const char* const* argv) {
 
 int noRecord() {
   warn("no readable record");
-  return 1;
+  return tav49::kStatusFailure;
 }
 
+int readStatus(bool lostAny) {
+  return lostAny ? tav49::kStatusSomethingSkipped : tav49::kStatusQuit;
+}
+
+struct ReadFleet {
+  tav49::Fleet fleet;
+  bool lostAny = false;
+};
+
 // The records are read a few files at a time, each into a fleet of its own; their runs
-// are then put together in file order.
-tav49::Fleet readFleet(const Arguments& arguments, bool keepSeconds = false) {
+// are then put together in file order. The runs that lie far from the rest are named.
+ReadFleet readFleet(const Arguments& arguments, bool keepSeconds = false) {
   tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
   std::vector<tav49::Fleet> fleets(files.look(), tav49::Fleet(keepSeconds));
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, threads,
                 [](std::size_t) {});
-  tav49::Fleet fleet(keepSeconds);
-  for (tav49::Fleet& part : fleets) fleet.append(std::move(part));
-  return fleet;
+  ReadFleet read{tav49::Fleet(keepSeconds)};
+  for (tav49::Fleet& part : fleets) read.fleet.append(std::move(part));
+  read.lostAny = files.lostAny();
+  const std::vector<bool> far = read.fleet.farFromTheRest();
+  for (std::size_t i = 0; i < far.size(); ++i) {
+    if (!far[i]) continue;
+    const tav49::RunSummary& run = read.fleet.runs()[i];
+    warn(run.source + ": the run of " + run.start.workstation + " lies far from the others (" +
+         tav49::secondsText(run.first()) + " to " + tav49::secondsText(run.last()) +
+         "); left out of the fleet's figures");
+  }
+  return read;
 }
 
 // The table, then the incidents in words.
 int table(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments, true);
+  const ReadFleet read = readFleet(arguments, true);
+  const tav49::Fleet& fleet = read.fleet;
   if (fleet.empty()) return noRecord();
   const std::string table = arguments.mode == Mode::kWide
                                 ? tav49::fleetTable(fleet)
                                 : tav49::fleetHeading(fleet) + "\n\n" + tav49::narrowTable(fleet);
   tav49::writeAllToStandardOutput(table + "\n" + tav49::incidentList(tav49::findIncidents(fleet)));
-  return 0;
+  return readStatus(read.lostAny);
 }
 
 int csv(const Arguments& arguments) {
@@ -151,17 +177,18 @@ int csv(const Arguments& arguments) {
                   headed = true;
                   tav49::writeAllToStandardOutput(rows.take());
                 });
-  return rows.empty() ? noRecord() : 0;
+  return rows.empty() ? noRecord() : readStatus(files.lostAny());
 }
 
-bool hasPasses(const tav49::Fleet& fleet) {
-  return std::any_of(fleet.runs().begin(), fleet.runs().end(),
-                     [](const tav49::RunSummary& run) { return run.intervals > 0; });
-}
-
-// The plot's program: a second reading bins the intervals over the fleet's span.
-std::string plotScript(const Arguments& arguments, const tav49::Fleet& fleet,
-                       tav49::PlotFormat format) {
+// The plot's program, or nothing when there is nothing to plot: a second reading bins the
+// intervals over the fleet's span.
+std::optional<std::string> plotScript(const Arguments& arguments, const tav49::Fleet& fleet,
+                                      tav49::PlotFormat format) {
+  // The plot draws intervals: passes that only an end line counts give it nothing.
+  if (std::none_of(fleet.runs().begin(), fleet.runs().end(),
+                   [](const tav49::RunSummary& run) { return run.intervals > 0; })) {
+    return {};
+  }
   const tav49::Figures figures = fleet.fleetFigures();
   tav49::PlotData data(figures.first, figures.last);
   {
@@ -170,35 +197,39 @@ std::string plotScript(const Arguments& arguments, const tav49::Fleet& fleet,
     files.readAll([&](std::size_t) -> tav49::RecordSink& { return data; }, 1, [](std::size_t) {});
   }
   data.finish();
+  if (std::all_of(data.series().begin(), data.series().end(),
+                  [](const tav49::PlotData::Series& series) { return series.rows.empty(); })) {
+    return {};
+  }
   return tav49::gnuplotScript(data, format);
 }
 
 // Two readings: the first finds the fleet's span (and names the bad files), the second
 // bins the intervals over it.
 int plot(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments);
-  if (fleet.empty()) return noRecord();
-  // The plot draws intervals: passes that only an end line counts give it nothing.
-  if (!hasPasses(fleet)) {
+  const ReadFleet read = readFleet(arguments);
+  if (read.fleet.empty()) return noRecord();
+  const std::optional<std::string> script = plotScript(arguments, read.fleet, arguments.format);
+  if (!script) {
     warn("nothing to plot: the records have no passes");
-    return 1;
+    return tav49::kStatusFailure;
   }
-  tav49::runGnuplot(plotScript(arguments, fleet, arguments.format), arguments.plotFile);
-  return 0;
+  tav49::runGnuplot(*script, arguments.plotFile);
+  return readStatus(read.lostAny);
 }
 
 // The page: gnuplot writes it whole, the plot's SVG inside (none without passes).
 int html(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments, true);
+  const ReadFleet read = readFleet(arguments, true);
+  const tav49::Fleet& fleet = read.fleet;
   if (fleet.empty()) return noRecord();
-  const std::string plot =
-      hasPasses(fleet) ? plotScript(arguments, fleet, tav49::PlotFormat::kSvg) : "";
-  tav49::runGnuplot(tav49::gnuplotPageScript(
-                        tav49::htmlPageTop(fleet, tav49::findIncidents(fleet)), plot,
-                        plot.empty() ? "<p>No passes to plot.</p>\n" + tav49::htmlPageBottom()
-                                     : tav49::htmlPageBottom()),
-                    arguments.plotFile);
-  return 0;
+  const std::optional<std::string> plot = plotScript(arguments, fleet, tav49::PlotFormat::kSvg);
+  tav49::runGnuplot(
+      tav49::gnuplotPageScript(
+          tav49::htmlPageTop(fleet, tav49::findIncidents(fleet)), plot.value_or(""),
+          plot ? tav49::htmlPageBottom() : "<p>No passes to plot.</p>\n" + tav49::htmlPageBottom()),
+      arguments.plotFile);
+  return readStatus(read.lostAny);
 }
 
 // Runs the report and gives back its exit status. Every output that fails, the usage and
@@ -217,8 +248,9 @@ int run(int argc, const char* const* argv) {
     try {
       arguments = parse(argc, argv);
     } catch (const UsageError& error) {
-      warn(error.message + "\nTry tav49-report --help.");
-      return 2;
+      warn(error.message);
+      tav49::writeAllToStandardError("Try tav49-report --help.\n");
+      return tav49::kStatusUsage;
     }
     switch (arguments.mode) {
       case Mode::kTable:
@@ -236,9 +268,11 @@ int run(int argc, const char* const* argv) {
         return tav49::runLiveView(arguments.paths, TAV49_VERSION);
     }
   } catch (const tav49::Failure& failure) {
+    if (tav49::readerGone(failure)) return tav49::kStatusQuit;
     std::string line = failure.line();
     line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
-    tav49::sayOnStandardError(line);
+    if (line.ends_with('\n')) line.pop_back();
+    tav49::sayOnStandardError(tav49::printableText(line) + "\n");
     return 1;
   }
   return 1;

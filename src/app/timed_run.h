@@ -40,6 +40,8 @@ class TimedRun : public PassObserver {
   bool recording() const { return options_.logPath && begun_ && !recordFailed_; }
   void append(std::string_view line);
   void appendLastInterval();
+  void appendClosedInterval();
+  std::int64_t clockStepUs(UtcTime now, std::int64_t monotonicNs);
   void endLine(std::string_view ending, int status, std::string_view causeJson);
 
   RunOptions options_;
@@ -54,6 +56,12 @@ class TimedRun : public PassObserver {
   bool endedByLimit_ = false;           // not by the quit command
   IntervalTally tally_;
   std::string line_;  // the interval line, its capacity kept
+  // The wall clock less the monotonic clock at the latest pass's end, in microseconds: it
+  // changes when the wall clock is stepped. The steps seen in the open interval go on its
+  // line.
+  bool clockOffsetKnown_ = false;
+  std::int64_t clockOffsetUs_ = 0;
+  std::int64_t openIntervalStepUs_ = 0;
 };
 
 }  // namespace tav49

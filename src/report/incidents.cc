@@ -277,7 +277,7 @@ std::string incidentList(const std::vector<Incident>& incidents) {
   if (incidents.empty()) return "No incidents: no run failed, stalled or was slow.\n";
   std::size_t width = 0;
   for (const Incident& incident : incidents) {
-    width = std::max(width, characterCount(printableText(incident.who)));
+    width = std::max(width, displayWidth(printableText(incident.who)));
   }
   std::string out = "Incidents, worst first:\n";
   for (const Incident& incident : incidents) {
@@ -286,7 +286,7 @@ std::string incidentList(const std::vector<Incident>& incidents) {
       continue;
     }
     const std::string name = printableText(incident.who);
-    out += name + std::string(width - characterCount(name), ' ') + "  " +
+    out += name + std::string(width - displayWidth(name), ' ') + "  " +
            timeWords(incident.from, incident.to) + "  " + printableText(incident.words) + "\n";
   }
   return out;

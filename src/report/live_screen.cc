@@ -36,6 +36,13 @@ void putRow(TextConsole& console, int row, int colour, const std::string& text) 
   console.printText(fit(text, kWidth));
 }
 
+// A name in the workstation column: cut to 11 characters and "»" when longer than 12.
+std::string nameCell(const std::string& name) {
+  std::string text = cp437Text(name);
+  if (text.size() > 12) text = text.substr(0, 11) + static_cast<char>(0xAF);
+  return text;
+}
+
 // A pass time for a column of 10: milliseconds, or seconds from 100 s on, so that a long
 // pass never runs into its neighbour.
 std::string liveTime(std::uint64_t micros) {
@@ -61,7 +68,7 @@ RowFigures figuresOf(const std::string& rate, std::uint64_t p50, std::uint64_t p
 // workstation(12) pass/s(9) p50 ms(10) p99 ms(10) max ms(10) last line(10) state
 std::string rowText(const std::string& name, const RowFigures& figures, const std::string& since,
                     const std::string& state) {
-  return fit(cp437Text(name), 12) + right(figures.rate, 9) + column(figures.p50, 10) +
+  return fit(nameCell(name), 12) + right(figures.rate, 9) + column(figures.p50, 10) +
          column(figures.p99, 10) + column(figures.max, 10) + right(since, 10) + "  " +
          cp437Text(state);
 }
@@ -78,6 +85,14 @@ double medianPace(const Fleet& fleet, Micros now) {
   const std::size_t n = passes.size();
   return n % 2 == 1 ? static_cast<double>(passes[n / 2])
                     : (static_cast<double>(passes[n / 2 - 1]) + passes[n / 2]) / 2;
+}
+
+// The second a run's row shows: its latest, but for a run that has ended, whose latest
+// second ended with it, the whole second before; none when it has no whole second.
+const IntervalLine* shownSecond(const RunSummary& run) {
+  if (!run.ended || run.intervals == 0) return run.latest();
+  if (run.intervals == 1) return nullptr;
+  return &run.recent[(run.intervals - 2) % run.recent.size()];
 }
 
 std::string secondsSince(Micros micros) {
@@ -168,7 +183,7 @@ void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& st
   for (const std::size_t index : order) {
     if (row > kLiveLastRunRow) break;
     const RunSummary& run = runs[index];
-    const IntervalLine* latest = run.latest();
+    const IntervalLine* latest = shownSecond(run);
     const bool silentRun = stalled(run, now);
     // Far below the fleet's pace: a third of the median passes of the running runs.
     const bool slow = !silentRun && !run.ended && latest &&

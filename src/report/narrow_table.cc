@@ -27,19 +27,6 @@ Row rowOf(const std::string& name, const Figures& figures, const std::string& en
           printableText(ending)};
 }
 
-// The first `width` characters, the last of them "~" when something was cut.
-std::string cut(const std::string& text, std::size_t width) {
-  if (characterCount(text) <= width) return text;
-  std::string out;
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const bool lead = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-    if (lead && ++count == width) break;
-    out += text[at];
-  }
-  return out + "~";
-}
-
 }  // namespace
 
 std::string tableTime(std::uint64_t micros) {
@@ -72,7 +59,7 @@ std::string narrowTable(const Fleet& fleet) {
 
   std::array<std::size_t, kColumns> widths{};
   for (const Row& row : rows) {
-    for (int c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], characterCount(row[c]));
+    for (int c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], displayWidth(row[c]));
   }
   // Too wide: a long name gives way to kLongName characters first, then the ending, then
   // the name again, each down to a few characters.
@@ -85,15 +72,15 @@ std::string narrowTable(const Fleet& fleet) {
   for (const std::size_t column : {kEnding, kName}) {
     if (total() <= kNarrowWidth) break;
     const std::size_t excess = total() - kNarrowWidth;
-    const std::size_t floor = std::max(kShortestCut, characterCount(kHeadings[column]));
+    const std::size_t floor = std::max(kShortestCut, displayWidth(kHeadings[column]));
     widths[column] = std::max(floor, widths[column] > excess ? widths[column] - excess : 0);
   }
   std::string out;
   const auto line = [&](const Row& row) {
     std::string text;
     for (std::size_t c = 0; c < kColumns; ++c) {
-      const std::string cell = cut(row[c], widths[c]);
-      const std::string padding(widths[c] - characterCount(cell), ' ');
+      const std::string cell = fittedText(row[c], widths[c]);
+      const std::string padding(widths[c] - displayWidth(cell), ' ');
       if (c > 0) text += "  ";
       text += c == kName || c == kEnding ? cell + padding : padding + cell;
     }

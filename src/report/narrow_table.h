@@ -1,7 +1,7 @@
 // The report's default table, for an 80-column terminal: per run (worst first) and for the
 // fleet (last) its passes per second, p50, p99, maximum, longest gap and ending. Times are
 // in milliseconds, or in seconds (with " s") once they reach 10 s; an ending or a name too
-// long for the line is cut, marked with "~" (the incidents give the ending in full).
+// long for the line is cut, marked with "…" (the incidents give the ending in full).
 #pragma once
 
 #include <string>

@@ -16,8 +16,10 @@ void appendNumber(std::string& out, double value, const char* format) {
   out += text;
 }
 
+// Pass times go on a log scale, where 0 has no place: a pass under the histogram's 1 us
+// is shown as 1 us.
 void appendMilliseconds(std::string& out, std::uint64_t micros) {
-  appendNumber(out, static_cast<double>(micros) / 1000.0, " %.3f");
+  appendNumber(out, static_cast<double>(std::max<std::uint64_t>(micros, 1)) / 1000.0, " %.3f");
 }
 
 // A name as a gnuplot title inside single quotes: nothing in it can end the string.
@@ -84,7 +86,8 @@ struct Tics {
 Tics ticsFor(Micros span) {
   constexpr Micros kSteps[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
                                900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
-  Micros step = kSteps[std::size(kSteps) - 1];
+  // Beyond the steps (a span of years, from a broken clock): whole days.
+  Micros step = (span / kMicrosPerSecond / 10 / 86400 + 1) * 86400;
   for (const Micros candidate : kSteps) {
     if (span / kMicrosPerSecond / candidate < 10) {
       step = candidate;
@@ -113,7 +116,7 @@ std::size_t PlotData::startRun(const StartLine& start, const std::string&) {
   finishRun();
   series_.push_back({start.workstation, 0, {}, {}, {}});
   runBins_.assign(count_, Bin{});
-  runPassTimes_.clear();
+  runPassTimes_ = {};
   inRun_ = true;
   runStart_ = start.time;
   runEnd_ = 0;
@@ -139,11 +142,9 @@ void PlotData::interval(std::size_t, const IntervalLine& interval) {
   if (interval.start < origin_) return;
   const auto bin = static_cast<std::size_t>((interval.start - origin_) / width_);
   if (bin >= count_) return;  // the record grew after the fleet's span was taken
-  for (const auto& [lower, count] : interval.buckets) {
-    runBins_[bin].passTimes.addBucket(lower, count);
-    fleetBins_[bin].passTimes.addBucket(lower, count);
-    runPassTimes_.addBucket(lower, count);
-  }
+  runBins_[bin].passTimes.addBuckets(interval.buckets);
+  fleetBins_[bin].passTimes.addBuckets(interval.buckets);
+  runPassTimes_.addBuckets(interval.buckets);
   runBins_[bin].passes += interval.passes;
 }
 
@@ -214,9 +215,13 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
   const auto& series = data.series();
   std::vector<std::size_t> order(series.size());
   std::iota(order.begin(), order.end(), 0);
+  // A run without intervals in the plot's span has nothing to draw.
+  order.erase(std::remove_if(order.begin(), order.end(),
+                             [&](std::size_t i) { return series[i].rows.empty(); }),
+              order.end());
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return series[a].p99 > series[b].p99; });
-  const bool many = series.size() > kMaxLines;
+  const bool many = order.size() > kMaxLines;
   const std::size_t bins = series.empty() ? 0 : series.front().p99ByBin.size();
   // An image needs two columns and two rows.
   const bool heatMap = many && bins >= 2;
@@ -227,7 +232,7 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
   script += many ? " font 'sans,9'\n" : " font 'sans,11'\n";
   // Datablocks: every number the plot shows, inside the program, so no file is named.
   std::string failed;
-  for (std::size_t i = 0; i < series.size(); ++i) {
+  for (const std::size_t i : order) {
     script += "$run" + std::to_string(i) + " << EOD\n" + series[i].rows + "EOD\n";
     failed += series[i].failedEnd;
   }
@@ -256,7 +261,7 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
   const std::string width = std::to_string(data.binWidth() / kMicrosPerSecond);
   const Tics tics = ticsFor(data.last() - data.first());
   const std::string count =
-      std::to_string(series.size()) + (series.size() == 1 ? " workstation, " : " workstations, ");
+      std::to_string(order.size()) + (order.size() == 1 ? " workstation, " : " workstations, ");
   script +=
       "set encoding utf8\n"
       "set xdata time\nset timefmt '%s'\nset autoscale xfix\n"
@@ -291,22 +296,23 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
                          bool log) {
     script += "set title '" + title + "' noenhanced\n";
     script += log ? "set logscale y\nset format y '%g'\n" : "unset logscale y\nset yrange [0:*]\n";
-    script += "plot ";
+    std::vector<std::string> items;
     // The fleet first, so that it lies beneath the workstations, and dashed.
-    if (fleet) script += "$fleet using 1:2 lw 2 dt 2 lc rgb '#000000' title 'fleet p99', \\\n  ";
+    if (fleet) items.push_back("$fleet using 1:2 lw 2 dt 2 lc rgb '#000000' title 'fleet p99'");
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
-      if (k > 0) script += ", \\\n  ";
-      script += "$run" + std::to_string(i) + " using 1:" + column + " lw " + (many ? "1" : "2") +
-                " lc rgb '" + colourOf(k, order.size()) + "' title '" +
-                titleText(series[i].workstation) + "'";
+      items.push_back("$run" + std::to_string(i) + " using 1:" + column + " lw " +
+                      (many ? "1" : "2") + " lc rgb '" + colourOf(k, order.size()) + "' title '" +
+                      titleText(series[i].workstation) + "'");
     }
     // A run that failed ends in a red cross on top.
     if (fleet && !failed.empty()) {
-      script +=
-          ", \\\n  $failed using 1:2 with points pt 2 ps 3 lw 3 lc rgb '#e00000' title "
-          "'failed'";
+      items.push_back(
+          "$failed using 1:2 with points pt 2 ps 3 lw 3 lc rgb '#e00000' title 'failed'");
     }
+    if (items.empty()) items.push_back("NaN notitle");
+    script += "plot ";
+    for (std::size_t k = 0; k < items.size(); ++k) script += (k > 0 ? ", \\\n  " : "") + items[k];
     script += "\n";
   };
   panel("pass time p99 per " + width + " s (ms, log scale), worst first", "3", true, true);

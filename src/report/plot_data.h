@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "record/histogram.h"
 #include "report/record_stream.h"
+#include "report/sparse_histogram.h"
 
 namespace tav49 {
 
@@ -49,7 +49,7 @@ class PlotData : public RecordSink {
 
  private:
   struct Bin {
-    Histogram passTimes;
+    SparseHistogram passTimes;
     std::uint64_t passes = 0;
   };
   void finishRun();
@@ -63,7 +63,7 @@ class PlotData : public RecordSink {
   std::size_t count_;
   std::vector<Bin> runBins_;
   std::vector<Bin> fleetBins_;
-  Histogram runPassTimes_;
+  SparseHistogram runPassTimes_;
   bool inRun_ = false;
   Micros runStart_ = 0;
   Micros runEnd_ = 0;  // 0 while the run has no end line
@@ -81,7 +81,8 @@ inline constexpr int kPlotHeight = 1200;
 
 // The whole gnuplot program, data included (datablocks): it writes the image to gnuplot's
 // standard output. Workstation names appear only as titles, stripped of quotes,
-// backslashes and control characters and shown without enhanced-text markup.
+// backslashes and control characters and shown without enhanced-text markup. Runs with
+// nothing in the plot's span are left out; the time axis is labelled in whole seconds.
 std::string gnuplotScript(const PlotData& data, PlotFormat format);
 
 }  // namespace tav49
