@@ -52,7 +52,10 @@ std::string liveTime(std::uint64_t micros) {
 
 // A column of `width` that always begins with a blank.
 std::string column(const std::string& text, std::size_t width) {
-  return " " + right(text, width - 1);
+  // Piece by piece: GCC 12 at -O3 warns of a " " + std::string falsely.
+  std::string cell(1, ' ');
+  cell += right(text, width - 1);
+  return cell;
 }
 
 // The figures of a row; blank where they would be stale (a stalled run).

@@ -247,7 +247,8 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
       for (std::size_t k = 0; k < order.size(); ++k) {
         const float p99 = series[order[k]].p99ByBin[bin];
         appendNumber(script, at, "%.0f");
-        script += " " + std::to_string(k);
+        script += ' ';
+        script += std::to_string(k);
         if (std::isnan(p99)) {
           script += " NaN\n";
         } else {
@@ -277,13 +278,18 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
       " s' noenhanced\n";
 
   if (heatMap) {
-    script += "set title 'pass time p99 per " + width +
-              " s (ms, log colour scale), a row per workstation, worst at the top' noenhanced\n"
-              "set yrange [" +
-              std::to_string(order.size()) + "-0.5:-0.5]\nset ytics (";
+    script += "set title 'pass time p99 per ";
+    script += width;
+    script += " s (ms, log colour scale), a row per workstation, worst at the top' noenhanced\n";
+    script += "set yrange [";
+    script += std::to_string(order.size());
+    script += "-0.5:-0.5]\nset ytics (";
     for (std::size_t k = 0; k < order.size(); ++k) {
       if (k > 0) script += ", ";
-      script += "'" + titleText(series[order[k]].workstation) + "' " + std::to_string(k);
+      script += '\'';
+      script += titleText(series[order[k]].workstation);
+      script += "' ";
+      script += std::to_string(k);
     }
     script +=
         ") noenhanced\nset logscale cb\nset palette defined (0 '#ffffcc', 1 '#fd8d3c', 2 "
