@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <string.h>
 
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "host/platform_hosts.h"
 #include "host/run_options.h"
 #include "host/standard_streams.h"
+#include "host/wall_clock.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -70,6 +70,7 @@ int run(int argc, const char* const* argv) {
   tav49::RunOptions options;
   try {
     options = tav49::parseRunOptions(argc, argv);
+    tav49::refusePastStart(options, tav49::realtimeMicros() / 1'000'000);
   } catch (const tav49::Failure& bad) {
     tav49::sayOnStandardError(std::string("Tav49: ") + bad.what() + " (see tav49 --help)\n");
     return tav49::kStatusUsage;
@@ -82,19 +83,22 @@ int run(int argc, const char* const* argv) {
   const int skipped = options.nameStart - 1;
   tav49::CommandTail tail = tav49::readCommandTail(argc - skipped, argv + skipped);
   const std::string name = tail.text;
-  std::unique_ptr<tav49::PlatformRecordHost> recordHost;
+  // A missing, too long or refused name makes nothing, the record included.
+  const bool nameAccepted =
+      tav49::workstationNameFits(name) && tav49::PlatformHost::acceptsName(name, tail);
+  tav49::PlatformRecordHost recordHost;
+  tav49::TimedRun timedRun(std::move(options), recordHost);
   std::optional<tav49::PlatformHost> host;
   try {
     tav49::checkStandardStreams();
     // The record file opens from the directory the program started in, before anything is
     // drawn or made (and after the standard streams, whose numbers it must not take).
-    recordHost = std::make_unique<tav49::PlatformRecordHost>(options.logPath);
+    if (nameAccepted) timedRun.open(name);
     host.emplace(console, std::move(tail));
   } catch (const tav49::Failure& failure) {
     tav49::sayOnStandardError(failure.line());
     return tav49::kStatusFailure;
   }
-  tav49::TimedRun timedRun(std::move(options), *recordHost);
   tav49::Outcome outcome = tav49::runProgram(*host, console, name, timedRun);
   try {
     host->endProgram();

@@ -17,7 +17,7 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ti
     showSyntaxScreen(console);
     return kStatusUsage;
   }
-  if (run.workstationName.size() > 6) {
+  if (!workstationNameFits(run.workstationName)) {
     showNameTooLongScreen(console);
     return kStatusUsage;
   }
@@ -28,8 +28,10 @@ int startUp(Host& host, TextConsole& console, const std::string& commandTail, Ti
   host.changeDirectory(run.workstationName);
   PassCycle cycle(host, console, run, timedRun.observer());
   cycle.drawPanel();
-  timedRun.begin(run.workstationName);
+  timedRun.begin();
   const int status = cycle.run();
+  // The next timed run of the fleet finds no test directory in its way.
+  if (timedRun.endedByLimit()) host.removeDirectoryIfEmpty(run.workstationName);
   timedRun.ended(status);
   return status;
 }
