@@ -15,19 +15,28 @@
 #include "host/standard_streams.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
+#include "report/host_list.h"
 #include "report/interval_csv.h"
+#include "report/live_screen.h"
 #include "report/plot_data.h"
+#include "report/run_selection.h"
 
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: tav49-report [--csv | --plot FILE.png | --plot FILE.svg | --live] [--] RECORD...\n"
+    "Usage: tav49-report [--csv | --plot FILE.png | --plot FILE.svg | --live]\n"
+    "                    [--all-runs] [--expect HOSTLIST] [--] RECORD...\n"
     "Reads the run records that tav49 --log writes; a RECORD is a file or a folder of them.\n"
     "  (none)       a table: a row per workstation, worst first, and one for the fleet\n"
     "  --csv        one CSV row per workstation and interval\n"
     "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
     "  --live       a full-screen view that follows the records as they grow; q quits\n"
-    "Exit status: 0 when a record was read, 1 when none could be, 2 for a usage error.\n";
+    "  --all-runs   every run of a workstation, not only its latest\n"
+    "  --expect L   the workstations that should have run, as pdsh takes them\n"
+    "               (ws[1-40], ws[1-3,7],db1); each one missing is a row of its own\n"
+    "Exit status: 0 when every workstation ran clean (ended by Q, --passes or --duration,\n"
+    "none expected missing), 3 when a record was read but one did not (failed, lost,\n"
+    "still running or missing), 1 when no record could be read, 2 for a usage error.\n";
 constexpr const char kVersion[] = TAV49_VERSION;
 
 enum class Mode { kTable, kCsv, kPlot, kLive };
@@ -36,8 +45,12 @@ struct Arguments {
   Mode mode = Mode::kTable;
   std::string plotFile;
   tav49::PlotFormat format = tav49::PlotFormat::kPng;
+  tav49::RunChoice choice;
   std::vector<std::string> paths;
 };
+
+// Read, but not every workstation ran clean.
+constexpr int kStatusNotClean = 3;
 
 void warn(const std::string& message) {
   tav49::writeAllToStandardError("tav49-report: " + message + "\n");
@@ -83,6 +96,15 @@ Arguments parse(int argc, const char* const* argv) {
         throw UsageError{"--plot needs a FILE ending in .png or .svg, not \"" + arguments.plotFile +
                          "\""};
       }
+    } else if (word == "--all-runs") {
+      arguments.choice.allRuns = true;
+    } else if (word == "--expect") {
+      if (i + 1 >= argc) throw UsageError{"--expect needs a HOSTLIST"};
+      try {
+        arguments.choice.expected = tav49::expandHostList(argv[++i]);
+      } catch (const tav49::Failure& bad) {
+        throw UsageError{bad.what()};
+      }
     } else {
       throw UsageError{"unknown option " + word};
     }
@@ -100,45 +122,64 @@ int noRecord() {
   return 1;
 }
 
+// The runs the report counts, and what it left out.
+struct Chosen {
+  tav49::Fleet fleet;
+  tav49::ChosenRuns runs;
+};
+
 // The records are read a few files at a time, each into a fleet of its own; their runs
-// are then put together in file order.
-tav49::Fleet readFleet(const Arguments& arguments) {
+// are then put together in file order, and the runs counted chosen from them.
+Chosen readFleet(const Arguments& arguments) {
   tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
   std::vector<tav49::Fleet> fleets(files.look());
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, threads,
                 [](std::size_t) {});
-  tav49::Fleet fleet;
-  for (tav49::Fleet& part : fleets) fleet.append(std::move(part));
-  return fleet;
+  Chosen chosen;
+  for (tav49::Fleet& part : fleets) chosen.fleet.append(std::move(part));
+  tav49::RunChoice choice = arguments.choice;
+  choice.files = files.filePaths();
+  chosen.runs = tav49::chooseRuns(chosen.fleet, choice, tav49::kStalledAfter);
+  const std::string leftOut = tav49::leftOutLine(chosen.runs);
+  if (!leftOut.empty()) warn(leftOut);
+  return chosen;
+}
+
+int cleanOrNot(const Chosen& chosen) {
+  return tav49::ranClean(chosen.fleet, chosen.runs) ? 0 : kStatusNotClean;
 }
 
 int table(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments);
-  if (fleet.empty()) return noRecord();
-  tav49::writeAllToStandardOutput(tav49::fleetTable(fleet));
-  return 0;
+  const Chosen chosen = readFleet(arguments);
+  if (chosen.fleet.empty() && chosen.runs.missing.empty()) return noRecord();
+  tav49::writeAllToStandardOutput(tav49::fleetTable(chosen.fleet, chosen.runs.missing));
+  return cleanOrNot(chosen);
 }
 
+// A first reading chooses the runs, the second writes their intervals as they come.
 int csv(const Arguments& arguments) {
+  const Chosen chosen = readFleet(arguments);
+  if (chosen.fleet.empty()) return noRecord();
   tav49::IntervalCsv rows;
+  tav49::ChosenRunsOnly counted(chosen.fleet, rows);
   bool headed = false;
-  tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
+  tav49::RecordFiles files(arguments.paths, TAV49_VERSION, [](const std::string&) {});
   files.look();
-  files.readAll([&](std::size_t) -> tav49::RecordSink& { return rows; }, 1,
+  files.readAll([&](std::size_t) -> tav49::RecordSink& { return counted; }, 1,
                 [&](std::size_t) {
-                  if (rows.empty()) return;
                   if (!headed) tav49::writeAllToStandardOutput(tav49::IntervalCsv::kHeading);
                   headed = true;
                   tav49::writeAllToStandardOutput(rows.take());
                 });
-  return rows.empty() ? noRecord() : 0;
+  return cleanOrNot(chosen);
 }
 
 // Two readings: the first finds the fleet's span (and names the bad files), the second
 // bins the intervals over it.
 int plot(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments);
+  const Chosen chosen = readFleet(arguments);
+  const tav49::Fleet& fleet = chosen.fleet;
   if (fleet.empty()) return noRecord();
   const tav49::Figures figures = fleet.fleetFigures();
   // The plot draws intervals: passes that only an end line counts give it nothing.
@@ -149,13 +190,15 @@ int plot(const Arguments& arguments) {
   }
   tav49::PlotData data(figures.first, figures.last);
   {
+    tav49::ChosenRunsOnly counted(fleet, data);
     tav49::RecordFiles files(arguments.paths, TAV49_VERSION, [](const std::string&) {});
     files.look();
-    files.readAll([&](std::size_t) -> tav49::RecordSink& { return data; }, 1, [](std::size_t) {});
+    files.readAll([&](std::size_t) -> tav49::RecordSink& { return counted; }, 1,
+                  [](std::size_t) {});
   }
   data.finish();
   tav49::runGnuplot(tav49::gnuplotScript(data, arguments.format), arguments.plotFile);
-  return 0;
+  return cleanOrNot(chosen);
 }
 
 // Runs the report and gives back its exit status. Every output that fails, the usage and

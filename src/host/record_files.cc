@@ -28,6 +28,12 @@ void RecordFiles::close(File& file) {
   file.handle = access::kNone;
 }
 
+std::vector<std::string> RecordFiles::filePaths() const {
+  std::vector<std::string> paths;
+  for (const File& file : files_) paths.push_back(file.path);
+  return paths;
+}
+
 // A named path: a file, or a folder whose files are taken in name order.
 std::size_t RecordFiles::look() {
   for (const std::string& path : paths_) {

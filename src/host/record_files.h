@@ -34,6 +34,8 @@ class RecordFiles {
   // Looks for new files and reads what the records gained since the last look, at most
   // maxBytes of each, into `sink`; the files stay open. True when anything was read.
   bool readNew(RecordSink& sink, std::size_t maxBytes);
+  // The files found so far, in the order they are read.
+  std::vector<std::string> filePaths() const;
 
  private:
   struct File {

@@ -21,7 +21,7 @@ const IntervalLine* RunSummary::latest() const {
 
 bool RunSummary::failed() const {
   const Ending e = ending();
-  return e == Ending::kTrap || e == Ending::kSignal || e == Ending::kTerminal;
+  return e == Ending::kTrap || e == Ending::kSignal || e == Ending::kTerminal || e == Ending::kLost;
 }
 
 std::size_t Fleet::startRun(const StartLine& start, const std::string& source) {
@@ -36,6 +36,13 @@ std::size_t Fleet::startRun(const StartLine& start, const std::string& source) {
 void Fleet::append(Fleet&& other) {
   for (RunSummary& run : other.runs_) runs_.push_back(std::move(run));
   other.runs_.clear();
+}
+
+void Fleet::keepRuns(const std::vector<std::size_t>& indexes) {
+  std::vector<RunSummary> kept;
+  kept.reserve(indexes.size());
+  for (const std::size_t i : indexes) kept.push_back(std::move(runs_[i]));
+  runs_ = std::move(kept);
 }
 
 void Fleet::interval(std::size_t index, const IntervalLine& interval) {

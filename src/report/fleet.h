@@ -35,8 +35,10 @@ struct RunSummary {
   // When the live view saw the latest line arrive, by its own clock; 0 while it has seen
   // none arrive (the lines were there when it started): then lastLineTime stands.
   Micros seenAt = 0;
+  // No end line, and the fleet's newest line is far later than its own (see markLost).
+  bool lost = false;
 
-  Ending ending() const { return ended ? end.ending : Ending::kRunning; }
+  Ending ending() const { return ended ? end.ending : lost ? Ending::kLost : Ending::kRunning; }
   // The run's span: its start line to its end line (which falls inside the last, partial
   // second), or to its latest interval's end while it has none.
   Micros first() const { return start.time; }
@@ -45,7 +47,8 @@ struct RunSummary {
   // the passes of the unfinished last second, which no interval has.
   std::uint64_t passesCompleted() const;
   const IntervalLine* latest() const;
-  bool failed() const;  // ended through the trap, a signal or the terminal going away
+  // Ended through the trap, a signal or the terminal going away, or lost.
+  bool failed() const;
 };
 
 // Figures of one row: a run, or the fleet.
@@ -68,6 +71,8 @@ class Fleet : public RecordSink {
 
   // Takes the runs of another fleet after its own (a fleet read from other files).
   void append(Fleet&& other);
+  // Keeps the runs of these indexes, in this order, and drops the others.
+  void keepRuns(const std::vector<std::size_t>& indexes);
   const std::vector<RunSummary>& runs() const { return runs_; }
   RunSummary& run(std::size_t index) { return runs_[index]; }
   bool empty() const { return runs_.empty(); }

@@ -36,6 +36,15 @@ Row rowOf(const std::string& name, const Figures& figures, const std::string& en
           printableText(ending)};
 }
 
+// A row with no figures: a name and what became of it.
+Row wordsRow(const std::string& name, const std::string& ending) {
+  Row row;
+  row.fill("-");
+  row.front() = printableText(name);
+  row.back() = printableText(ending);
+  return row;
+}
+
 constexpr struct {
   Ending ending;
   const char* word;
@@ -43,7 +52,7 @@ constexpr struct {
     {Ending::kQuit, "quit"},       {Ending::kPasses, "count"},
     {Ending::kDuration, "time"},   {Ending::kTrap, "trap"},
     {Ending::kSignal, "signal"},   {Ending::kTerminal, "terminal gone"},
-    {Ending::kRunning, "running"},
+    {Ending::kRunning, "running"}, {Ending::kLost, "lost"},
 };
 
 const char* shortWord(Ending ending) {
@@ -59,6 +68,7 @@ std::string endingText(const RunSummary& run) {
   const Ending ending = run.ending();
   if (ending == Ending::kTrap) return "trap: " + run.end.cause;
   if (ending == Ending::kSignal) return "signal " + run.end.cause;
+  if (ending == Ending::kLost) return "lost (last line at " + clockOfDay(run.lastLineTime) + ")";
   return shortWord(ending);
 }
 
@@ -75,18 +85,26 @@ std::string endingsSummary(const Fleet& fleet) {
   return text;
 }
 
-std::string fleetTable(const Fleet& fleet) {
-  if (fleet.empty()) return {};
+std::string fleetTable(const Fleet& fleet, const std::vector<MissingWorkstation>& missing) {
+  if (fleet.empty() && missing.empty()) return {};
   std::vector<Row> rows;
   Row headings;
   std::copy(kHeadings.begin(), kHeadings.end(), headings.begin());
   rows.push_back(headings);
+  for (const MissingWorkstation& station : missing) {
+    rows.push_back(wordsRow(station.name, missingText(station)));
+  }
   for (const std::size_t index : fleet.worstFirst()) {
     const RunSummary& run = fleet.runs()[index];
     rows.push_back(rowOf(run.start.workstation, Fleet::figuresOf(run), endingText(run)));
   }
-  rows.push_back(rowOf("fleet (" + std::to_string(fleet.runs().size()) + ")", fleet.fleetFigures(),
-                       endingsSummary(fleet)));
+  std::string endings = endingsSummary(fleet);
+  if (!missing.empty()) {
+    endings = std::to_string(missing.size()) + " missing" + (endings.empty() ? "" : ", ") + endings;
+  }
+  const std::string fleetName = "fleet (" + std::to_string(fleet.runs().size()) + ")";
+  rows.push_back(fleet.empty() ? wordsRow(fleetName, endings)
+                               : rowOf(fleetName, fleet.fleetFigures(), endings));
 
   std::array<std::size_t, kColumnCount> widths{};
   for (const Row& row : rows) {

@@ -19,8 +19,9 @@ inline constexpr const char* kLineTooLong = "line longer than 1 MiB";
 
 enum class LineType { kStart, kInterval, kEnd };
 
-// How a run ended, as its end line says; kRunning when it has no end line (yet).
-enum class Ending { kQuit, kPasses, kDuration, kTrap, kSignal, kTerminal, kRunning };
+// How a run ended, as its end line says; kRunning when it has no end line (yet), kLost
+// when it has none and the fleet's records went on without it (the report decides).
+enum class Ending { kQuit, kPasses, kDuration, kTrap, kSignal, kTerminal, kRunning, kLost };
 
 struct StartLine {
   std::string workstation;
