@@ -21,6 +21,7 @@ lab_packages=(
   openssh-server openssh-client sshfs fuse3
   samba samba-vfs-modules smbclient smbnetfs
   vde2
+  pdsh clustershell
 )
 
 updated=false

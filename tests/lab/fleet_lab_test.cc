@@ -405,6 +405,15 @@ TEST_P(FleetLab, CutLinkEndsThatRunThroughTheTrapAndTheOthersGoOn) {
       << screens();
   workstations_.pop_back();
   quitAll();
+
+  // lab/lab status says which mount died. smbnetfs lives on and answers with errors; sshfs
+  // ends when ssh gives up on the server.
+  if (!GetParam().smb) {
+    ASSERT_EQ(lab_->run({"status"}), 0) << lab_->logText();
+    EXPECT_TRUE(lab_->logText().find("ws3 sshfs: DEAD: sshfs ended") != std::string::npos)
+        << lab_->logText();
+    EXPECT_TRUE(lab_->logText().find("ws1 sshfs: mounted") != std::string::npos) << lab_->logText();
+  }
 }
 
 const auto kMounts = ::testing::Values(Mount{"sshfs", false}, Mount{"smb", true});
@@ -712,7 +721,9 @@ TEST_P(FleetRecordsCut, CutOneTrapsItsRecordSaysWhyAndTheLiveViewShowsTheStall) 
   RecordProperty("seconds_to_trap", std::to_string(toTrap));
   EXPECT_EQ(isolated.wait(0), 1);
   EXPECT_GE(toTrap, kCutTimeout - 1);
-  EXPECT_LE(toTrap, (GetParam().smb ? 2 : 1) * kCutTimeout + 4);
+  // Within the timeout, or at times a second one: smbnetfs then connects anew, and sshfs
+  // was once seen at 24.4 s on a busy machine.
+  EXPECT_LE(toTrap, 2 * kCutTimeout + 4);
 
   const Record record = readRecord(records + "/WS3.jsonl");
   expectOneRun(record, "WS3");
@@ -764,6 +775,49 @@ TEST_P(FleetRecordsCut, CutOneTrapsItsRecordSaysWhyAndTheLiveViewShowsTheStall) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, FleetRecordsCut, kMounts, mountName);
+
+// A working workstation's link is delayed and healed while it runs: the run goes on to its
+// end, every second has passes (the link is never dark) and no pass is longer than a
+// second, the heal's included; its mount is alive afterwards. Over sshfs, where a pass
+// takes about 25 round trips (over SMB, 340 of them make a delayed pass long by itself).
+class LabHeal : public FleetRecords {};
+
+TEST_P(LabHeal, DelayAndHealLeaveNoDarkGapAndNoLongPass) {
+  std::filesystem::create_directories(lab_->exportDir() + "/tav49");
+  const std::string record = files_.path() + "/WS1.jsonl";
+  constexpr int kSeconds = 14;
+  startHeadless(0, {"--duration", std::to_string(kSeconds), "--log", record});
+  const auto intervals = [&] { return linesOfType(readRecord(record), "interval").size(); };
+  ASSERT_TRUE(waitFor([&] { return intervals() >= 2; }, kBound)) << readFile(errorsOf(0));
+  ASSERT_EQ(lab_->run({"delay", "ws1", "2", "1"}), 0) << lab_->logText();
+  const std::size_t delayed = intervals();
+  ASSERT_TRUE(waitFor([&] { return intervals() >= delayed + 3; }, kBound));
+  const double healStart = now();
+  ASSERT_EQ(lab_->run({"heal", "ws1"}), 0) << lab_->logText();
+  printf("lab figure: lab/lab heal took %.1f s\n", now() - healStart);
+  EXPECT_EQ(runs_[0]->wait(kSeconds + kBound), 0) << readFile(errorsOf(0));
+
+  const Record run = readRecord(record);
+  expectOneRun(run, "WS1");
+  EXPECT_EQ(textField(run.lines.back(), "ending"), "duration") << run.lines.back();
+  double previous = 0;
+  long long longest = 0;
+  for (const std::string& line : linesOfType(run, "interval")) {
+    const double start = secondsOf(textField(line, "start"));
+    if (previous > 0) {
+      EXPECT_EQ(start - previous, 1.0) << "a second without a pass: " << line;
+    }
+    previous = start;
+    longest = std::max(longest, numberField(line, "max"));  // pass_us's, the one "max"
+  }
+  printf("lab figure: sshfs, delay 2+-1 ms each way then healed: longest pass %.0f ms\n",
+         longest / 1000.0);
+  EXPECT_LT(longest, 1'000'000);
+  ASSERT_EQ(lab_->run({"status"}), 0) << lab_->logText();
+  EXPECT_TRUE(lab_->logText().find("ws1 sshfs: mounted") != std::string::npos) << lab_->logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounts, LabHeal, ::testing::Values(Mount{"sshfs", false}), mountName);
 
 // The lab itself: it leaves nothing behind, whether taken down, interrupted while it
 // comes up, or failing at a step; and it never takes over a folder in use.
