@@ -7,6 +7,7 @@
 
 #include "record_lines.h"
 #include "report/interval_csv.h"
+#include "report/live_screen.h"
 
 namespace tav49 {
 namespace {
@@ -102,6 +103,27 @@ TEST(RunSelection, TheSecondReadingPassesOnlyTheChosenRuns) {
   const std::string rows = csv.take();
   EXPECT_EQ(rows.find("17:50:01.000000Z"), std::string::npos) << rows;
   EXPECT_NE(rows.find("17:50:21.000000Z"), std::string::npos) << rows;
+}
+
+// The live view shows the expected workstations without a run first, in red.
+TEST(RunSelection, TheLiveViewShowsTheMissingFirst) {
+  Fleet fleet = twoFiles();
+  LiveStatus status{at(31), ""};
+  status.missing = missingWorkstations(fleet, {"ws6", "ws8", "WS7", "ws9"}, {"x/ws9.jsonl"});
+  ASSERT_EQ(status.missing.size(), 2u);
+  TextConsole console;
+  drawLiveView(console, fleet, status);
+  const auto row = [&](int r) {
+    std::string text;
+    for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+    return text;
+  };
+  EXPECT_EQ(row(kLiveFirstRunRow).substr(0, 79),
+            "ws8                 -         -         -         -         -  no record" +
+                std::string(7, ' '));
+  EXPECT_EQ(console.cell(kLiveFirstRunRow, 1).attr & 0x0F, 12);  // light red
+  EXPECT_THAT(row(kLiveFirstRunRow + 1), ::testing::HasSubstr("  no start line"));
+  EXPECT_THAT(row(kLiveFirstRunRow + 2), ::testing::StartsWith("WS"));
 }
 
 }  // namespace

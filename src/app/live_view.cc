@@ -6,6 +6,7 @@
 #include "host/wall_clock.h"
 #include "report/fleet.h"
 #include "report/live_screen.h"
+#include "report/run_selection.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -27,7 +28,8 @@ bool quitKey(const std::string& key) {
 
 }  // namespace
 
-int runLiveView(const std::vector<std::string>& paths, const std::string& version) {
+int runLiveView(const std::vector<std::string>& paths, const std::string& version,
+                const std::vector<std::string>& expected) {
   std::vector<std::string> messages;
   LiveStatus status;
   Fleet fleet;
@@ -59,6 +61,7 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
         }
       }
       first = false;
+      status.missing = missingWorkstations(fleet, expected, files.filePaths());
       drawLiveView(console, fleet, status);
       terminal.show(console);
       waitForRefresh(terminal);

@@ -44,7 +44,8 @@ constexpr const char kUsage[] =
     "  --                end of the options (for a NAME that begins with --)\n"
     "\n"
     "Exit status: 0 after Q or the end of --passes or --duration, 1 on a failure or a\n"
-    "--log FILE that cannot be opened, 2 for a missing or too long NAME or a bad option,\n"
+    "--log FILE that cannot be opened, 2 for a missing or too long NAME, a bad option or\n"
+    "a --start-at moment more than 2 s past,\n"
     "128 + N when ended by signal N, 129 when the terminal goes away.\n";
 
 // The panel needs 80x25; a terminal that reports no size is taken as large enough.

@@ -230,7 +230,7 @@ int run(int argc, const char* const* argv) {
       case Mode::kPlot:
         return plot(arguments);
       case Mode::kLive:
-        return tav49::runLiveView(arguments.paths, TAV49_VERSION);
+        return tav49::runLiveView(arguments.paths, TAV49_VERSION, arguments.choice.expected);
     }
   } catch (const tav49::Failure& failure) {
     std::string line = failure.line();

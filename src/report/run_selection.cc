@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "report/record_time.h"
 
@@ -61,17 +62,23 @@ ChosenRuns chooseRuns(Fleet& fleet, const RunChoice& choice, Micros stalledAfter
   }
   fleet.keepRuns(kept);
   markLost(fleet, stalledAfter);
-
-  std::vector<std::string> present;
-  for (const RunSummary& run : fleet.runs()) present.push_back(lowerCased(run.start.workstation));
-  std::vector<std::string> files;
-  for (const std::string& file : choice.files) files.push_back(stationOfFile(file));
-  for (const std::string& name : choice.expected) {
-    const std::string lower = lowerCased(name);
-    if (std::find(present.begin(), present.end(), lower) != present.end()) continue;
-    chosen.missing.push_back({name, std::find(files.begin(), files.end(), lower) != files.end()});
-  }
+  chosen.missing = missingWorkstations(fleet, choice.expected, choice.files);
   return chosen;
+}
+
+std::vector<MissingWorkstation> missingWorkstations(const Fleet& fleet,
+                                                    const std::vector<std::string>& expected,
+                                                    const std::vector<std::string>& files) {
+  std::set<std::string> present;
+  for (const RunSummary& run : fleet.runs()) present.insert(lowerCased(run.start.workstation));
+  std::set<std::string> stations;
+  for (const std::string& file : files) stations.insert(stationOfFile(file));
+  std::vector<MissingWorkstation> missing;
+  for (const std::string& name : expected) {
+    const std::string lower = lowerCased(name);
+    if (present.count(lower) == 0) missing.push_back({name, stations.count(lower) > 0});
+  }
+  return missing;
 }
 
 ChosenRunsOnly::ChosenRunsOnly(const Fleet& chosen, RecordSink& to) : chosen_(chosen), to_(to) {}

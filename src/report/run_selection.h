@@ -48,6 +48,11 @@ class ChosenRunsOnly : public RecordSink {
 // line more than stalledAfter later than their own), and tells what it left out.
 ChosenRuns chooseRuns(Fleet& fleet, const RunChoice& choice, Micros stalledAfter);
 
+// The expected workstations that no run of the fleet is of, in the order expected.
+std::vector<MissingWorkstation> missingWorkstations(const Fleet& fleet,
+                                                    const std::vector<std::string>& expected,
+                                                    const std::vector<std::string>& files);
+
 // "no record" or "no start line".
 std::string missingText(const MissingWorkstation& missing);
 // The line that names the runs left out, for standard error; empty when none was.
