@@ -14,8 +14,21 @@ namespace {
 // Beyond this a list is a mistake, not a fleet.
 constexpr std::size_t kMostNames = 100000;
 
+// In double quotes. Built by appending: GCC 12 at -O3 warns of a literal + std::string
+// falsely.
+std::string quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(text);
+  out += '"';
+  return out;
+}
+
 [[noreturn]] void refuse(std::string_view list, const std::string& why) {
-  throw Failure(EINVAL, "bad host list \"" + std::string(list) + "\": " + why);
+  std::string reason = "bad host list ";
+  reason += quoted(list);
+  reason += ": ";
+  reason += why;
+  throw Failure(EINVAL, reason);
 }
 
 struct Number {
@@ -26,7 +39,7 @@ struct Number {
 Number numberOf(std::string_view list, std::string_view digits) {
   if (digits.empty() || digits.size() > 9 ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    refuse(list, "\"" + std::string(digits) + "\" is not a number");
+    refuse(list, quoted(digits) + " is not a number");
   }
   Number number;
   for (const char c : digits) number.value = number.value * 10 + static_cast<unsigned>(c - '0');
@@ -51,7 +64,7 @@ std::vector<std::string> rangeTexts(std::string_view list, std::string_view rang
     const Number low = numberOf(list, range.substr(0, dash));
     const Number high =
         dash == std::string_view::npos ? low : numberOf(list, range.substr(dash + 1));
-    if (high.value < low.value) refuse(list, "range \"" + std::string(range) + "\" runs backwards");
+    if (high.value < low.value) refuse(list, "range " + quoted(range) + " runs backwards");
     if (high.value - low.value >= kMostNames) refuse(list, "too many names");
     const std::size_t width = low.width > 1 && range[0] == '0' ? low.width : 0;
     for (std::uint64_t n = low.value; n <= high.value; ++n) texts.push_back(padded(n, width));
