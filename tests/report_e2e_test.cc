@@ -180,6 +180,8 @@ std::vector<std::string> rowsOf(const std::string& table, const std::string& nam
   return rows;
 }
 
+bool gnuplotInstalled();
+
 // Two runs of WS1 appended to one file are one workstation, its latest run, the earlier
 // one named; --all-runs counts both. --expect names the workstations missing, first: WS4
 // has no record, ws5's is empty. Only a fleet that ran clean is status 0.
@@ -217,6 +219,11 @@ TEST_F(ReportFolder, TheLatestRunOfEachWorkstationAndTheExpectedOnesMissing) {
   EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
   EXPECT_EQ(runReport({"--all-runs", folder + "/WS1.jsonl"}).status, 0);
   EXPECT_EQ(runReport({"--expect", "ws[1-2", folder}).status, 2);
+  if (gnuplotInstalled()) {
+    const std::string png = temporary.path() + "/fleet.png";
+    EXPECT_EQ(runReport({"--expect", "ws[1-5]", "--plot", png, folder}).status, 3);
+    EXPECT_EQ(readFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n") << "the key names ws4 and ws5";
+  }
 }
 
 TEST_F(ReportFolder, NoReadableRecordIsStatusOne) {

@@ -8,6 +8,7 @@
 #include "record_lines.h"
 #include "report/interval_csv.h"
 #include "report/live_screen.h"
+#include "report/plot_data.h"
 
 namespace tav49 {
 namespace {
@@ -124,6 +125,27 @@ TEST(RunSelection, TheLiveViewShowsTheMissingFirst) {
   EXPECT_EQ(console.cell(kLiveFirstRunRow, 1).attr & 0x0F, 12);  // light red
   EXPECT_THAT(row(kLiveFirstRunRow + 1), ::testing::HasSubstr("  no start line"));
   EXPECT_THAT(row(kLiveFirstRunRow + 2), ::testing::StartsWith("WS"));
+}
+
+// The plot's key names the missing first, with no line drawn, in the first panel only.
+TEST(RunSelection, ThePlotKeyNamesTheMissingFirst) {
+  Fleet fleet = twoFiles();
+  PlotData data(at(0), at(31));
+  feed(data, "ws2.jsonl", startLine("WS7", at(0)) + intervalLine("WS7", at(1), {2000}));
+  data.finish();
+  const std::string script =
+      gnuplotScript(data, PlotFormat::kPng, {"ws8: no record", "it's: no start line"});
+  const std::size_t first =
+      script.find("plot NaN lw 2 dt 2 lc rgb '#cc0000' title 'ws8: no record'");
+  ASSERT_NE(first, std::string::npos) << script;
+  EXPECT_NE(script.find("title 'it?s: no start line'"), std::string::npos) << script;
+  EXPECT_LT(first, script.find("title 'WS7'"));
+  std::size_t entries = 0;
+  for (std::size_t at = script.find("NaN "); at != std::string::npos;
+       at = script.find("NaN ", at + 1)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2u) << "in the first panel's key only";
 }
 
 }  // namespace

@@ -197,7 +197,11 @@ int plot(const Arguments& arguments) {
                   [](std::size_t) {});
   }
   data.finish();
-  tav49::runGnuplot(tav49::gnuplotScript(data, arguments.format), arguments.plotFile);
+  std::vector<std::string> missing;
+  for (const tav49::MissingWorkstation& station : chosen.runs.missing) {
+    missing.push_back(station.name + ": " + tav49::missingText(station));
+  }
+  tav49::runGnuplot(tav49::gnuplotScript(data, arguments.format, missing), arguments.plotFile);
   return cleanOrNot(chosen);
 }
 

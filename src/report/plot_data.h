@@ -68,7 +68,9 @@ inline constexpr int kPlotHeight = 1200;
 
 // The whole gnuplot program, data included (datablocks): it writes the image to gnuplot's
 // standard output. Workstation names appear only as titles, stripped of quotes,
-// backslashes and control characters and shown without enhanced-text markup.
-std::string gnuplotScript(const PlotData& data, PlotFormat format);
+// backslashes and control characters and shown without enhanced-text markup. `missing`:
+// key entries without a line, first ("ws9: no record"), for workstations expected and absent.
+std::string gnuplotScript(const PlotData& data, PlotFormat format,
+                          const std::vector<std::string>& missing = {});
 
 }  // namespace tav49
