@@ -161,7 +161,8 @@ void PlotData::finish() {
   fleetBins_.shrink_to_fit();
 }
 
-std::string gnuplotScript(const PlotData& data, PlotFormat format) {
+std::string gnuplotScript(const PlotData& data, PlotFormat format,
+                          const std::vector<std::string>& missing) {
   const auto& series = data.series();
   std::vector<std::size_t> order(series.size());
   std::iota(order.begin(), order.end(), 0);
@@ -203,6 +204,12 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
     script += log ? "set logscale y\nset format y '%g'\n" : "unset logscale y\nset yrange [0:*]\n";
     script += "plot ";
     bool first = true;
+    // In the key alone (a line of no points), worst first.
+    for (const std::string& entry : fleet ? missing : std::vector<std::string>{}) {
+      if (!first) script += ", \\\n  ";
+      first = false;
+      script += "NaN lw 2 dt 2 lc rgb '#cc0000' title '" + titleText(entry) + "'";
+    }
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
       if (!first) script += ", \\\n  ";
