@@ -310,7 +310,8 @@ TEST_F(ReportFolder, PlotWritesAnImageOfTheExpectedSize) {
   if (!gnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
   // A name gnuplot must not take as its own syntax, and an image name with a quote.
   writeText(folder + "/WS4.jsonl", startLine("it's\\\\") + intervalLine("it's\\\\", at(1), {3000}) +
-                                       intervalLine("it's\\\\", at(4), {3500}));
+                                       intervalLine("it's\\\\", at(4), {3500}) +
+                                       endLine("it's\\\\", at(4.5), "passes"));
   const std::string png = temporary.path() + "/fleet 'plot'.png";
   const Result result = runReport({"--plot", png, folder});
   EXPECT_EQ(result.status, 3) << result.err;           // two files skipped, WS3 lost
@@ -483,7 +484,8 @@ TEST_F(ReportFolder, ManyRecordsAreReadWithFewDescriptors) {
 TEST_F(ReportFolder, OnlyRegularFilesAreReadAndEachOnce) {
   const std::string scan = temporary.path() + "/scan";
   mkdir(scan.c_str(), 0755);
-  writeText(scan + "/a.jsonl", startLine("A") + intervalLine("A", at(1), {1000}));
+  writeText(scan + "/a.jsonl", startLine("A") + intervalLine("A", at(1), {1000}) +
+                                 endLine("A", at(1.5), "passes"));
   ASSERT_EQ(symlink("/dev/zero", (scan + "/zero.jsonl").c_str()), 0);
   ASSERT_EQ(symlink("a.jsonl", (scan + "/link.jsonl").c_str()), 0);
   ASSERT_EQ(mkfifo((scan + "/fifo.jsonl").c_str(), 0644), 0);
@@ -557,6 +559,7 @@ TEST_F(ReportFolder, AReaderThatGoesAwayEndsTheReportQuietly) {
   const std::string big = temporary.path() + "/big.jsonl";
   std::string record = startLine("BIG", at(0.5));
   for (int s = 1; s <= 3000; ++s) record += intervalLine("BIG", at(s), {1000});
+  record += endLine("BIG", at(3000.5), "duration");
   writeText(big, record);
   const std::string err = temporary.path() + "/err";
   for (const char* mode : {"--csv", ""}) {

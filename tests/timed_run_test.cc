@@ -95,7 +95,8 @@ TEST(TimedRun, AStepOfTheWallClockIsNotedOnTheLineOfTheSecondAfterIt) {
     SCOPED_TRACE(stepUs);
     FakeRecordHost host;
     TimedRun run(logged(), host);
-    run.begin("WS");
+    run.open("WS");
+    run.begin();
     // Passes of 1 ms every 200 ms on both clocks; the wall clock is stepped after pass 7.
     const std::int64_t wallAtZeroUs = kSecond * 1'000'000 + 250'000 - host.monotonicNs / 1000;
     std::int64_t step = 0;
