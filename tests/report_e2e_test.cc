@@ -108,8 +108,9 @@ void writeText(const std::string& path, const std::string& text, bool append = f
   out << text;
 }
 
-// A share's folder: three workstations, WS2 slow and trapped, WS3 still writing (its
-// last line torn), and two files that are not records of this version.
+// A share's folder: three workstations, WS2 slow and trapped, WS3 silent since 17:50:02
+// (its last line torn) while WS2 wrote until 17:50:09, and two files that are not records
+// of this version.
 class ReportFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -133,9 +134,11 @@ class ReportFolder : public ::testing::Test {
   std::string folder;
 };
 
+// WS3's record stopped without an end line more than 5 s before the fleet's newest line:
+// lost, never running. Not every workstation ran clean: status 3.
 TEST_F(ReportFolder, TableRanksTheWorstFirstAndNamesTheSkippedFiles) {
   const Result result = runReport({folder});
-  EXPECT_EQ(result.status, 3) << result.err;  // two files skipped
+  EXPECT_EQ(result.status, 3) << result.err;  // two files skipped, WS3 lost
   const std::string rule(80, '-');
   EXPECT_EQ(result.out,
             "Tav49 fleet: 3 workstations, 2026-12-23 17:50:00 to 17:50:09 UTC\n"
@@ -143,12 +146,13 @@ TEST_F(ReportFolder, TableRanksTheWorstFirstAndNamesTheSkippedFiles) {
             "workstation  passes/s  p50 ms  p99 ms  max ms  gap s  ending\n" +
                 rule + "\n" +
                 "WS2               0.2  19.968  23.936  24.000    6.5  trap: error 5: Input/outp…\n"
-                "WS3               1.3   2.000   2.000   2.000    0.5  running\n"
+                "WS3               1.3   2.000   2.000   2.000    0.5  lost (last line at 17:50:…\n"
                 "WS1               1.7   1.096   1.296   1.300    0.5  time\n" +
                 rule + "\n" +
-                "fleet (3)         1.0   1.296  23.936  24.000    6.5  1 time, 1 trap, 1 running\n"
+                "fleet (3)         1.0   1.296  23.936  24.000    6.5  1 time, 1 trap, 1 lost\n"
                 "\n"
                 "Incidents, worst first:\n"
+                "WS3  17:50:02  failed: lost (last line at 17:50:02)\n"
                 "WS2  17:50:09  failed: trap: error 5: Input/output error (open WS2) (after 6.5 s "
                 "without a pass)\n");
   EXPECT_EQ(result.err, "tav49-report: " + folder +
@@ -160,7 +164,7 @@ TEST_F(ReportFolder, TableRanksTheWorstFirstAndNamesTheSkippedFiles) {
 
 TEST_F(ReportFolder, WideTableHasEveryColumnThenTheIncidents) {
   const Result result = runReport({"--wide", folder});
-  EXPECT_EQ(result.status, 3) << result.err;  // two files skipped
+  EXPECT_EQ(result.status, 3) << result.err;  // two files skipped, WS3 lost
   const std::string rule(178, '-');
   EXPECT_EQ(
       result.out,
@@ -171,21 +175,22 @@ TEST_F(ReportFolder, WideTableHasEveryColumnThenTheIncidents) {
           "19.968  23.936  23.936    23.936  24.000    6.5  trap: error 5: Input/output error "
           "(open WS2)\n"
           "WS3          2026-12-23 17:50:00  2026-12-23 17:50:02       2       1.3       280.0   "
-          "2.000   2.000   2.000     2.000   2.000    0.5  running\n"
+          "2.000   2.000   2.000     2.000   2.000    0.5  lost (last line at 17:50:02)\n"
           "WS1          2026-12-23 17:50:00  2026-12-23 17:50:03       5       1.7       350.0   "
           "1.096   1.296   1.296     1.296   1.300    0.5  time\n" +
           rule + "\n" +
           "fleet (3)    2026-12-23 17:50:00  2026-12-23 17:50:09       9       1.0       210.0   "
-          "1.296  23.936  23.936    23.936  24.000    6.5  1 time, 1 trap, 1 running\n"
+          "1.296  23.936  23.936    23.936  24.000    6.5  1 time, 1 trap, 1 lost\n"
           "\n"
           "Incidents, worst first:\n"
+          "WS3  17:50:02  failed: lost (last line at 17:50:02)\n"
           "WS2  17:50:09  failed: trap: error 5: Input/output error (open WS2) (after 6.5 s "
           "without a pass)\n");
 }
 
 TEST_F(ReportFolder, CsvHasARowPerWorkstationAndSecond) {
   const Result result = runReport({"--csv", folder + "/WS1.jsonl", folder + "/WS3.jsonl"});
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 3) << "WS3 is still running";
   EXPECT_EQ(result.out,
             "workstation,host,pid,start,end,passes,file_ops,min_ms,p50_ms,p90_ms,p99_ms,max_ms,"
             "open_max_ms,write_max_ms,close_max_ms\n"
@@ -199,6 +204,64 @@ TEST_F(ReportFolder, CsvHasARowPerWorkstationAndSecond) {
             "WS3,pc-WS3,1234,2026-12-23T17:50:01.000000Z,2026-12-23T17:50:02.000000Z,2,420,"
             "2.000,2.000,2.000,2.000,2.000,0.300,0.500,0.200\n");
   EXPECT_EQ(result.err, "");
+}
+
+// The rows of a table whose first column is `name`.
+// The table's rows of a workstation (the incidents after the table's end are not rows).
+std::vector<std::string> rowsOf(const std::string& table, const std::string& name) {
+  std::vector<std::string> rows;
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) break;
+    if (line.starts_with(name + " ")) rows.push_back(line);
+  }
+  return rows;
+}
+
+bool gnuplotInstalled();
+
+// Two runs of WS1 appended to one file are one workstation, its latest run, the earlier
+// one named; --all-runs counts both. --expect names the workstations missing, first: WS4
+// has no record, ws5's is empty. Only a fleet that ran clean is status 0.
+TEST_F(ReportFolder, TheLatestRunOfEachWorkstationAndTheExpectedOnesMissing) {
+  writeText(folder + "/WS1.jsonl",
+            startLine("WS1", at(20)) + intervalLine("WS1", at(21), {1000}) +
+                endLine("WS1", at(21.5), "duration"),
+            true);
+  writeText(folder + "/ws5.jsonl", "");
+
+  const Result latest = runReport({"--wide", "--expect", "ws[1-5]", folder});
+  EXPECT_EQ(latest.status, 3);
+  const std::vector<std::string> ws1 = rowsOf(latest.out, "WS1");
+  ASSERT_EQ(ws1.size(), 1u) << latest.out;
+  EXPECT_THAT(ws1[0], StartsWith("WS1          2026-12-23 17:50:20  2026-12-23 17:50:21"));
+  EXPECT_THAT(latest.err, HasSubstr("tav49-report: earlier runs left out (--all-runs counts "
+                                    "them): WS1 (2026-12-23 17:50:00)\n"));
+  const std::size_t header = latest.out.find('\n', latest.out.find('\n') + 1) + 1;
+  EXPECT_EQ(
+      latest.out.substr(header, latest.out.find("WS2") - header),
+      "ws4          -                    -                         -         -           -       "
+      "-       -       -         -       -      -  no record\n"
+      "ws5          -                    -                         -         -           -       "
+      "-       -       -         -       -      -  no start line\n")
+      << latest.out;
+  EXPECT_THAT(latest.out, HasSubstr("fleet (3) "));
+  EXPECT_THAT(latest.out, HasSubstr("2 missing, 1 time, 1 trap, 1 lost\n"));
+
+  const Result all = runReport({"--wide", "--all-runs", folder});
+  EXPECT_EQ(rowsOf(all.out, "WS1").size(), 2u) << all.out;
+  EXPECT_THAT(all.out, HasSubstr("fleet (4) "));
+  EXPECT_EQ(all.err.find("left out"), std::string::npos);
+
+  const Result clean = runReport({"--expect", "WS1", folder + "/WS1.jsonl"});
+  EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+  EXPECT_EQ(runReport({"--all-runs", folder + "/WS1.jsonl"}).status, 0);
+  EXPECT_EQ(runReport({"--expect", "ws[1-2", folder}).status, 2);
+  if (gnuplotInstalled()) {
+    const std::string png = temporary.path() + "/fleet.png";
+    EXPECT_EQ(runReport({"--expect", "ws[1-5]", "--plot", png, folder}).status, 3);
+    EXPECT_EQ(readFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n") << "the key names ws4 and ws5";
+  }
 }
 
 TEST_F(ReportFolder, NoReadableRecordIsStatusOne) {
@@ -283,10 +346,11 @@ TEST_F(ReportFolder, PlotWritesAnImageOfTheExpectedSize) {
   if (!gnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
   // A name gnuplot must not take as its own syntax, and an image name with a quote.
   writeText(folder + "/WS4.jsonl", startLine("it's\\\\") + intervalLine("it's\\\\", at(1), {3000}) +
-                                       intervalLine("it's\\\\", at(4), {3500}));
+                                       intervalLine("it's\\\\", at(4), {3500}) +
+                                       endLine("it's\\\\", at(4.5), "passes"));
   const std::string png = temporary.path() + "/fleet 'plot'.png";
   const Result result = runReport({"--plot", png, folder});
-  EXPECT_EQ(result.status, 3) << result.err;           // two files skipped
+  EXPECT_EQ(result.status, 3) << result.err;           // two files skipped, WS3 lost
   EXPECT_THAT(result.err, Not(HasSubstr("gnuplot")));  // no warning from gnuplot either
   const std::string image = readFile(png);
   ASSERT_GE(image.size(), 24u);
@@ -409,11 +473,12 @@ std::vector<std::string> columnsOf(const std::string& row) {
 TEST(ReportOfRealRecords, PassesAndPaceAreTheRecordsOwn) {
   const struct {
     std::vector<std::string> args;
-    int signal;  // sent once the run is under way; 0 for none
+    int signal;        // sent once the run is under way; 0 for none
+    int reportStatus;  // 3 for a run that did not end clean
   } cases[] = {
-      {{"--passes", "40"}, 0},
-      {{"--duration", "2"}, 0},
-      {{}, SIGTERM},
+      {{"--passes", "40"}, 0, 0},
+      {{"--duration", "2"}, 0, 0},
+      {{}, SIGTERM, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -436,7 +501,7 @@ TEST(ReportOfRealRecords, PassesAndPaceAreTheRecordsOwn) {
     const double seconds = secondsOf(textField(end, "time")) - secondsOf(textField(start, "time"));
 
     const Result result = runReport({"--wide", dir.path() + "/run.jsonl"});
-    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(result.status, c.reportStatus) << result.err;
     const std::string row = result.out.substr(result.out.find("\nWS1 ") + 1);
     const std::vector<std::string> columns = columnsOf(row.substr(0, row.find('\n')));
     ASSERT_GE(columns.size(), 7u) << result.out;
@@ -532,7 +597,8 @@ TEST_F(ReportFolder, ManyRecordsAreReadWithFewDescriptors) {
 TEST_F(ReportFolder, OnlyRegularFilesAreReadAndEachOnce) {
   const std::string scan = temporary.path() + "/scan";
   mkdir(scan.c_str(), 0755);
-  writeText(scan + "/a.jsonl", startLine("A") + intervalLine("A", at(1), {1000}));
+  writeText(scan + "/a.jsonl", startLine("A") + intervalLine("A", at(1), {1000}) +
+                                 endLine("A", at(1.5), "passes"));
   ASSERT_EQ(symlink("/dev/zero", (scan + "/zero.jsonl").c_str()), 0);
   ASSERT_EQ(symlink("a.jsonl", (scan + "/link.jsonl").c_str()), 0);
   ASSERT_EQ(mkfifo((scan + "/fifo.jsonl").c_str(), 0644), 0);
@@ -606,6 +672,7 @@ TEST_F(ReportFolder, AReaderThatGoesAwayEndsTheReportQuietly) {
   const std::string big = temporary.path() + "/big.jsonl";
   std::string record = startLine("BIG", at(0.5));
   for (int s = 1; s <= 3000; ++s) record += intervalLine("BIG", at(s), {1000});
+  record += endLine("BIG", at(3000.5), "duration");
   writeText(big, record);
   const std::string err = temporary.path() + "/err";
   for (const char* mode : {"--csv", ""}) {

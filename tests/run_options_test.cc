@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,35 @@ TEST(RunOptions, RefusesBadWordsNamingThem) {
       ADD_FAILURE() << "accepted";
     } catch (const Failure& failure) {
       EXPECT_EQ(std::string(failure.what()), c.message);
+    }
+  }
+}
+
+struct LateCase {
+  std::optional<StartAt> startAt;
+  std::int64_t now;
+  std::string refusal;  // empty: the start is taken
+};
+
+// A moment gone by more than 2 s is refused, saying how late; within the grace, or ahead,
+// or a clock time (always the next one), the start is taken.
+TEST(RunOptions, AStartAtAMomentPastTheGraceIsRefused) {
+  const std::vector<LateCase> cases = {
+      {std::nullopt, 5000, ""},
+      {epoch(5000), 4000, ""},
+      {epoch(5000), 5000, ""},
+      {epoch(5000), 5002, ""},
+      {epoch(5000), 5003, "the start time @5000 passed 3 s ago"},
+      {epoch(5000), 8600, "the start time @5000 passed 3600 s ago"},
+      {clock(0, 0, 0), 1'800'000'000, ""},
+  };
+  for (const LateCase& c : cases) {
+    SCOPED_TRACE(c.now);
+    try {
+      refusePastStart({.startAt = c.startAt}, c.now);
+      EXPECT_EQ(c.refusal, "");
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.refusal);
     }
   }
 }

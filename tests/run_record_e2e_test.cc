@@ -73,7 +73,8 @@ TEST(RunRecordE2e, FiftyPassesEndTheRunAndTheRecordCountsThem) {
       {.args = {"--passes", "50", "--log", "run.log", "WS"}, .directory = dir.path()});
   expectEnding(session, session.waitForExit(30), 0);
   expectScreen(session, farewellScreen());
-  EXPECT_TRUE(listDirectory(dir.path() + "/WS").empty()) << "the test files are deleted";
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"run.log"})
+      << "the test files are deleted, and their directory with them";
 
   const Record record = readRecord(dir.path() + "/run.log");
   expectOneRun(record, "WS");
@@ -110,7 +111,7 @@ TEST(RunRecordE2e, ADurationEndsTheRunAndItsIntervalsSpanIt) {
       {.args = {"--duration", "2", "--log", "run.log", "WS"}, .directory = dir.path()});
   expectEnding(session, session.waitForExit(30), 0);
   expectScreen(session, farewellScreen());
-  EXPECT_TRUE(listDirectory(dir.path() + "/WS").empty());
+  EXPECT_FALSE(exists(dir.path() + "/WS"));
 
   const Record record = readRecord(dir.path() + "/run.log");
   expectOneRun(record, "WS");
@@ -143,8 +144,9 @@ TEST(RunRecordE2e, AStartTimeAheadMakesNothingBeforeIt) {
   EXPECT_GE(secondsOf(textField(record.lines.front(), "time")), static_cast<double>(startAt));
 }
 
-// Ctrl-C while waiting for the start ends the program as it always does.
-TEST(RunRecordE2e, CtrlCWhileWaitingEndsTheProgram) {
+// Ctrl-C while waiting for the start ends the program as it always does; the record says
+// so: a start line (the directory it was about to make) and the end line, with no pass.
+TEST(RunRecordE2e, CtrlCWhileWaitingEndsTheProgramAndTheRecordSaysSo) {
   TemporaryDirectory dir;
   const time_t startAt = time(nullptr) + 600;
   TerminalSession session({.args = {"--start-at", epochWord(startAt), "--log", "run.log", "WS"},
@@ -153,7 +155,73 @@ TEST(RunRecordE2e, CtrlCWhileWaitingEndsTheProgram) {
   session.type("\x03");
   expectEnding(session, session.waitForExit(), 130);
   EXPECT_FALSE(exists(dir.path() + "/WS"));
-  EXPECT_EQ(readFile(dir.path() + "/run.log"), "") << "no run began";
+  const Record record = readRecord(dir.path() + "/run.log");
+  ASSERT_EQ(record.lines.size(), 2u);
+  EXPECT_EQ(textField(record.lines[0], "type"), "start");
+  EXPECT_EQ(textField(record.lines[0], "directory"), dir.path() + "/WS");
+  EXPECT_EQ(textField(record.lines[0], "time"), textField(record.lines[1], "time"));
+  EXPECT_EQ(textField(record.lines[1], "ending"), "signal");
+  EXPECT_EQ(textField(record.lines[1], "cause"), "SIGINT");
+  EXPECT_EQ(numberField(record.lines[1], "passes_completed"), 0);
+}
+
+// A test directory already there: the error screen, and the record holds the run with its
+// cause, so that a fleet report shows it.
+TEST(RunRecordE2e, AFailureAtTheDirectoryStepIsInTheRecord) {
+  TemporaryDirectory dir;
+  ASSERT_EQ(mkdir((dir.path() + "/WS").c_str(), 0777), 0);
+  TerminalSession session({.args = {"--log", "run.log", "WS"}, .directory = dir.path()});
+  expectEnding(session, session.waitForExit(), 1);
+  const Record record = readRecord(dir.path() + "/run.log");
+  ASSERT_EQ(record.lines.size(), 2u);
+  EXPECT_EQ(textField(record.lines[0], "workstation"), "WS");
+  const std::string& end = record.lines[1];
+  EXPECT_EQ(textField(end, "ending"), "trap") << end;
+  EXPECT_EQ(numberField(end, "passes_completed"), 0) << end;
+  EXPECT_EQ(textField(end, "cause"), "error 17: File exists (make directory WS)") << end;
+}
+
+struct NameCase {
+  std::vector<std::string> args;
+  int code;
+};
+
+// A missing, too long or refused name makes nothing, not even the record.
+TEST(RunRecordE2e, ARefusedOrMissingNameMakesNoRecord) {
+  const std::vector<NameCase> cases = {
+      {{"--log", "WS9"}, 2},                 // WS9 is the record; no name
+      {{"--log", "run.log", "TOOLONG"}, 2},  // more than 6 characters
+      {{"--log", "run.log", "W.S"}, 1},      // a dot: the error screen
+      {{"--log", "run.log", "W/S"}, 1},      // a slash
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(print(c.args));
+    TemporaryDirectory dir;
+    TerminalSession session({.args = c.args, .directory = dir.path()});
+    expectEnding(session, session.waitForExit(), c.code);
+    EXPECT_TRUE(listDirectory(dir.path()).empty());
+  }
+}
+
+// A start time gone by more than the grace of 2 s is one line saying how late, status 2,
+// nothing made; one that is now starts at once (the grace to the second is a unit test's).
+TEST(RunRecordE2e, AStartTimeThatHasPassedIsRefusedButForTheGrace) {
+  TemporaryDirectory dir;
+  const time_t past = time(nullptr) - 60;
+  TerminalSession late(
+      {.args = {"--start-at", epochWord(past), "--log", "run.log", "WS"}, .directory = dir.path()});
+  const ExitStatus status = late.waitForExit();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 2);
+  EXPECT_THAT(late.errors(),
+              ::testing::MatchesRegex("Tav49: the start time @" + std::to_string(past) +
+                                      " passed 6[0-9] s ago \\(see tav49 --help\\)\n"));
+  EXPECT_EQ(late.output(), "");
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
+
+  TerminalSession onTime({.args = {"--start-at", epochWord(time(nullptr)), "--passes", "1", "WS"},
+                          .directory = dir.path()});
+  expectEnding(onTime, onTime.waitForExit(30), 0);
 }
 
 struct SignalCase {

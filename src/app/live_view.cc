@@ -10,6 +10,7 @@
 #include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/live_screen.h"
+#include "report/run_selection.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -42,7 +43,8 @@ bool terminalTooSmall() {
 
 }  // namespace
 
-int runLiveView(const std::vector<std::string>& paths, const std::string& version) {
+int runLiveView(const std::vector<std::string>& paths, const std::string& version,
+                const std::vector<std::string>& expected) {
   if (terminalTooSmall()) return kStatusFailure;
   std::vector<std::string> messages;
   LiveStatus status;
@@ -72,6 +74,7 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
         run.linesSeen = run.lines;
       }
       first = false;
+      status.missing = missingWorkstations(fleet, expected, files.filePaths());
       drawLiveView(console, fleet, status);
       terminal.show(console);
       waitForRefresh(terminal);
@@ -90,7 +93,7 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
   for (const std::string& message : messages) {
     sayOnStandardError("tav49-report: " + printableText(message) + "\n");
   }
-  return fleet.empty() ? kStatusFailure : files.lostAny() ? kStatusSomethingSkipped : kStatusQuit;
+  return fleet.empty() ? kStatusFailure : files.lostAny() ? kStatusNotAllWell : kStatusQuit;
 }
 
 }  // namespace tav49

@@ -18,17 +18,20 @@
 #include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
+#include "report/host_list.h"
 #include "report/html_page.h"
 #include "report/incidents.h"
 #include "report/interval_csv.h"
+#include "report/live_screen.h"
 #include "report/narrow_table.h"
 #include "report/plot_data.h"
+#include "report/run_selection.h"
 
 namespace {
 
 constexpr const char kUsage[] =
     "Usage: tav49-report [--wide | --csv | --plot FILE.png | --plot FILE.svg | --html FILE |\n"
-    "                    --live] [--] RECORD...\n"
+    "                    --live] [--all-runs] [--expect HOSTLIST] [--] RECORD...\n"
     "Reads the run records that tav49 --log writes; a RECORD is a file or a folder of them.\n"
     "  (none)       an 80-column table: a row per workstation, worst first, one for the\n"
     "               fleet, then the incidents in words\n"
@@ -37,9 +40,14 @@ constexpr const char kUsage[] =
     "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
     "  --html FILE  one self-contained page: the heading, incidents, table and plot\n"
     "  --live       a full-screen view that follows the records as they grow; q quits\n"
-    "Exit status: 0 when every record was read whole, 1 when none could be read (or\n"
-    "on a failure), 2 for a usage error, 3 when records were read but some files or\n"
-    "lines could not be (the messages say which and how many).\n";
+    "  --all-runs   every run of a workstation, not only its latest\n"
+    "  --expect L   the workstations that should have run, as pdsh takes them\n"
+    "               (ws[1-40], ws[1-3,7],db1); each one missing is a row of its own\n"
+    "Exit status: 0 when every record was read whole and every workstation ran clean\n"
+    "(ended by Q, --passes or --duration, none expected missing), 3 when records were\n"
+    "read but not all is well (a run failed, is lost or still running, one expected is\n"
+    "missing, or some files or lines could not be read: the messages say which), 1 when\n"
+    "no record could be read (or on a failure), 2 for a usage error.\n";
 constexpr const char kVersion[] = TAV49_VERSION;
 
 enum class Mode { kTable, kWide, kCsv, kPlot, kHtml, kLive };
@@ -48,6 +56,7 @@ struct Arguments {
   Mode mode = Mode::kTable;
   std::string plotFile;
   tav49::PlotFormat format = tav49::PlotFormat::kPng;
+  tav49::RunChoice choice;
   std::vector<std::string> paths;
 };
 
@@ -105,6 +114,15 @@ Arguments parse(int argc, const char* const* argv) {
         throw UsageError{"--plot needs a FILE ending in .png or .svg, not \"" + arguments.plotFile +
                          "\""};
       }
+    } else if (word == "--all-runs") {
+      arguments.choice.allRuns = true;
+    } else if (word == "--expect") {
+      if (i + 1 >= argc) throw UsageError{"--expect needs a HOSTLIST"};
+      try {
+        arguments.choice.expected = tav49::expandHostList(argv[++i]);
+      } catch (const tav49::Failure& bad) {
+        throw UsageError{bad.what()};
+      }
     } else {
       throw UsageError{"unknown option " + word};
     }
@@ -122,68 +140,82 @@ int noRecord() {
   return tav49::kStatusFailure;
 }
 
-int readStatus(bool lostAny) {
-  return lostAny ? tav49::kStatusSomethingSkipped : tav49::kStatusQuit;
-}
-
-struct ReadFleet {
+// The runs the report counts, what it left out, and whether anything could not be read.
+struct Chosen {
   tav49::Fleet fleet;
+  tav49::ChosenRuns runs;
   bool lostAny = false;
 };
 
 // The records are read a few files at a time, each into a fleet of its own; their runs
-// are then put together in file order. The runs that lie far from the rest are named.
-ReadFleet readFleet(const Arguments& arguments, bool keepSeconds = false) {
+// are then put together in file order, the runs that lie far from the rest named, and
+// the runs counted chosen from them. `keepSeconds` for the incidents.
+Chosen readFleet(const Arguments& arguments, bool keepSeconds = false) {
   tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
   std::vector<tav49::Fleet> fleets(files.look(), tav49::Fleet(keepSeconds));
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, threads,
                 [](std::size_t) {});
-  ReadFleet read{tav49::Fleet(keepSeconds)};
-  for (tav49::Fleet& part : fleets) read.fleet.append(std::move(part));
-  read.lostAny = files.lostAny();
-  const std::vector<bool> far = read.fleet.farFromTheRest();
+  Chosen chosen{tav49::Fleet(keepSeconds), {}, false};
+  for (tav49::Fleet& part : fleets) chosen.fleet.append(std::move(part));
+  chosen.lostAny = files.lostAny();
+  const std::vector<bool> far = chosen.fleet.farFromTheRest();
   for (std::size_t i = 0; i < far.size(); ++i) {
     if (!far[i]) continue;
-    const tav49::RunSummary& run = read.fleet.runs()[i];
+    const tav49::RunSummary& run = chosen.fleet.runs()[i];
     warn(run.source + ": the run of " + run.start.workstation + " lies far from the others (" +
          tav49::secondsText(run.first()) + " to " + tav49::secondsText(run.last()) +
          "); left out of the fleet's figures");
   }
-  return read;
+  tav49::RunChoice choice = arguments.choice;
+  choice.files = files.filePaths();
+  chosen.runs = tav49::chooseRuns(chosen.fleet, choice, tav49::kStalledAfter);
+  const std::string leftOut = tav49::leftOutLine(chosen.runs);
+  if (!leftOut.empty()) warn(leftOut);
+  return chosen;
+}
+
+int statusOf(const Chosen& chosen) {
+  const bool clean = tav49::ranClean(chosen.fleet, chosen.runs) && !chosen.lostAny;
+  return clean ? tav49::kStatusQuit : tav49::kStatusNotAllWell;
 }
 
 // The table, then the incidents in words.
 int table(const Arguments& arguments) {
-  const ReadFleet read = readFleet(arguments, true);
-  const tav49::Fleet& fleet = read.fleet;
-  if (fleet.empty()) return noRecord();
-  const std::string table = arguments.mode == Mode::kWide
-                                ? tav49::fleetTable(fleet)
-                                : tav49::fleetHeading(fleet) + "\n\n" + tav49::narrowTable(fleet);
+  const Chosen chosen = readFleet(arguments, true);
+  const tav49::Fleet& fleet = chosen.fleet;
+  if (fleet.empty() && chosen.runs.missing.empty()) return noRecord();
+  const std::string table =
+      arguments.mode == Mode::kWide
+          ? tav49::fleetTable(fleet, chosen.runs.missing)
+          : tav49::fleetHeading(fleet) + "\n\n" + tav49::narrowTable(fleet, chosen.runs.missing);
   tav49::writeAllToStandardOutput(table + "\n" + tav49::incidentList(tav49::findIncidents(fleet)));
-  return readStatus(read.lostAny);
+  return statusOf(chosen);
 }
 
+// A first reading chooses the runs, the second writes their intervals as they come.
 int csv(const Arguments& arguments) {
+  const Chosen chosen = readFleet(arguments);
+  if (chosen.fleet.empty()) return noRecord();
   tav49::IntervalCsv rows;
+  tav49::ChosenRunsOnly counted(chosen.fleet, rows);
   bool headed = false;
-  tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
+  tav49::RecordFiles files(arguments.paths, TAV49_VERSION, [](const std::string&) {});
   files.look();
-  files.readAll([&](std::size_t) -> tav49::RecordSink& { return rows; }, 1,
+  files.readAll([&](std::size_t) -> tav49::RecordSink& { return counted; }, 1,
                 [&](std::size_t) {
-                  if (rows.empty()) return;
                   if (!headed) tav49::writeAllToStandardOutput(tav49::IntervalCsv::kHeading);
                   headed = true;
                   tav49::writeAllToStandardOutput(rows.take());
                 });
-  return rows.empty() ? noRecord() : readStatus(files.lostAny());
+  return statusOf(chosen);
 }
 
 // The plot's program, or nothing when there is nothing to plot: a second reading bins the
-// intervals over the fleet's span.
-std::optional<std::string> plotScript(const Arguments& arguments, const tav49::Fleet& fleet,
+// intervals of the runs counted over the fleet's span.
+std::optional<std::string> plotScript(const Arguments& arguments, const Chosen& chosen,
                                       tav49::PlotFormat format) {
+  const tav49::Fleet& fleet = chosen.fleet;
   // The plot draws intervals: passes that only an end line counts give it nothing.
   if (std::none_of(fleet.runs().begin(), fleet.runs().end(),
                    [](const tav49::RunSummary& run) { return run.intervals > 0; })) {
@@ -192,44 +224,51 @@ std::optional<std::string> plotScript(const Arguments& arguments, const tav49::F
   const tav49::Figures figures = fleet.fleetFigures();
   tav49::PlotData data(figures.first, figures.last);
   {
+    tav49::ChosenRunsOnly counted(fleet, data);
     tav49::RecordFiles files(arguments.paths, TAV49_VERSION, [](const std::string&) {});
     files.look();
-    files.readAll([&](std::size_t) -> tav49::RecordSink& { return data; }, 1, [](std::size_t) {});
+    files.readAll([&](std::size_t) -> tav49::RecordSink& { return counted; }, 1,
+                  [](std::size_t) {});
   }
   data.finish();
   if (std::all_of(data.series().begin(), data.series().end(),
                   [](const tav49::PlotData::Series& series) { return series.rows.empty(); })) {
     return {};
   }
-  return tav49::gnuplotScript(data, format);
+  std::vector<std::string> missing;
+  for (const tav49::MissingWorkstation& station : chosen.runs.missing) {
+    missing.push_back(station.name + ": " + tav49::missingText(station));
+  }
+  return tav49::gnuplotScript(data, format, missing);
 }
 
 // Two readings: the first finds the fleet's span (and names the bad files), the second
 // bins the intervals over it.
 int plot(const Arguments& arguments) {
-  const ReadFleet read = readFleet(arguments);
-  if (read.fleet.empty()) return noRecord();
-  const std::optional<std::string> script = plotScript(arguments, read.fleet, arguments.format);
+  const Chosen chosen = readFleet(arguments);
+  if (chosen.fleet.empty()) return noRecord();
+  const std::optional<std::string> script = plotScript(arguments, chosen, arguments.format);
   if (!script) {
     warn("nothing to plot: the records have no passes");
     return tav49::kStatusFailure;
   }
   tav49::runGnuplot(*script, arguments.plotFile);
-  return readStatus(read.lostAny);
+  return statusOf(chosen);
 }
 
 // The page: gnuplot writes it whole, the plot's SVG inside (none without passes).
 int html(const Arguments& arguments) {
-  const ReadFleet read = readFleet(arguments, true);
-  const tav49::Fleet& fleet = read.fleet;
-  if (fleet.empty()) return noRecord();
-  const std::optional<std::string> plot = plotScript(arguments, fleet, tav49::PlotFormat::kSvg);
+  const Chosen chosen = readFleet(arguments, true);
+  const tav49::Fleet& fleet = chosen.fleet;
+  if (fleet.empty() && chosen.runs.missing.empty()) return noRecord();
+  const std::optional<std::string> plot = plotScript(arguments, chosen, tav49::PlotFormat::kSvg);
   tav49::runGnuplot(
       tav49::gnuplotPageScript(
-          tav49::htmlPageTop(fleet, tav49::findIncidents(fleet)), plot.value_or(""),
+          tav49::htmlPageTop(fleet, chosen.runs.missing, tav49::findIncidents(fleet)),
+          plot.value_or(""),
           plot ? tav49::htmlPageBottom() : "<p>No passes to plot.</p>\n" + tav49::htmlPageBottom()),
       arguments.plotFile);
-  return readStatus(read.lostAny);
+  return statusOf(chosen);
 }
 
 // Runs the report and gives back its exit status. Every output that fails, the usage and
@@ -265,7 +304,7 @@ int run(int argc, const char* const* argv) {
       case Mode::kHtml:
         return html(arguments);
       case Mode::kLive:
-        return tav49::runLiveView(arguments.paths, TAV49_VERSION);
+        return tav49::runLiveView(arguments.paths, TAV49_VERSION, arguments.choice.expected);
     }
   } catch (const tav49::Failure& failure) {
     if (tav49::readerGone(failure)) return tav49::kStatusQuit;

@@ -29,6 +29,12 @@ struct Outcome {
   std::optional<std::string> refusal = std::nullopt;
 };
 
+// 1 to 6 characters: a name that neither the syntax screen nor the name-too-long screen
+// refuses.
+inline bool workstationNameFits(const std::string& name) {
+  return !name.empty() && name.size() <= 6;
+}
+
 // The options act through timedRun: the wait for the start, the end by count or time, and
 // the run record.
 Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail,

@@ -28,24 +28,26 @@ std::string causeOf(const Failure& failure) {
 
 }  // namespace
 
+void TimedRun::open(const std::string& workstationName) {
+  workstation_ = fileSystemName(workstationName);
+  workstationJson_ = jsonString(workstation_);
+  if (!options_.logPath) return;
+  host_.openRecord(*options_.logPath);
+  opened_ = true;
+  // Until the run is in it, its test directory is the one it is about to make here.
+  const std::string here = host_.currentDirectory();
+  directory_ = here + (here.starts_with('/') ? "/" : "\\") + workstation_;
+  host_.armEmergencyEnd(workstationJson_, startLineAt(host_.utcNow()));
+}
+
 void TimedRun::waitForStart() {
   if (options_.startAt) host_.waitUntil(*options_.startAt);
 }
 
-void TimedRun::begin(const std::string& workstationName) {
-  const std::string workstation = fileSystemName(workstationName);
-  workstationJson_ = jsonString(workstation);
-  begun_ = true;
-  if (options_.logPath) {
-    const std::string node = host_.nodeName();
-    const std::string directory = host_.currentDirectory();
-    append(startLine({.workstation = workstation,
-                      .host = node,
-                      .pid = host_.processId(),
-                      .version = kVersionNumber,
-                      .directory = directory,
-                      .time = host_.utcNow()}));
-    host_.armEmergencyEnd(workstationJson_);
+void TimedRun::begin() {
+  if (recording()) {
+    directory_ = host_.currentDirectory();
+    appendStart(host_.utcNow());
   }
   if (options_.durationSeconds) runStartNs_ = host_.monotonicNanoseconds();
 }
@@ -103,6 +105,7 @@ void TimedRun::ended(int status) {
 
 void TimedRun::trapped(const Failure& failure, int status) {
   if (!recording()) return;
+  if (!started_) appendStart(host_.utcNow());  // the run ends before its first pass
   appendLastInterval();
   endLine("trap", status, jsonString(causeOf(failure)));
 }
@@ -110,6 +113,23 @@ void TimedRun::trapped(const Failure& failure, int status) {
 // The second that was still open when the run ended, if a pass ended in it.
 void TimedRun::appendLastInterval() {
   if (tally_.closeOpen()) appendClosedInterval();
+}
+
+std::string TimedRun::startLineAt(UtcTime time) {
+  return startLine({.workstation = workstation_,
+                    .host = host_.nodeName(),
+                    .pid = host_.processId(),
+                    .version = kVersionNumber,
+                    .directory = directory_,
+                    .time = time});
+}
+
+void TimedRun::appendStart(UtcTime time) {
+  const std::string line = startLineAt(time);
+  recordFailed_ = true;  // stays set when the write throws
+  host_.appendStartLine(line);
+  recordFailed_ = false;
+  started_ = true;
 }
 
 void TimedRun::append(std::string_view line) {

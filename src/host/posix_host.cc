@@ -16,7 +16,7 @@ namespace tav49 {
 namespace {
 
 void refuseUnusableName(const std::string& name, const CommandTail& tail, const char* operation) {
-  if (usableName(name) && (tail.valid || name != tail.text)) return;
+  if (PosixHost::acceptsName(name, tail)) return;
   throw Failure(EINVAL, "invalid name", std::string(operation) + " " + refusedNameShown(name));
 }
 
@@ -52,9 +52,19 @@ std::string PosixHost::pollKey() {
   return keyboard_.poll();
 }
 
+// The tail's own text is refused when it held a character code page 437 lacks.
+bool PosixHost::acceptsName(const std::string& name, const CommandTail& tail) {
+  return usableName(name) && (tail.valid || name != tail.text);
+}
+
 void PosixHost::makeDirectory(const std::string& name) {
   refuseUnusableName(name, tail_, "make directory");
   createDirectory(fileSystemName(name));
+}
+
+void PosixHost::removeDirectoryIfEmpty(const std::string& name) {
+  refuseUnusableName(name, tail_, "remove directory");
+  removeEmptyDirectory(fileSystemName(name));
 }
 
 void PosixHost::changeDirectory(const std::string& path) {

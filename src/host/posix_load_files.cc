@@ -73,6 +73,11 @@ void createDirectory(const std::string& fileSystemName) {
   if (mkdir(fileSystemName.c_str(), 0777) != 0) fail("make directory " + fileSystemName);
 }
 
+void removeEmptyDirectory(const std::string& fileSystemName) {
+  if (rmdir(fileSystemName.c_str()) == 0 || errno == ENOTEMPTY || errno == EEXIST) return;
+  fail("remove directory " + fileSystemName);
+}
+
 void enterDirectory(const std::string& fileSystemName) {
   int fd;
   do {

@@ -105,6 +105,8 @@ class LoadFiles {
 };
 
 void createDirectory(const std::string& fileSystemName);
+// Removes the directory when it is empty; one that holds anything stays.
+void removeEmptyDirectory(const std::string& fileSystemName);
 // Enters the directory by that name, never through a symbolic link: whatever has taken
 // the place of the directory just made is refused, not followed.
 void enterDirectory(const std::string& fileSystemName);

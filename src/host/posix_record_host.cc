@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "base/failure.h"
+#include "record/pending_start_line.h"
 
 namespace tav49 {
 namespace {
@@ -27,6 +28,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 int emergencyFd = -1;
 char emergencyWorkstation[FixedLine::kCapacity / 4];
 std::size_t emergencyWorkstationLength = 0;
+PendingStartLine emergencyStartLine;  // until the run's own start line is written
 
 UtcTime utcTimeOf(const timespec& now) {
   return {now.tv_sec, static_cast<std::int32_t>(now.tv_nsec / 1000)};
@@ -42,9 +44,15 @@ void writeEmergencyEnd(std::string_view ending, int status, std::string_view cau
   appendEndLine(line, std::string_view(emergencyWorkstation, emergencyWorkstationLength),
                 utcTimeOf(now), ending, status, emergencyPasses.load(std::memory_order_relaxed),
                 causeJson);
+  // The program ends now: there is no one left to tell of a failed write.
+  if (emergencyStartLine.held()) {
+    const std::string_view start = emergencyStartLine.timedAt(utcTimeOf(now));
+    ssize_t ignored = write(emergencyFd, start.data(), start.size());
+    (void)ignored;
+  }
   if (!line.overflowed()) {
     ssize_t ignored = write(emergencyFd, line.view().data(), line.view().size());
-    (void)ignored;  // the program ends now: there is no one left to tell
+    (void)ignored;
   }
   errno = savedErrno;
 }
@@ -71,15 +79,6 @@ class EndingSignalsHeld {
 }
 
 }  // namespace
-
-PosixRecordHost::PosixRecordHost(const std::optional<std::string>& logPath) {
-  if (!logPath) return;
-  path_ = *logPath;
-  do {
-    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) fail("open " + path_);
-}
 
 PosixRecordHost::~PosixRecordHost() {
   emergencyState = kUnarmed;
@@ -146,6 +145,14 @@ std::string PosixRecordHost::currentDirectory() {
   return path;
 }
 
+void PosixRecordHost::openRecord(const std::string& path) {
+  path_ = path;
+  do {
+    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) fail("open " + path_);
+}
+
 void PosixRecordHost::appendLine(std::string_view line) {
   ssize_t written;
   do {
@@ -167,8 +174,10 @@ void PosixRecordHost::appendLine(std::string_view line) {
   fail("write " + path_);
 }
 
-void PosixRecordHost::armEmergencyEnd(std::string_view workstationJson) {
+void PosixRecordHost::armEmergencyEnd(std::string_view workstationJson,
+                                      std::string_view startLine) {
   if (workstationJson.size() > sizeof emergencyWorkstation) return;  // no name is that long
+  emergencyStartLine.hold(startLine);
   memcpy(emergencyWorkstation, workstationJson.data(), workstationJson.size());
   emergencyWorkstationLength = workstationJson.size();
   emergencyFd = fd_;
@@ -177,6 +186,12 @@ void PosixRecordHost::armEmergencyEnd(std::string_view workstationJson) {
 
 void PosixRecordHost::notePassesCompleted(std::uint64_t passes) {
   emergencyPasses.store(passes, std::memory_order_relaxed);
+}
+
+void PosixRecordHost::appendStartLine(std::string_view line) {
+  const EndingSignalsHeld held;
+  appendLine(line);
+  emergencyStartLine.drop();
 }
 
 void PosixRecordHost::appendEndLine(std::string_view line) {

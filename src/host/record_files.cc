@@ -23,6 +23,12 @@ RecordFiles::RecordFiles(std::vector<std::string> paths, std::string version, Wa
       warn_(std::move(warn)),
       buffer_(kChunk) {}
 
+std::vector<std::string> RecordFiles::filePaths() const {
+  std::vector<std::string> paths;
+  for (const File& file : files_) paths.push_back(file.path);
+  return paths;
+}
+
 // A named path: a file, or a folder whose files are taken in name order.
 std::size_t RecordFiles::look() {
   for (File& file : files_) file.gone = true;

@@ -46,6 +46,8 @@ class RecordFiles {
   // Something that could be read was not: a file that could not be opened or read, one
   // that is no record of this version, a bad line.
   bool lostAny() const;
+  // The files found so far, in the order they are read.
+  std::vector<std::string> filePaths() const;
 
  private:
   struct File {

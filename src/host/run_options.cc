@@ -114,4 +114,12 @@ RunOptions parseRunOptions(int argc, const char* const* argv) {
   return options;
 }
 
+void refusePastStart(const RunOptions& options, std::int64_t nowSeconds) {
+  if (!options.startAt || !options.startAt->epoch) return;
+  const std::int64_t late = nowSeconds - options.startAt->epochSeconds;
+  if (late <= kStartGraceSeconds) return;
+  refuse("the start time @" + std::to_string(options.startAt->epochSeconds) + " passed " +
+         std::to_string(late) + " s ago");
+}
+
 }  // namespace tav49

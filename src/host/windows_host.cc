@@ -48,11 +48,18 @@ std::string WindowsHost::pollKey() {
   return key;
 }
 
+bool WindowsHost::acceptsName(const std::string& name, const CommandTail& tail) {
+  return windowsAcceptsWorkstationName(name) && (tail.valid || name != tail.text);
+}
+
 void WindowsHost::makeDirectory(const std::string& name) {
-  if (!windowsAcceptsWorkstationName(name) || (!tail_.valid && name == tail_.text)) {
-    refuse("make directory", name);
-  }
+  if (!acceptsName(name, tail_)) refuse("make directory", name);
   createWindowsDirectory(windowsFileName(name));
+}
+
+void WindowsHost::removeDirectoryIfEmpty(const std::string& name) {
+  if (!acceptsName(name, tail_)) refuse("remove directory", name);
+  removeEmptyWindowsDirectory(windowsFileName(name));
 }
 
 void WindowsHost::changeDirectory(const std::string& path) {

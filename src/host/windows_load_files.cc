@@ -78,6 +78,11 @@ void createWindowsDirectory(const WindowsFileName& name) {
   if (!CreateDirectoryW(name.wide.c_str(), nullptr)) failLastError("make directory " + name.shown);
 }
 
+void removeEmptyWindowsDirectory(const WindowsFileName& name) {
+  if (RemoveDirectoryW(name.wide.c_str()) || GetLastError() == ERROR_DIR_NOT_EMPTY) return;
+  failLastError("remove directory " + name.shown);
+}
+
 void enterWindowsDirectory(const WindowsFileName& name) {
   const std::string operation = "enter directory " + name.shown;
   // Without FILE_SHARE_DELETE nobody can rename or remove it while it is held.

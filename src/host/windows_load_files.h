@@ -81,6 +81,8 @@ class WindowsLoadFiles {
 [[noreturn]] void failNotPlain(const std::string& operation);
 
 void createWindowsDirectory(const WindowsFileName& name);
+// Removes the directory when it is empty; one that holds anything stays.
+void removeEmptyWindowsDirectory(const WindowsFileName& name);
 // Enters the directory only if it is a plain one, not a link or junction; it is held open
 // meanwhile, so it cannot be renamed or swapped between the look and the entering.
 void enterWindowsDirectory(const WindowsFileName& name);

@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "host/windows_text.h"
+#include "record/pending_start_line.h"
 
 namespace tav49 {
 namespace {
@@ -42,7 +43,8 @@ std::size_t emergencyWorkstationLength = 0;
 // Held while a line is written, so that the ending never cuts one off: a line is whole in
 // the record or not there. After an emergency end line nothing more is written.
 SRWLOCK writing = SRWLOCK_INIT;
-bool endedAtOnce = false;  // under writing
+bool endedAtOnce = false;             // under writing
+PendingStartLine emergencyStartLine;  // under writing; until the run's own start line is in
 
 // A write stuck on a server that has gone must not keep the ending waiting for long.
 bool holdWritingFor(DWORD milliseconds) {
@@ -64,14 +66,18 @@ void writeEmergencyEnd(std::string_view ending, int status, std::string_view cau
   }
   if (!holdWritingFor(2000)) return;
   const std::int64_t ticks = systemTicks() - kEpochTicks;
+  const UtcTime now{ticks / kTicksPerSecond,
+                    static_cast<std::int32_t>(ticks % kTicksPerSecond / 10)};
   FixedLine line;
-  appendEndLine(
-      line, std::string_view(emergencyWorkstation, emergencyWorkstationLength),
-      UtcTime{ticks / kTicksPerSecond, static_cast<std::int32_t>(ticks % kTicksPerSecond / 10)},
-      ending, status, emergencyPasses.load(std::memory_order_relaxed), causeJson);
+  appendEndLine(line, std::string_view(emergencyWorkstation, emergencyWorkstationLength), now,
+                ending, status, emergencyPasses.load(std::memory_order_relaxed), causeJson);
+  // The program ends now: there is no one left to tell of a failure.
+  DWORD written = 0;
+  if (emergencyStartLine.held()) {
+    const std::string_view start = emergencyStartLine.timedAt(now);
+    WriteFile(emergencyFile, start.data(), static_cast<DWORD>(start.size()), &written, nullptr);
+  }
   if (!line.overflowed()) {
-    DWORD written = 0;
-    // The program ends now: there is no one left to tell of a failure.
     WriteFile(emergencyFile, line.view().data(), static_cast<DWORD>(line.view().size()), &written,
               nullptr);
   }
@@ -82,12 +88,14 @@ void writeEmergencyEnd(std::string_view ending, int status, std::string_view cau
 
 }  // namespace
 
-WindowsRecordHost::WindowsRecordHost(const std::optional<std::string>& logPath) {
+WindowsRecordHost::WindowsRecordHost() {
   LARGE_INTEGER frequency{};
   QueryPerformanceFrequency(&frequency);
   ticksPerSecond_ = frequency.QuadPart;
-  if (!logPath) return;
-  path_ = *logPath;
+}
+
+void WindowsRecordHost::openRecord(const std::string& path) {
+  path_ = path;
   // Append access only: every write goes to the end of the file as it is then, also when
   // other workstations append to the same record.
   file_ = CreateFileW(wideText(path_).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
@@ -181,6 +189,15 @@ std::string WindowsRecordHost::currentDirectory() {
 // One WriteFile per line. A disk file takes a synchronous write whole or fails it, so the
 // record never holds a torn line; fewer bytes than asked would be a full disk.
 void WindowsRecordHost::appendLine(std::string_view line) {
+  appendUnderLock(line, false);
+}
+
+void WindowsRecordHost::appendStartLine(std::string_view line) {
+  appendUnderLock(line, true);
+}
+
+// A start line that went in leaves the emergency end none to write.
+void WindowsRecordHost::appendUnderLock(std::string_view line, bool startLine) {
   AcquireSRWLockExclusive(&writing);
   if (endedAtOnce) {  // the program is ending: the end line is the last
     ReleaseSRWLockExclusive(&writing);
@@ -190,18 +207,21 @@ void WindowsRecordHost::appendLine(std::string_view line) {
   const bool wrote =
       WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
   const DWORD error = GetLastError();
+  if (wrote && startLine) emergencyStartLine.drop();
   ReleaseSRWLockExclusive(&writing);
   if (!wrote) failWith(error, "write " + path_);
   if (written != line.size()) failWith(ERROR_DISK_FULL, "write " + path_);
 }
 
-void WindowsRecordHost::armEmergencyEnd(std::string_view workstationJson) {
+void WindowsRecordHost::armEmergencyEnd(std::string_view workstationJson,
+                                        std::string_view startLine) {
   if (workstationJson.size() > sizeof emergencyWorkstation) return;  // no name is that long
   std::memcpy(emergencyWorkstation, workstationJson.data(), workstationJson.size());
   emergencyWorkstationLength = workstationJson.size();
   emergencyFile = file_;
   AcquireSRWLockExclusive(&writing);
   endedAtOnce = false;
+  emergencyStartLine.hold(startLine);
   ReleaseSRWLockExclusive(&writing);
   emergencyState = kArmed;
 }

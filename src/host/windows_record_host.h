@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 
 #include "host/record_host.h"
@@ -15,9 +14,7 @@ namespace tav49 {
 
 class WindowsRecordHost : public RecordHost {
  public:
-  // Opens the record file (UTF-8 path, relative to the current directory), creating it if
-  // need be; a failure throws. No path: no record file.
-  explicit WindowsRecordHost(const std::optional<std::string>& logPath);
+  WindowsRecordHost();
   ~WindowsRecordHost() override;
   WindowsRecordHost(const WindowsRecordHost&) = delete;
   WindowsRecordHost& operator=(const WindowsRecordHost&) = delete;
@@ -28,12 +25,17 @@ class WindowsRecordHost : public RecordHost {
   std::string nodeName() override;
   std::int64_t processId() override;
   std::string currentDirectory() override;
+  // A UTF-8 path, opened for appending only.
+  void openRecord(const std::string& path) override;
   void appendLine(std::string_view line) override;
-  void armEmergencyEnd(std::string_view workstationJson) override;
+  void armEmergencyEnd(std::string_view workstationJson, std::string_view startLine) override;
+  void appendStartLine(std::string_view line) override;
   void notePassesCompleted(std::uint64_t passes) override;
   void appendEndLine(std::string_view line) override;
 
  private:
+  void appendUnderLock(std::string_view line, bool startLine);
+
   HANDLE file_ = INVALID_HANDLE_VALUE;
   std::string path_;
   std::int64_t ticksPerSecond_ = 1;

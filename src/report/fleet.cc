@@ -22,7 +22,7 @@ const IntervalLine* RunSummary::latest() const {
 
 bool RunSummary::failed() const {
   const Ending e = ending();
-  return e == Ending::kTrap || e == Ending::kSignal || e == Ending::kTerminal;
+  return e == Ending::kTrap || e == Ending::kSignal || e == Ending::kTerminal || e == Ending::kLost;
 }
 
 std::size_t Fleet::startRun(const StartLine& start, const std::string& source) {
@@ -44,16 +44,24 @@ void Fleet::append(Fleet&& other) {
   other.indexOf_.clear();
 }
 
-void Fleet::forget(const std::string& source) {
+void Fleet::keepRuns(const std::vector<std::size_t>& indexes) {
   std::vector<RunSummary> kept;
+  kept.reserve(indexes.size());
   std::vector<std::size_t> newIndex(runs_.size(), kGone);
-  for (std::size_t i = 0; i < runs_.size(); ++i) {
-    if (runs_[i].source == source) continue;
+  for (const std::size_t i : indexes) {
     newIndex[i] = kept.size();
     kept.push_back(std::move(runs_[i]));
   }
   runs_ = std::move(kept);
   for (std::size_t& index : indexOf_) index = index == kGone ? kGone : newIndex[index];
+}
+
+void Fleet::forget(const std::string& source) {
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    if (runs_[i].source != source) kept.push_back(i);
+  }
+  keepRuns(kept);
 }
 
 void Fleet::interval(std::size_t id, const IntervalLine& interval) {

@@ -46,8 +46,10 @@ struct RunSummary {
   // Every interval's second, in order; only in a fleet made to keep them.
   std::vector<RunSecond> seconds;
   std::uint64_t linesSeen = 0;  // the lines the live view had seen of it at its last look
+  // No end line, and the fleet's newest line is far later than its own (see markLost).
+  bool lost = false;
 
-  Ending ending() const { return ended ? end.ending : Ending::kRunning; }
+  Ending ending() const { return ended ? end.ending : lost ? Ending::kLost : Ending::kRunning; }
   // The run's span: its start line to its end line (which falls inside the last, partial
   // second), or to its latest interval's end while it has none.
   Micros first() const { return start.time; }
@@ -56,7 +58,8 @@ struct RunSummary {
   // the passes of the unfinished last second, which no interval has.
   std::uint64_t passesCompleted() const;
   const IntervalLine* latest() const;
-  bool failed() const;  // ended through the trap, a signal or the terminal going away
+  // Ended through the trap, a signal or the terminal going away, or lost.
+  bool failed() const;
 };
 
 // Figures of one row: a run, or the fleet.
@@ -91,6 +94,8 @@ class Fleet : public RecordSink {
   // The runs read from `source` are gone (the file was made again); the numbers of the
   // other runs stay as they were.
   void forget(const std::string& source);
+  // Keeps the runs of these indexes, in this order, and drops the others.
+  void keepRuns(const std::vector<std::size_t>& indexes);
   const std::vector<RunSummary>& runs() const { return runs_; }
   RunSummary& run(std::size_t index) { return runs_[index]; }
   bool empty() const { return runs_.empty(); }

@@ -41,6 +41,15 @@ Row rowOf(const std::string& name, const Figures& figures, const std::string& en
           fittedText(ending, kEndingColumns)};
 }
 
+// A row with no figures: a name and what became of it.
+Row wordsRow(const std::string& name, const std::string& ending) {
+  Row row;
+  row.fill("-");
+  row.front() = fittedText(name, kNameColumns);
+  row.back() = fittedText(ending, kEndingColumns);
+  return row;
+}
+
 constexpr struct {
   Ending ending;
   const char* word;
@@ -48,7 +57,7 @@ constexpr struct {
     {Ending::kQuit, "quit"},       {Ending::kPasses, "count"},
     {Ending::kDuration, "time"},   {Ending::kTrap, "trap"},
     {Ending::kSignal, "signal"},   {Ending::kTerminal, "terminal gone"},
-    {Ending::kRunning, "running"},
+    {Ending::kRunning, "running"}, {Ending::kLost, "lost"},
 };
 
 const char* shortWord(Ending ending) {
@@ -64,6 +73,7 @@ std::string endingText(const RunSummary& run) {
   const Ending ending = run.ending();
   if (ending == Ending::kTrap) return "trap: " + run.end.cause;
   if (ending == Ending::kSignal) return "signal " + run.end.cause;
+  if (ending == Ending::kLost) return "lost (last line at " + clockOfDay(run.lastLineTime) + ")";
   return shortWord(ending);
 }
 
@@ -80,19 +90,30 @@ std::string endingsSummary(const Fleet& fleet) {
   return text;
 }
 
-std::string fleetTable(const Fleet& fleet) {
-  if (fleet.empty()) return {};
+std::string fleetTable(const Fleet& fleet, const std::vector<MissingWorkstation>& missing) {
+  if (fleet.empty() && missing.empty()) return {};
   std::vector<Row> rows;
   Row headings;
   std::copy(kHeadings.begin(), kHeadings.end(), headings.begin());
   rows.push_back(headings);
+  for (const MissingWorkstation& station : missing) {
+    rows.push_back(wordsRow(station.name, missingText(station)));
+  }
   for (const std::size_t index : fleet.worstFirst()) {
     const RunSummary& run = fleet.runs()[index];
     rows.push_back(rowOf(fittedText(run.start.workstation, kNameColumns), Fleet::figuresOf(run),
                          endingText(run)));
   }
-  const Figures whole = fleet.fleetFigures();
-  rows.push_back(rowOf("fleet (" + std::to_string(whole.runs) + ")", whole, endingsSummary(fleet)));
+  std::string endings = endingsSummary(fleet);
+  if (!missing.empty()) {
+    endings = std::to_string(missing.size()) + " missing" + (endings.empty() ? "" : ", ") + endings;
+  }
+  if (fleet.empty()) {
+    rows.push_back(wordsRow("fleet (0)", endings));
+  } else {
+    const Figures whole = fleet.fleetFigures();
+    rows.push_back(rowOf("fleet (" + std::to_string(whole.runs) + ")", whole, endings));
+  }
 
   std::array<std::size_t, kColumnCount> widths{};
   for (const Row& row : rows) {

@@ -86,7 +86,8 @@ std::string htmlText(std::string_view text) {
   return out;
 }
 
-std::string htmlPageTop(const Fleet& fleet, const std::vector<Incident>& incidents) {
+std::string htmlPageTop(const Fleet& fleet, const std::vector<MissingWorkstation>& missing,
+                        const std::vector<Incident>& incidents) {
   const std::string heading = htmlText(fleetHeading(fleet));
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -112,13 +113,23 @@ std::string htmlPageTop(const Fleet& fleet, const std::vector<Incident>& inciden
       "<th>workstation</th><th>first (UTC)</th><th>last (UTC)</th><th>passes</th>"
       "<th>passes/s</th><th>p50 ms</th><th>p90 ms</th><th>p99 ms</th><th>max ms</th>"
       "<th>gap s</th><th>ending</th></tr></thead>\n<tbody>\n";
+  for (const MissingWorkstation& station : missing) {
+    page += "<tr class=\"failed\">" + cell(station.name, false) +
+            "<td colspan=\"9\"></td>" + cell(missingText(station), false) + "</tr>\n";
+  }
   for (const std::size_t index : fleet.worstFirst()) {
     const RunSummary& run = fleet.runs()[index];
     page += rowOf(run.start.workstation, Fleet::figuresOf(run), endingText(run),
                   run.failed() ? "failed" : "run");
   }
-  page += rowOf("fleet (" + std::to_string(fleet.runs().size()) + ")", fleet.fleetFigures(),
-                endingsSummary(fleet), "fleet");
+  std::string endings = endingsSummary(fleet);
+  if (!missing.empty()) {
+    endings = std::to_string(missing.size()) + " missing" + (endings.empty() ? "" : ", ") + endings;
+  }
+  if (!fleet.empty()) {
+    const Figures whole = fleet.fleetFigures();
+    page += rowOf("fleet (" + std::to_string(whole.runs) + ")", whole, endings, "fleet");
+  }
   page += "</tbody>\n</table></div>\n<h2>Pace over time</h2>\n<figure>\n";
   return page;
 }

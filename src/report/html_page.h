@@ -12,14 +12,17 @@
 
 #include "report/fleet.h"
 #include "report/incidents.h"
+#include "report/run_selection.h"
 
 namespace tav49 {
 
 // Text for HTML: & < > " ' as entities, control characters and invalid UTF-8 as "?".
 std::string htmlText(std::string_view text);
 
-// The page up to where the plot goes, and after it.
-std::string htmlPageTop(const Fleet& fleet, const std::vector<Incident>& incidents);
+// The page up to where the plot goes, and after it. The workstations missing are rows of
+// their own, first.
+std::string htmlPageTop(const Fleet& fleet, const std::vector<MissingWorkstation>& missing,
+                        const std::vector<Incident>& incidents);
 std::string htmlPageBottom();
 
 // A gnuplot program that writes `top`, the plot (an SVG program of gnuplotScript, or

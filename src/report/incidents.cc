@@ -86,8 +86,10 @@ void findStalls(const RunSummary& run, std::vector<Incident>& out) {
   // A failed run says it on its own line, with the stall that led up to it.
   const Micros last = run.ended ? run.end.time - previousEnd : 0;
   if (run.failed()) {
+    // A lost run has no end line: its last line is where it stopped.
+    const Micros at = run.ended ? run.end.time : run.lastLineTime;
     out.push_back(
-        {IncidentKind::kFailed, run.start.workstation, run.end.time, run.end.time, 0,
+        {IncidentKind::kFailed, run.start.workstation, at, at, 0,
          "failed: " + endingText(run) +
              (last >= threshold ? " (after " + secondsWithTenths(last) + " s without a pass)"
                                 : "")});

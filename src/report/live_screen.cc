@@ -183,6 +183,12 @@ void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& st
   const std::vector<std::size_t> order = liveOrder(fleet, now);
   const double pace = medianPace(fleet, now);
   int row = kLiveFirstRunRow;
+  for (const MissingWorkstation& station : status.missing) {
+    if (row > kLiveLastRunRow) break;
+    putRow(console, row++, kRed,
+           fit(cp437Text(station.name), 12) + right("-", 9) + right("-", 10) + right("-", 10) +
+               right("-", 10) + right("-", 10) + "  " + missingText(station));
+  }
   for (const std::size_t index : order) {
     if (row > kLiveLastRunRow) break;
     const RunSummary& run = runs[index];
@@ -209,12 +215,11 @@ void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& st
            rowText(run.start.workstation, figures, secondsSince(sinceLastLine(run, now)), state));
   }
   while (row <= kLiveLastRunRow) putRow(console, row++, kGrey, "");
-  const std::size_t shown =
-      std::min<std::size_t>(order.size(), kLiveLastRunRow - kLiveFirstRunRow + 1);
+  const std::size_t rows = status.missing.size() + order.size();
+  const std::size_t shown = std::min<std::size_t>(rows, kLiveLastRunRow - kLiveFirstRunRow + 1);
   putRow(console, 24, kGrey,
-         shown < order.size()
-             ? std::to_string(order.size() - shown) + " more not shown; the worst are shown first"
-             : "");
+         shown < rows ? std::to_string(rows - shown) + " more not shown; the worst are shown first"
+                      : "");
   putRow(console, 25, status.notice.empty() ? kGrey : kYellow,
          "q quits" + (status.notice.empty() ? "" : "  " + cp437Text(status.notice)));
 }

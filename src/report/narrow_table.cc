@@ -20,6 +20,15 @@ constexpr std::size_t kEnding = kColumns - 1;
 constexpr std::size_t kShortestCut = 8;
 constexpr std::size_t kLongName = 16;
 
+// A row with no figures: a name and what became of it.
+Row wordsRow(const std::string& name, const std::string& ending) {
+  Row row;
+  row.fill("-");
+  row.front() = printableText(name);
+  row.back() = printableText(ending);
+  return row;
+}
+
 Row rowOf(const std::string& name, const Figures& figures, const std::string& ending) {
   return {printableText(name),    rateText(figures.passesPerSecond),
           tableTime(figures.p50), tableTime(figures.p99),
@@ -35,6 +44,7 @@ std::string tableTime(std::uint64_t micros) {
 }
 
 std::string fleetHeading(const Fleet& fleet) {
+  if (fleet.empty()) return "Tav49 fleet: no run";
   const Figures figures = fleet.fleetFigures();
   const std::size_t count = fleet.runs().size();
   const std::string first = secondsText(figures.first);
@@ -44,18 +54,29 @@ std::string fleetHeading(const Fleet& fleet) {
          (count == 1 ? " workstation, " : " workstations, ") + first + " to " + last + " UTC";
 }
 
-std::string narrowTable(const Fleet& fleet) {
-  if (fleet.empty()) return {};
+std::string narrowTable(const Fleet& fleet, const std::vector<MissingWorkstation>& missing) {
+  if (fleet.empty() && missing.empty()) return {};
   std::vector<Row> rows;
   Row headings;
   std::copy(kHeadings.begin(), kHeadings.end(), headings.begin());
   rows.push_back(headings);
+  for (const MissingWorkstation& station : missing) {
+    rows.push_back(wordsRow(station.name, missingText(station)));
+  }
   for (const std::size_t index : fleet.worstFirst()) {
     const RunSummary& run = fleet.runs()[index];
     rows.push_back(rowOf(run.start.workstation, Fleet::figuresOf(run), endingText(run)));
   }
-  rows.push_back(rowOf("fleet (" + std::to_string(fleet.runs().size()) + ")", fleet.fleetFigures(),
-                       endingsSummary(fleet)));
+  std::string endings = endingsSummary(fleet);
+  if (!missing.empty()) {
+    endings = std::to_string(missing.size()) + " missing" + (endings.empty() ? "" : ", ") + endings;
+  }
+  if (fleet.empty()) {
+    rows.push_back(wordsRow("fleet (0)", endings));
+  } else {
+    const Figures whole = fleet.fleetFigures();
+    rows.push_back(rowOf("fleet (" + std::to_string(whole.runs) + ")", whole, endings));
+  }
 
   std::array<std::size_t, kColumns> widths{};
   for (const Row& row : rows) {

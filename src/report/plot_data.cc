@@ -211,7 +211,8 @@ void PlotData::finish() {
   fleetBins_.shrink_to_fit();
 }
 
-std::string gnuplotScript(const PlotData& data, PlotFormat format) {
+std::string gnuplotScript(const PlotData& data, PlotFormat format,
+                          const std::vector<std::string>& missing) {
   const auto& series = data.series();
   std::vector<std::size_t> order(series.size());
   std::iota(order.begin(), order.end(), 0);
@@ -303,7 +304,11 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
     script += "set title '" + title + "' noenhanced\n";
     script += log ? "set logscale y\nset format y '%g'\n" : "unset logscale y\nset yrange [0:*]\n";
     std::vector<std::string> items;
-    // The fleet first, so that it lies beneath the workstations, and dashed.
+    // The workstations missing first, in the key alone (a line of no points).
+    for (const std::string& entry : fleet ? missing : std::vector<std::string>{}) {
+      items.push_back("NaN lw 2 dt 2 lc rgb '#cc0000' title '" + titleText(entry) + "'");
+    }
+    // The fleet before the workstations, so that it lies beneath them, and dashed.
     if (fleet) items.push_back("$fleet using 1:2 lw 2 dt 2 lc rgb '#000000' title 'fleet p99'");
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];

@@ -83,6 +83,9 @@ inline constexpr int kPlotHeight = 1200;
 // standard output. Workstation names appear only as titles, stripped of quotes,
 // backslashes and control characters and shown without enhanced-text markup. Runs with
 // nothing in the plot's span are left out; the time axis is labelled in whole seconds.
-std::string gnuplotScript(const PlotData& data, PlotFormat format);
+// `missing`: key entries without a line, first ("ws9: no record"), for workstations
+// expected and absent.
+std::string gnuplotScript(const PlotData& data, PlotFormat format,
+                          const std::vector<std::string>& missing = {});
 
 }  // namespace tav49

@@ -26,8 +26,9 @@ inline constexpr std::int64_t kMaxClockStepUs = 100LL * 366 * 86400 * 1'000'000;
 
 enum class LineType { kStart, kInterval, kEnd };
 
-// How a run ended, as its end line says; kRunning when it has no end line (yet).
-enum class Ending { kQuit, kPasses, kDuration, kTrap, kSignal, kTerminal, kRunning };
+// How a run ended, as its end line says; kRunning when it has no end line (yet), kLost
+// when it has none and the fleet's records went on without it (the report decides).
+enum class Ending { kQuit, kPasses, kDuration, kTrap, kSignal, kTerminal, kRunning, kLost };
 
 // What tells one run from another: many runs may append to one file at the same time,
 // and one workstation name may be run again, on the same machine or another.
