@@ -90,6 +90,12 @@ std::string endingsSummary(const Fleet& fleet) {
   return text;
 }
 
+std::string endingsSummary(const Fleet& fleet, const std::vector<MissingWorkstation>& missing) {
+  const std::string endings = endingsSummary(fleet);
+  if (missing.empty()) return endings;
+  return std::to_string(missing.size()) + " missing" + (endings.empty() ? "" : ", ") + endings;
+}
+
 std::string fleetTable(const Fleet& fleet, const std::vector<MissingWorkstation>& missing) {
   if (fleet.empty() && missing.empty()) return {};
   std::vector<Row> rows;
@@ -104,10 +110,7 @@ std::string fleetTable(const Fleet& fleet, const std::vector<MissingWorkstation>
     rows.push_back(rowOf(fittedText(run.start.workstation, kNameColumns), Fleet::figuresOf(run),
                          endingText(run)));
   }
-  std::string endings = endingsSummary(fleet);
-  if (!missing.empty()) {
-    endings = std::to_string(missing.size()) + " missing" + (endings.empty() ? "" : ", ") + endings;
-  }
+  const std::string endings = endingsSummary(fleet, missing);
   if (fleet.empty()) {
     rows.push_back(wordsRow("fleet (0)", endings));
   } else {

@@ -13,6 +13,8 @@ namespace tav49 {
 std::string endingText(const RunSummary& run);
 // The fleet's endings counted: "2 time, 1 trap".
 std::string endingsSummary(const Fleet& fleet);
+// The same after the workstations missing: "1 missing, 2 time, 1 trap".
+std::string endingsSummary(const Fleet& fleet, const std::vector<MissingWorkstation>& missing);
 // Plain text, columns aligned, one line per row; empty for a fleet without runs. The
 // workstations missing come first, a row each with their ending alone.
 std::string fleetTable(const Fleet& fleet, const std::vector<MissingWorkstation>& missing = {});

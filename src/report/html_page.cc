@@ -114,18 +114,15 @@ std::string htmlPageTop(const Fleet& fleet, const std::vector<MissingWorkstation
       "<th>passes/s</th><th>p50 ms</th><th>p90 ms</th><th>p99 ms</th><th>max ms</th>"
       "<th>gap s</th><th>ending</th></tr></thead>\n<tbody>\n";
   for (const MissingWorkstation& station : missing) {
-    page += "<tr class=\"failed\">" + cell(station.name, false) +
-            "<td colspan=\"9\"></td>" + cell(missingText(station), false) + "</tr>\n";
+    page += "<tr class=\"failed\">" + cell(station.name, false) + "<td colspan=\"9\"></td>" +
+            cell(missingText(station), false) + "</tr>\n";
   }
   for (const std::size_t index : fleet.worstFirst()) {
     const RunSummary& run = fleet.runs()[index];
     page += rowOf(run.start.workstation, Fleet::figuresOf(run), endingText(run),
                   run.failed() ? "failed" : "run");
   }
-  std::string endings = endingsSummary(fleet);
-  if (!missing.empty()) {
-    endings = std::to_string(missing.size()) + " missing" + (endings.empty() ? "" : ", ") + endings;
-  }
+  const std::string endings = endingsSummary(fleet, missing);
   if (!fleet.empty()) {
     const Figures whole = fleet.fleetFigures();
     page += rowOf("fleet (" + std::to_string(whole.runs) + ")", whole, endings, "fleet");

@@ -67,10 +67,7 @@ std::string narrowTable(const Fleet& fleet, const std::vector<MissingWorkstation
     const RunSummary& run = fleet.runs()[index];
     rows.push_back(rowOf(run.start.workstation, Fleet::figuresOf(run), endingText(run)));
   }
-  std::string endings = endingsSummary(fleet);
-  if (!missing.empty()) {
-    endings = std::to_string(missing.size()) + " missing" + (endings.empty() ? "" : ", ") + endings;
-  }
+  const std::string endings = endingsSummary(fleet, missing);
   if (fleet.empty()) {
     rows.push_back(wordsRow("fleet (0)", endings));
   } else {
