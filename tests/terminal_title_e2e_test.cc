@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <regex>
-
 #include "terminal_session.h"
 
 namespace tav49 {
 namespace {
 
-const std::regex kPaceTitle("WS1 [0-9]+/s");
+// "WS1 312/s": the name, a blank, a count, "/s".
+bool paceTitle(const std::string& title) {
+  if (title.size() < 7 || title.rfind("WS1 ", 0) != 0 || !title.ends_with("/s")) return false;
+  const std::string count = title.substr(4, title.size() - 6);
+  return count.find_first_not_of("0123456789") == std::string::npos;
+}
 
 TEST(TerminalTitleE2e, ShowsTheNameAndPaceAndGivesTheTitleBackAtTheEnd) {
   const struct {
@@ -31,8 +34,7 @@ TEST(TerminalTitleE2e, ShowsTheNameAndPaceAndGivesTheTitleBackAtTheEnd) {
     TemporaryDirectory dir;
     TerminalSession session({.args = ending.args, .directory = dir.path()});
     session.feedScreen("\x1b]2;the shell's own\x1b\\");
-    ASSERT_TRUE(
-        session.waitUntil([&] { return std::regex_match(session.title(), kPaceTitle); }, 20))
+    ASSERT_TRUE(session.waitUntil([&] { return paceTitle(session.title()); }, 20))
         << "title: " << session.title() << "\n"
         << session.screenText();
     // The panel is spec.md's: the title is nowhere on it.

@@ -158,7 +158,7 @@ TEST_F(WindowsE2e, ARecordOfAPassesRunIsReadBackByTheReport) {
   EXPECT_EQ(field(lines.back(), "passes_completed"), "4");
   EXPECT_EQ(field(lines.back(), "cause"), "null");
 
-  TerminalSession table(report({"run.log"}));
+  TerminalSession table(report({"--wide", "run.log"}));
   expectStatus(table, 0);
   EXPECT_NE(table.screenText().find("fleet (1)"), std::string::npos) << table.screenText();
   EXPECT_EQ(table.text(3, 1, 13), "WS           ") << table.screenText();
