@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/live_view.h"
+#include "app/version.h"
 #include "base/failure.h"
 #include "host/gnuplot.h"
 #include "host/platform.h"
@@ -28,7 +29,7 @@ constexpr const char kUsage[] =
     "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
     "  --live       a full-screen view that follows the records as they grow; q quits\n"
     "Exit status: 0 when a record was read, 1 when none could be, 2 for a usage error.\n";
-constexpr const char kVersion[] = TAV49_VERSION;
+const std::string kVersion(tav49::kVersionNumber);
 
 enum class Mode { kTable, kCsv, kPlot, kLive };
 
@@ -103,7 +104,7 @@ int noRecord() {
 // The records are read a few files at a time, each into a fleet of its own; their runs
 // are then put together in file order.
 tav49::Fleet readFleet(const Arguments& arguments) {
-  tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
+  tav49::RecordFiles files(arguments.paths, kVersion, warn);
   std::vector<tav49::Fleet> fleets(files.look());
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, threads,
@@ -123,7 +124,7 @@ int table(const Arguments& arguments) {
 int csv(const Arguments& arguments) {
   tav49::IntervalCsv rows;
   bool headed = false;
-  tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
+  tav49::RecordFiles files(arguments.paths, kVersion, warn);
   files.look();
   files.readAll([&](std::size_t) -> tav49::RecordSink& { return rows; }, 1,
                 [&](std::size_t) {
@@ -149,7 +150,7 @@ int plot(const Arguments& arguments) {
   }
   tav49::PlotData data(figures.first, figures.last);
   {
-    tav49::RecordFiles files(arguments.paths, TAV49_VERSION, [](const std::string&) {});
+    tav49::RecordFiles files(arguments.paths, kVersion, [](const std::string&) {});
     files.look();
     files.readAll([&](std::size_t) -> tav49::RecordSink& { return data; }, 1, [](std::size_t) {});
   }
@@ -187,7 +188,7 @@ int run(int argc, const char* const* argv) {
       case Mode::kPlot:
         return plot(arguments);
       case Mode::kLive:
-        return tav49::runLiveView(arguments.paths, TAV49_VERSION);
+        return tav49::runLiveView(arguments.paths, kVersion);
     }
   } catch (const tav49::Failure& failure) {
     std::string line = failure.line();
