@@ -15,7 +15,7 @@ file(GLOB windows_e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wind
      ${CMAKE_CURRENT_SOURCE_DIR}/windows_e2e_test.cc)
 add_executable(tav49_windows_e2e_tests ${windows_e2e_sources} terminal_session.cc)
 target_link_libraries(tav49_windows_e2e_tests PRIVATE tav49_screen PkgConfig::VTERM util
-                      GTest::gtest GTest::gmock GTest::gtest_main)
+                      GTest::gtest GTest::gmock GTest::gtest_main tav49_test_warnings)
 # The stand-in gnuplot.exe is the windows build's (tests/windows_tests.cmake); wine finds
 # it through WINEPATH, on its Z: drive, which is the root of the file system.
 target_compile_definitions(tav49_windows_e2e_tests PRIVATE
@@ -24,7 +24,6 @@ target_compile_definitions(tav49_windows_e2e_tests PRIVATE
                            TAV49_FAKE_GNUPLOT_DIR="Z:${TAV49_WINDOWS_BUILD_DIR}/fake-gnuplot"
                            TAV49_VERSION="${PROJECT_VERSION}"
                            TAV49_WINE="${TAV49_WINE}" TAV49_WINE_PREFIX="${wine_prefix}")
-target_compile_options(tav49_windows_e2e_tests PRIVATE -Wno-missing-field-initializers)
 gtest_discover_tests(tav49_windows_e2e_tests DISCOVERY_TIMEOUT 30 TEST_PREFIX wine/
                      PROPERTIES TIMEOUT 300 LABELS wine FIXTURES_REQUIRED wine_prefix)
 

@@ -1,8 +1,10 @@
 # The Windows build's unit tests, run under wine: the tests that hold on every system (the
 # screen, the app against the fake host, the host parts both systems share) and the
-# Windows host's own. GoogleTest is built from Debian's sources with the cross compiler.
+# Windows host's own. GoogleTest is built from Debian's sources with the cross compiler, as
+# its own flags have it (warnings there are not this project's to hold as errors).
 include(GoogleTest)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set_target_properties(gtest gmock gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 
 # Every unit test but the end-to-end ones and those of the POSIX host's own parts.
 file(GLOB shared_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
@@ -19,11 +21,12 @@ if(TAV49_WINE)
 endif()
 
 add_executable(tav49_tests ${shared_unit_tests} ${windows_unit_tests} strict_vt.cc)
-target_link_libraries(tav49_tests PRIVATE tav49_app tav49_report gtest gmock gtest_main)
-target_compile_options(tav49_tests PRIVATE -Wno-missing-field-initializers)
+target_link_libraries(tav49_tests PRIVATE tav49_app tav49_report gtest gmock gtest_main
+                      tav49_test_warnings)
 
 # The stand-in for gnuplot.exe that the wine tests of tav49-report.exe --plot put on PATH.
 add_executable(fake_gnuplot fake_gnuplot.c)
+target_link_libraries(fake_gnuplot PRIVATE tav49_warnings)
 set_target_properties(fake_gnuplot PROPERTIES OUTPUT_NAME gnuplot
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-gnuplot)
 
