@@ -1,9 +1,17 @@
 # The Windows build's unit tests, run under wine: the tests that hold on every system (the
 # screen, the app against the fake host, the host parts both systems share) and the
-# Windows host's own. GoogleTest is built from Debian's sources with the cross compiler, as
-# its own flags have it (warnings there are not this project's to hold as errors).
+# Windows host's own. GoogleTest is built from Debian's sources (TAV49_GOOGLETEST_SOURCE)
+# with the cross compiler, as its own flags have it (its warnings are not this project's).
 include(GoogleTest)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set(TAV49_GOOGLETEST_SOURCE /usr/src/googletest
+    CACHE PATH "GoogleTest's source folder, built with the cross compiler for the Windows tests")
+if(NOT EXISTS ${TAV49_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "No GoogleTest sources in TAV49_GOOGLETEST_SOURCE "
+                      "(${TAV49_GOOGLETEST_SOURCE}): install the Debian package googletest "
+                      "(bash scripts/install-deps.sh test) or name the folder with "
+                      "-DTAV49_GOOGLETEST_SOURCE=PATH")
+endif()
+add_subdirectory(${TAV49_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 set_target_properties(gtest gmock gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 
 # Every unit test but the end-to-end ones and those of the POSIX host's own parts.
