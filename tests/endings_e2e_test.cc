@@ -243,7 +243,7 @@ TEST_P(EndingTableTest, StatusTerminalCauseAndFiles) {
   ASSERT_FALSE(status.timedOut) << "still running\n" << session.screenText();
   ASSERT_TRUE(status.exited) << "killed by signal " << status.code;
   EXPECT_EQ(status.code, ending.status) << session.errors();
-  session.pump(0.1);  // the last bytes may still be on their way through the terminal
+  ASSERT_TRUE(session.drainOutput()) << "the last bytes never came through the terminal";
 
   if (ending.terminalGone) {
     // Nothing left to give back.
@@ -310,7 +310,7 @@ TEST(EndingsE2e, OutOfMemoryEndsAsAnUnarmedFailure) {
   ASSERT_TRUE(status.exited) << "killed by signal " << status.code;
   EXPECT_EQ(status.code, 1);
   EXPECT_EQ(session.errors(), "Tav49: error 12: Cannot allocate memory\n");
-  session.pump(0.1);
+  ASSERT_TRUE(session.drainOutput()) << "the last bytes never came through the terminal";
   EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow())) << "modes not given back";
   EXPECT_TRUE(session.cursorVisible()) << "cursor left hidden";
   expectTestFilesPrefixes(dir.path() + "/WS");

@@ -320,6 +320,30 @@ void TerminalSession::pump(double seconds) {
   while (now() < deadline) readOutput(10);
 }
 
+bool TerminalSession::drainOutput(double seconds) {
+  if (master_ < 0 || slave_ < 0) return true;  // hung up: nothing is on its way
+  constexpr std::string_view kMark = "[tav49 test: all read]";
+  if (write(slave_, kMark.data(), kMark.size()) != static_cast<ssize_t>(kMark.size())) {
+    return false;
+  }
+  std::string bytes;
+  std::size_t mark = std::string::npos;
+  const double deadline = now() + seconds;
+  while ((mark = bytes.find(kMark)) == std::string::npos && now() < deadline) {
+    readErrors();
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, 10) <= 0) continue;
+    char buffer[65536];
+    const ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  if (mark != std::string::npos) bytes.erase(mark, kMark.size());
+  output_ += bytes;
+  screen_.feed(bytes);
+  return mark != std::string::npos;
+}
+
 bool TerminalSession::running() {
   if (reaped_) return false;
   if (waitpid(pid_, &waitStatus_, WNOHANG) == pid_) reaped_ = true;
