@@ -165,7 +165,7 @@ TEST(Options, TheWaitComesBeforeTheDirectoryAndTheRecordAroundTheFileWork) {
               "open 1 ", "open 15", "close 15", "poll", "delete", "end"}),
       (std::vector<std::string>{"wait 7",
                                 "show",  // the blank screen, before the directory
-                                "mkdir WS",      "chdir WS",     "utc",  "line start", "arm \"WS\"",
+                                "mkdir WS",      "chdir WS",     "utc",  "arm \"WS\"", "line start",
                                 "date",
                                 "show",       // the pass's one terminal write, untimed
                                 "monotonic",  // just before the first open

@@ -49,7 +49,7 @@ TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
             "{\"type\":\"start\",\"workstation\":\"WS\xC3\x9F\",\"host\":\"node-7\",\"pid\":4321,"
             "\"version\":\"4.9\",\"directory\":\"/share/WS\","
             "\"time\":\"2027-01-01T00:00:00.250000Z\",\"histogram\":\"log-linear-8bit-us\"}\n");
-  EXPECT_EQ(host.events, (std::vector<std::string>{"line start", "arm \"WS\xC3\x9F\""}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{"arm \"WS\xC3\x9F\"", "line start"}));
 
   EXPECT_FALSE(pass(run, host, kSecond, 300, 500, 200));
   EXPECT_FALSE(pass(run, host, kSecond, 100, 900, 100));
@@ -73,7 +73,7 @@ TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
             "{\"type\":\"end\",\"workstation\":\"WS\xC3\x9F\","
             "\"time\":\"2027-01-01T00:00:02.500000Z\",\"ending\":\"quit\",\"status\":0,"
             "\"passes_completed\":3,\"cause\":null}\n");
-  EXPECT_EQ(host.events, (std::vector<std::string>{"line start", "arm \"WS\xC3\x9F\"", "passes 1",
+  EXPECT_EQ(host.events, (std::vector<std::string>{"arm \"WS\xC3\x9F\"", "line start", "passes 1",
                                                    "passes 2", "passes 3", "line interval",
                                                    "line interval", "end", "line end"}));
 }

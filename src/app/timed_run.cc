@@ -35,13 +35,14 @@ void TimedRun::begin(const std::string& workstationName) {
   if (options_.logPath) {
     const std::string node = host_.nodeName();
     const std::string directory = host_.currentDirectory();
-    append(startLine({.workstation = workstation,
-                      .host = node,
-                      .pid = host_.processId(),
-                      .version = kVersionNumber,
-                      .directory = directory,
-                      .time = host_.utcNow()}));
-    host_.armEmergencyEnd(workstationJson_);
+    const std::string start = startLine({.workstation = workstation,
+                                         .host = node,
+                                         .pid = host_.processId(),
+                                         .version = kVersionNumber,
+                                         .directory = directory,
+                                         .time = host_.utcNow()});
+    host_.armEmergencyEnd(workstationJson_);  // armed as the start line goes in
+    append(start);
   }
   if (options_.durationSeconds) runStartNs_ = host_.monotonicNanoseconds();
 }

@@ -2,68 +2,21 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "base/failure.h"
+#include "host/posix_ending.h"
 
 namespace tav49 {
 namespace {
 
-// The state the emergency end line is made from.
-constexpr int kUnarmed = 0;
-constexpr int kArmed = 1;
-constexpr int kEndWritten = 2;  // or being written: no second end line
-std::atomic<int> emergencyState{kUnarmed};
-std::atomic<std::uint64_t> emergencyPasses{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-int emergencyFd = -1;
-char emergencyWorkstation[FixedLine::kCapacity / 4];
-std::size_t emergencyWorkstationLength = 0;
-
 UtcTime utcTimeOf(const timespec& now) {
   return {now.tv_sec, static_cast<std::int32_t>(now.tv_nsec / 1000)};
 }
-
-void writeEmergencyEnd(std::string_view ending, int status, std::string_view causeJson) {
-  int expected = kArmed;
-  if (!emergencyState.compare_exchange_strong(expected, kEndWritten)) return;
-  const int savedErrno = errno;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  FixedLine line;
-  appendEndLine(line, std::string_view(emergencyWorkstation, emergencyWorkstationLength),
-                utcTimeOf(now), ending, status, emergencyPasses.load(std::memory_order_relaxed),
-                causeJson);
-  if (!line.overflowed()) {
-    ssize_t ignored = write(emergencyFd, line.view().data(), line.view().size());
-    (void)ignored;  // the program ends now: there is no one left to tell
-  }
-  errno = savedErrno;
-}
-
-// The ending signals held back while the end line is written, so that one of them cannot
-// end the program between taking the end and writing it.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
 
 [[noreturn]] void fail(const std::string& operation) {
   const int number = errno;
@@ -82,8 +35,9 @@ PosixRecordHost::PosixRecordHost(const std::optional<std::string>& logPath) {
 }
 
 PosixRecordHost::~PosixRecordHost() {
-  emergencyState = kUnarmed;
-  if (fd_ >= 0) close(fd_);
+  // Still armed, the run is on its way out through an exception (memory out), whose ending
+  // writes the end line on this descriptor: it stays open for that.
+  if (fd_ >= 0 && !ending::recordArmed()) close(fd_);
 }
 
 std::int64_t PosixRecordHost::monotonicNanoseconds() {
@@ -147,6 +101,15 @@ std::string PosixRecordHost::currentDirectory() {
 }
 
 void PosixRecordHost::appendLine(std::string_view line) {
+  if (!armWithNextLine_) return writeLine(line);
+  // No ending signal can fall between the line going in and the end line being armed.
+  const ending::SignalsHeld held;
+  writeLine(line);
+  armWithNextLine_ = false;
+  ending::armRecord();
+}
+
+void PosixRecordHost::writeLine(std::string_view line) {
   ssize_t written;
   do {
     written = write(fd_, line.data(), line.size());
@@ -156,70 +119,27 @@ void PosixRecordHost::appendLine(std::string_view line) {
     // Part of the line went in: the disk is full. The part is cut off again while it is
     // still the end of the file (another writer may have appended since), so the record
     // never holds a torn line.
-    struct stat info {};
-    const off_t end = lseek(fd_, 0, SEEK_CUR);
-    if (end >= written && fstat(fd_, &info) == 0 && info.st_size == end) {
-      ssize_t ignored = ftruncate(fd_, end - written);
-      (void)ignored;  // the failure below is what the run reports
-    }
+    ending::cutBackTornLine(fd_, static_cast<std::size_t>(written));
     errno = ENOSPC;
   }
   fail("write " + path_);
 }
 
 void PosixRecordHost::armEmergencyEnd(std::string_view workstationJson) {
-  if (workstationJson.size() > sizeof emergencyWorkstation) return;  // no name is that long
-  memcpy(emergencyWorkstation, workstationJson.data(), workstationJson.size());
-  emergencyWorkstationLength = workstationJson.size();
-  emergencyFd = fd_;
-  emergencyState = kArmed;
+  ending::prepareRecord(fd_, workstationJson);
+  armWithNextLine_ = true;
 }
 
 void PosixRecordHost::notePassesCompleted(std::uint64_t passes) {
-  emergencyPasses.store(passes, std::memory_order_relaxed);
+  ending::notePassesCompleted(passes);
 }
 
+// The ending signals are held from the claim to the end of the write, so that the end
+// line is whole and the only one.
 void PosixRecordHost::appendEndLine(std::string_view line) {
-  const EndingSignalsHeld held;
-  if (emergencyState.exchange(kEndWritten) == kEndWritten) return;
+  const ending::SignalsHeld held;
+  if (!ending::claimEndLine()) return;
   appendLine(line);
 }
-
-namespace record_emergency {
-
-void endBySignal(int sig) {
-  // The signals that end the program by default, by name; any other by its number.
-  static constexpr struct {
-    int number;
-    const char* json;
-  } kNames[] = {
-      {SIGHUP, "\"SIGHUP\""},   {SIGINT, "\"SIGINT\""},       {SIGQUIT, "\"SIGQUIT\""},
-      {SIGTERM, "\"SIGTERM\""}, {SIGALRM, "\"SIGALRM\""},     {SIGUSR1, "\"SIGUSR1\""},
-      {SIGUSR2, "\"SIGUSR2\""}, {SIGPIPE, "\"SIGPIPE\""},     {SIGXCPU, "\"SIGXCPU\""},
-      {SIGXFSZ, "\"SIGXFSZ\""}, {SIGVTALRM, "\"SIGVTALRM\""}, {SIGPROF, "\"SIGPROF\""},
-      {SIGIO, "\"SIGIO\""},     {SIGPWR, "\"SIGPWR\""},       {SIGSTKFLT, "\"SIGSTKFLT\""},
-      {SIGSYS, "\"SIGSYS\""},
-  };
-  for (const auto& name : kNames) {
-    if (name.number == sig) {
-      writeEmergencyEnd("signal", 128 + sig, name.json);
-      return;
-    }
-  }
-  char text[24] = "\"signal ";
-  char digits[20];
-  char* const end = digits + sizeof digits;
-  const char* first = putDecimal(end, static_cast<std::uint64_t>(sig));
-  std::size_t length = 8;
-  while (first < end) text[length++] = *first++;
-  text[length++] = '"';
-  writeEmergencyEnd("signal", 128 + sig, std::string_view(text, length));
-}
-
-void endByTerminalGone() {
-  writeEmergencyEnd("terminal", 128 + SIGHUP, "\"terminal gone\"");
-}
-
-}  // namespace record_emergency
 
 }  // namespace tav49

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "base/failure.h"
+#include "host/posix_ending.h"
 #include "host/posix_signals.h"
 
 extern char** environ;
@@ -34,7 +35,7 @@ void runInteractive(const std::string& program) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  signals::ignoreInterrupts(true);
+  ending::ignoreInterrupts(true);
   pid_t child;
   const int error = posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
@@ -43,7 +44,7 @@ void runInteractive(const std::string& program) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  signals::ignoreInterrupts(false);
+  ending::ignoreInterrupts(false);
   if (error != 0) throw Failure(error, strerror(error), "run shell " + program);
 }
 

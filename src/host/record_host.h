@@ -28,8 +28,9 @@ class RecordHost {
 
   // The record file: each line with one write(2), whole or not at all; a failure throws.
   virtual void appendLine(std::string_view line) = 0;
-  // From now on a signal or the terminal going away writes the end line itself, for the
-  // workstation (as a JSON string) and the passes noted last.
+  // From the next line on (the start line), in one step with it, a signal or the terminal
+  // going away writes the end line itself, for the workstation (as a JSON string) and the
+  // passes noted last.
   virtual void armEmergencyEnd(std::string_view workstationJson) = 0;
   virtual void notePassesCompleted(std::uint64_t passes) = 0;
   // The end line, unless an emergency one was written; nothing goes to the record after it.
