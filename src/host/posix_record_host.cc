@@ -28,10 +28,20 @@ UtcTime utcTimeOf(const timespec& now) {
 PosixRecordHost::PosixRecordHost(const std::optional<std::string>& logPath) {
   if (!logPath) return;
   path_ = *logPath;
+  // Without waiting: a FIFO with no reader would hold the start for ever.
   do {
-    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0 && errno == ENXIO) throw Failure(ENXIO, "no reader on the FIFO", "open " + path_);
   if (fd_ < 0) fail("open " + path_);
+  // A reader that falls behind is waited for, as a file on a slow server is.
+  if (fcntl(fd_, F_SETFL, O_APPEND) != 0) {
+    const int number = errno;
+    close(fd_);
+    fd_ = -1;
+    errno = number;
+    fail("open " + path_);
+  }
 }
 
 PosixRecordHost::~PosixRecordHost() {
