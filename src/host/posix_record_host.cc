@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/failure.h"
+#include "host/local_moment.h"
 #include "host/posix_ending.h"
 
 namespace tav49 {
@@ -65,20 +66,13 @@ UtcTime PosixRecordHost::utcNow() {
 void PosixRecordHost::waitUntil(const StartAt& start) {
   time_t target = static_cast<time_t>(start.epochSeconds);
   if (!start.epoch) {
-    // The next time the local clock shows it: today, or else tomorrow.
-    const time_t now = time(nullptr);
-    tm fields{};
-    localtime_r(&now, &fields);
-    fields.tm_hour = start.hour;
-    fields.tm_min = start.minute;
-    fields.tm_sec = start.second;
-    fields.tm_isdst = -1;
-    tm today = fields;
-    target = mktime(&today);
-    if (target < now) {
-      ++fields.tm_mday;
-      target = mktime(&fields);
-    }
+    target = static_cast<time_t>(nextLocalMoment(
+        time(nullptr), start.hour, start.minute, start.second, [](std::int64_t utc) {
+          const auto moment = static_cast<time_t>(utc);
+          tm fields{};
+          localtime_r(&moment, &fields);
+          return static_cast<std::int64_t>(fields.tm_gmtoff);
+        }));
   }
   const timespec until{target, 0};
   int result;
