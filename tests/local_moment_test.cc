@@ -3,8 +3,8 @@
 #include "host/local_moment.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,14 +12,9 @@ namespace tav49 {
 namespace {
 
 std::int64_t utc(int year, int month, int day, int hour, int minute, int second = 0) {
-  tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  return timegm(&fields);
+  using namespace std::chrono;
+  const sys_days date{std::chrono::year{year} / month / day};
+  return date.time_since_epoch().count() * 86'400 + hour * 3600 + minute * 60 + second;
 }
 
 std::int64_t berlin(std::int64_t moment) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "host/windows_ending.h"
 #include "windows_temporary_directory.h"
 
 namespace tav49 {
@@ -65,12 +66,15 @@ TEST_F(WindowsRecordHostIn, EachConsoleEventWritesItsEndLineAndNothingFollows) {
     fs::remove("run.log");
     WindowsRecordHost host(std::string("run.log"));
     host.armEmergencyEnd("\"WS\"");
+    host.appendLine("the start\n");
     host.notePassesCompleted(7);
-    record_emergency::endByEvent(c.event);
-    record_emergency::endByEvent(c.event);  // a second event finds the end written
+    ending::writeEndLine(ending::byEvent(c.event));
+    ending::writeEndLine(ending::byEvent(c.event));  // a second event finds the end written
     host.appendLine("an interval\n");
     host.appendEndLine("the program's end line\n");
-    const std::string line = contents("run.log");
+    const std::string record = contents("run.log");
+    ASSERT_EQ(record.rfind("the start\n", 0), 0u) << record;
+    const std::string line = record.substr(10);
     EXPECT_EQ(line.rfind("{\"type\":\"end\",\"workstation\":\"WS\",\"time\":\"", 0), 0u) << line;
     EXPECT_NE(line.find(std::string("\"ending\":\"") + c.ending +
                         "\",\"status\":" + std::to_string(c.status) +
@@ -84,10 +88,27 @@ TEST_F(WindowsRecordHostIn, EachConsoleEventWritesItsEndLineAndNothingFollows) {
 TEST_F(WindowsRecordHostIn, AfterTheProgramsEndLineAnEventWritesNoOther) {
   WindowsRecordHost host(std::string("run.log"));
   host.armEmergencyEnd("\"WS\"");
+  host.appendLine("the start\n");
   host.appendEndLine("the end\n");
-  record_emergency::endByEvent(CTRL_C_EVENT);
-  record_emergency::endByConsoleGone();
-  EXPECT_EQ(contents("run.log"), "the end\n");
+  ending::writeEndLine(ending::byEvent(CTRL_C_EVENT));
+  ending::writeEndLine(ending::consoleGone());
+  EXPECT_EQ(contents("run.log"), "the start\nthe end\n");
+}
+
+// The end line of an ending at once is armed in one step with the start line: an event
+// before it writes none (a record would hold an end without a start), and a record whose
+// host is gone gets nothing either.
+TEST_F(WindowsRecordHostIn, AnEventWritesAnEndLineOnlyAfterTheStartLineAndWhileTheHostLives) {
+  {
+    WindowsRecordHost host(std::string("run.log"));
+    host.armEmergencyEnd("\"WS\"");
+    ending::writeEndLine(ending::byEvent(CTRL_C_EVENT));
+    EXPECT_EQ(contents("run.log"), "");
+    host.appendLine("the start\n");
+    host.appendEndLine("the end\n");
+  }
+  ending::writeEndLine(ending::byEvent(CTRL_C_EVENT));
+  EXPECT_EQ(contents("run.log"), "the start\nthe end\n");
 }
 
 TEST_F(WindowsRecordHostIn, TheClocksAgreeWithTheSystemsAndTheDirectoryIsAbsolute) {
