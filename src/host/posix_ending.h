@@ -10,26 +10,14 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tav49::ending {
+#include "host/ending.h"
 
-// What ends the program at once, and what the record's end line says of it.
-struct Cause {
-  int status;                    // the exit status
-  std::string_view ending;       // the end line's "ending"
-  std::string_view causeJson;    // the end line's "cause", a JSON value
-  std::string_view errorLine{};  // the line on standard error; empty: none
-  int fault = 0;                 // a fault signal: the program dies of it after the restore
-};
+namespace tav49::ending {
 
 // An ending signal or a fault, by its number.
 Cause bySignal(int sig);
 // The terminal went away (a read or write found it hung up): as SIGHUP.
 Cause terminalGone();
-
-// Gives the terminal back (cursor, modes), writes the end line when the record is armed
-// and no end line is written yet, the error line, and exits. The first ending decides the
-// status and the end line; nothing interrupts it.
-[[noreturn]] void endNow(const Cause& cause);
 
 // Installs the handlers of the ending and fault signals; the cursor bytes go to outFd.
 // Adds the signals whose disposition changed to changed.

@@ -11,15 +11,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tav49::ending {
+#include "host/ending.h"
 
-// What ends the program at once, and what the record's end line says of it.
-struct Cause {
-  int status;                    // the exit status
-  std::string_view ending;       // the end line's "ending"
-  std::string_view causeJson;    // the end line's "cause", a JSON value
-  std::string_view errorLine{};  // the line on standard error; empty: none
-};
+namespace tav49::ending {
 
 // The exit status for a console control event: 130 for Ctrl-C and Ctrl-Break, 129 for
 // the console closing or the session ending; 0 for an event that does not end the run.
@@ -28,11 +22,6 @@ int statusOfEvent(DWORD event);
 Cause byEvent(DWORD event);
 // The console's reader went away: as the console closing.
 Cause consoleGone();
-
-// Gives the console back, writes the end line when the record is armed and no end line
-// is written yet, the error line, and exits. The first ending decides the status and the
-// end line; a second one on another thread waits for it to end the process.
-[[noreturn]] void endNow(const Cause& cause);
 
 // Installs the control handler.
 void install();
