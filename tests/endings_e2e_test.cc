@@ -390,8 +390,9 @@ TEST_P(StalledOutputTest, SignalEndsTheRunAtOnce) {
   }
   if (ending.stall == Stall::kTerminalSuspended) session.suspendOutput();
   // The passes go on writing until the terminal or the pipe takes no more; nothing is
-  // read from here on.
-  for (int i = 0; i < 2000 && !session.blockedInWrite(); ++i) usleep(10'000);
+  // read from here on. That takes a few hundred passes, whose file work on a busy disk
+  // can take far longer than usual: the bound is generous.
+  for (int i = 0; i < 12000 && !session.blockedInWrite(); ++i) usleep(10'000);
   ASSERT_TRUE(session.blockedInWrite()) << "the run never blocked on its output";
 
   session.signal(ending.sig);
