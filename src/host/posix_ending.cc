@@ -154,6 +154,9 @@ void writeEndLine(const Cause& cause) {
 
 // ---- the handlers
 
+// A fault's ending runs on a stack of its own: a stack that overflowed has no room left.
+alignas(16) char faultStack[64 * 1024];
+
 void onEndingSignal(int sig) {
   endNow(bySignal(sig));
 }
@@ -165,7 +168,7 @@ struct sigaction actionFor(const EndingSignal& sig) {
   action.sa_handler = onEndingSignal;
   action.sa_mask = endingSet;
   // A fault inside the ending itself is not caught again.
-  action.sa_flags = SA_RESTART | (sig.fault ? SA_RESETHAND : 0);
+  action.sa_flags = SA_RESTART | (sig.fault ? SA_RESETHAND | SA_ONSTACK : 0);
   return action;
 }
 
@@ -227,6 +230,12 @@ void endNow(const Cause& cause) {
 
 void install(int outFd, sigset_t& changed) {
   chooseRestoreTarget(outFd);
+  // One a runtime set up before (a sanitizer's) is kept.
+  stack_t own{};
+  own.ss_sp = faultStack;
+  own.ss_size = sizeof faultStack;
+  stack_t old{};
+  if (sigaltstack(&own, &old) == 0 && !(old.ss_flags & SS_DISABLE)) sigaltstack(&old, nullptr);
   for (const EndingSignal& sig : kSignals) {
     const struct sigaction action = actionFor(sig);
     if (sig.always) {
