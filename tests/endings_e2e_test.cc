@@ -112,6 +112,16 @@ std::function<void(const std::string&)> makeDirectory(const std::string& name) {
   return [name](const std::string& run) { mkdir((run + "/" + name).c_str(), 0777); };
 }
 
+// One of the program's own faults, sent after a few passes. The sanitizer's own handler
+// takes all of them but SIGABRT.
+Ending fault(const char* label, int sig, bool sanitizerCatches = true) {
+  return {.label = label,
+          .act = signalAfterPasses(sig),
+          .status = 0,
+          .killedBy = sig,
+          .sanitizerCatches = sanitizerCatches};
+}
+
 // A tmpfs of 16 KiB for the recording of the screen: a few hundred passes fill it.
 constexpr const char* kRecordingMount = "/recording";
 
@@ -141,27 +151,11 @@ std::vector<Ending> endings() {
       {.label = "Sigpwr", .act = signalAfterPasses(SIGPWR), .status = 128 + SIGPWR},
       // The program's own faults: the terminal back first, then the default action (a core
       // dump where the limits allow one).
-      {.label = "Sigsegv",
-       .act = signalAfterPasses(SIGSEGV),
-       .status = 0,
-       .killedBy = SIGSEGV,
-       .sanitizerCatches = true},
-      {.label = "Sigbus",
-       .act = signalAfterPasses(SIGBUS),
-       .status = 0,
-       .killedBy = SIGBUS,
-       .sanitizerCatches = true},
-      {.label = "Sigfpe",
-       .act = signalAfterPasses(SIGFPE),
-       .status = 0,
-       .killedBy = SIGFPE,
-       .sanitizerCatches = true},
-      {.label = "Sigill",
-       .act = signalAfterPasses(SIGILL),
-       .status = 0,
-       .killedBy = SIGILL,
-       .sanitizerCatches = true},
-      {.label = "Sigabrt", .act = signalAfterPasses(SIGABRT), .status = 0, .killedBy = SIGABRT},
+      fault("Sigsegv", SIGSEGV),
+      fault("Sigbus", SIGBUS),
+      fault("Sigfpe", SIGFPE),
+      fault("Sigill", SIGILL),
+      fault("Sigabrt", SIGABRT, false),
       // The file-size limit falls between two writes of file 1: the next write fails.
       {.label = "FileSizeLimit",
        .beforeExec =
