@@ -7,9 +7,9 @@
 
 #include "base/failure.h"
 #include "host/file_names.h"
+#include "host/posix_ending.h"
 #include "host/posix_shell.h"
 #include "host/posix_signals.h"
-#include "host/posix_terminal_modes.h"
 #include "host/wall_clock.h"
 
 namespace tav49 {
@@ -27,9 +27,9 @@ PosixHost::PosixHost(TextConsole& console, CommandTail tail)
       tail_(std::move(tail)),
       terminal_(STDOUT_FILENO, localeCharset()),
       keyboard_(STDIN_FILENO) {
-  terminal_modes::save(STDIN_FILENO);
+  ending::saveModes(STDIN_FILENO);
   signals::install(STDOUT_FILENO);
-  terminal_modes::enterRaw();
+  ending::enterRaw();
 }
 
 std::string PosixHost::clockText() {
@@ -98,12 +98,12 @@ void PosixHost::runShell() {
   const std::string program = shellProgram();
   console_.handOver();
   terminal_.showHandedOver(console_);
-  terminal_modes::leaveRaw();
+  ending::leaveRaw();
   const auto takeBack = [this] {
     console_.takeBack();
     terminal_.invalidate();  // the shell drew on the screen
     files_.checkKinds();     // and the operator may have put anything in their place
-    terminal_modes::enterRaw();
+    ending::enterRaw();
   };
   try {
     runInteractive(program);
@@ -120,10 +120,10 @@ void PosixHost::endProgram() {
   try {
     terminal_.showHandedOver(console_);
   } catch (const Failure&) {
-    terminal_modes::leaveRaw();
+    ending::leaveRaw();
     throw;
   }
-  terminal_modes::leaveRaw();
+  ending::leaveRaw();
 }
 
 }  // namespace tav49

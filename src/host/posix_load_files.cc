@@ -52,13 +52,21 @@ void LoadFiles::closeFailed(int fileNumber) const {
 }
 
 void LoadFiles::checkKind(int fileNumber) {
-  struct stat info {};
-  if (fstat(fds_[fileNumber], &info) != 0) fail("create " + names_[fileNumber]);
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fds_[fileNumber]);
+  const int fd = fds_[fileNumber];
+  const std::string operation = "create " + names_[fileNumber];
+  const auto refuse = [&](const char* reason) {
+    const int number = errno;
+    ::close(fd);
     fds_[fileNumber] = -1;
-    notARegularFile("create " + names_[fileNumber]);
-  }
+    if (reason != nullptr) throw Failure(EINVAL, reason, operation);
+    errno = number;
+    fail(operation);
+  };
+  struct stat info {};
+  if (fstat(fd, &info) != 0) refuse(nullptr);
+  if (!S_ISREG(info.st_mode)) refuse("not a regular file");
+  if (info.st_nlink > 1) refuse("a file with other links");
+  if (ftruncate(fd, 0) != 0) refuse(nullptr);  // opened without emptying it: emptied now
   kindUnchecked_[fileNumber] = false;
 }
 
