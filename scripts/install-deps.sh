@@ -24,6 +24,7 @@ lab_packages=(
   openssh-server openssh-client sshfs fuse3
   samba samba-vfs-modules smbclient smbnetfs
   vde2
+  pdsh clustershell
 )
 # The boot-time services that lab packages bring; the lab starts its own servers with
 # private configurations, so these are disabled once their package is installed here.

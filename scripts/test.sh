@@ -87,9 +87,18 @@ build/fuzz/console_fuzzer -max_total_time=30 -timeout=10 -artifact_prefix=build/
 
 echo "== record fuzzer"
 # One record file's bytes: a record comes from another machine over the share. The memory
-# limit holds the reader to its bounds.
-mkdir -p build/fuzz/record_corpus
+# limit holds the reader to its bounds. A seed of 700 runs whose passes all lie in the
+# bucket of 2^53: read as 16 workstations' records, histograms dense up to their highest
+# bucket took 701 MB; kept sparse, 118 MB with the sanitizers.
+mkdir -p build/fuzz/record_corpus build/fuzz/record_seeds
+for i in $(seq 700); do
+  printf '{"type":"start","workstation":"W%d","host":"h","pid":%d,"version":"4.9","directory":"/","time":"2026-12-23T17:50:00.000000Z","histogram":"log-linear-8bit-us"}\n' "$i" "$i"
+  printf '{"type":"interval","workstation":"W%d","start":"2026-12-23T17:50:01.000000Z","end":"2026-12-23T17:50:02.000000Z","passes":1,"pass_us":{"min":9007199254740992,"p50":9007199254740992,"p90":9007199254740992,"p99":9007199254740992,"max":9007199254740992},"phase_max_us":{"open":0,"write":0,"close":0},"histogram_us":[[9007199254740992,1]]}\n' "$i"
+done | { printf '\0'; cat; } >build/fuzz/record_seeds/far_buckets
 build/fuzz/record_fuzzer -max_total_time=20 -timeout=10 -rss_limit_mb=512 \
   -artifact_prefix=build/fuzz/ build/fuzz/record_corpus tests/record_fuzz_corpus
+# The seed once on its own: fuzzing from it would make every input as large.
+build/fuzz/record_fuzzer -timeout=60 -rss_limit_mb=512 -artifact_prefix=build/fuzz/ \
+  build/fuzz/record_seeds/far_buckets
 
 summarise

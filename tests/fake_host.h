@@ -1,7 +1,8 @@
 // A Host for the start-up and cycle tests: it records every call in order as a line of
 // text, answers from scripts, and can fail one chosen call.
 //
-// Records: "clock" (either kind of clock read), "date", "show", "poll", "mkdir NAME", "chdir PATH",
+// Records: "clock" (either kind of clock read), "date", "show", "poll", "mkdir NAME",
+// "rmdir NAME", "chdir PATH",
 // "open K NAME", "write K BYTES", "close K",
 // "delete", "shell".
 #pragma once
@@ -81,6 +82,7 @@ class FakeHost : public Host {
     return key;
   }
   void makeDirectory(const std::string& name) override { record("mkdir " + name); }
+  void removeDirectoryIfEmpty(const std::string& name) override { record("rmdir " + name); }
   void changeDirectory(const std::string& path) override { record("chdir " + path); }
   void openForOutput(int fileNumber, const std::string& name) override {
     record("open " + std::to_string(fileNumber) + " " + name);

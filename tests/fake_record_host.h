@@ -1,6 +1,6 @@
 // A RecordHost for the tests: scripted clocks, the record kept as lines, and every other
-// call kept as an event ("wait EPOCH", "arm JSON", "passes N", "end", "line TYPE", and with
-// traceClocks "monotonic" and "utc").
+// call kept as an event ("open PATH", "wait EPOCH", "arm JSON", "start", "passes N", "end",
+// "line TYPE", and with traceClocks "monotonic" and "utc").
 #pragma once
 
 #include <errno.h>
@@ -23,6 +23,7 @@ class FakeRecordHost : public RecordHost {
   std::int64_t monotonicStepNs = 0;  // added after every reading
   UtcTime utc{kSecond, 250000};
   std::vector<std::string> lines;  // what reached the record
+  std::string armedStartLine;      // what an emergency end would write before its end line
   std::vector<std::string> events;
   int appendsBeforeFailure = -1;  // the appends that succeed; -1: all
   bool traceClocks = false;       // clock readings are events too
@@ -45,6 +46,7 @@ class FakeRecordHost : public RecordHost {
   std::string nodeName() override { return "node-7"; }
   std::int64_t processId() override { return 4321; }
   std::string currentDirectory() override { return "/share/WS"; }
+  void openRecord(const std::string& path) override { event("open " + path); }
   void appendLine(std::string_view line) override {
     const std::string_view type = line.substr(9, line.find('"', 9) - 9);  // {"type":"...
     event("line " + std::string(type));
@@ -52,8 +54,14 @@ class FakeRecordHost : public RecordHost {
     if (appendsBeforeFailure > 0) --appendsBeforeFailure;
     lines.emplace_back(line);
   }
-  void armEmergencyEnd(std::string_view workstationJson) override {
+  void armEmergencyEnd(std::string_view workstationJson, std::string_view startLine) override {
     event("arm " + std::string(workstationJson));
+    armedStartLine = startLine;
+  }
+  void appendStartLine(std::string_view line) override {
+    event("start");
+    appendLine(line);
+    armedStartLine.clear();
   }
   void notePassesCompleted(std::uint64_t passes) override {
     event("passes " + std::to_string(passes));

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "record_lines.h"
+#include "report/display_text.h"
 #include "report/fleet_table.h"
 #include "report/interval_csv.h"
 #include "report/live_screen.h"
@@ -18,6 +19,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::string withoutNewline(std::string line) {
+  line.pop_back();
+  return line;
+}
 
 void feed(RecordSink& sink, const std::vector<std::string>& records) {
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -217,6 +225,75 @@ TEST(FleetTable, ShowsNoControlCharacterFromARecord) {
   EXPECT_EQ(table.find('\a'), std::string::npos);
 }
 
+TEST(DisplayText, ShowsInvisibleAndDirectionChangingCharactersAndMeasuresColumns) {
+  const struct {
+    const char* in;
+    const char* shown;
+    std::size_t columns;  // of the text shown
+  } cases[] = {
+      {"WS1", "WS1", 3},
+      {"\xE6\xB8\xAC\xE8\xA9\xA6\xE6\xA9\x9F", "\xE6\xB8\xAC\xE8\xA9\xA6\xE6\xA9\x9F",
+       6},                                              // 測試機
+      {"e\xCC\x81t\xC3\xA9", "e\xCC\x81t\xC3\xA9", 3},  // a combining acute takes no column
+      {"\xEF\xBC\xB7\xEF\xBC\xB3", "\xEF\xBC\xB7\xEF\xBC\xB3", 4},  // fullwidth WS
+      {"WS1\xE2\x80\x8B", "WS1<U+200B>", 11},                       // zero-width space
+      {"\xE2\x80\xAE"
+       "1SW",
+       "<U+202E>1SW", 11},  // right-to-left override
+      {"a\xE2\x81\xA6"
+       "b\xE2\x81\xA9",
+       "a<U+2066>b<U+2069>", 18},            // isolates
+      {"\xEF\xBB\xBFWS", "<U+FEFF>WS", 10},  // a byte order mark
+      {"\xCC\x81WS", "<U+0301>WS", 10},      // a mark with nothing before it
+      {"x\x1b]0;T\x07", "x?]0;T?", 7},
+      {"\xC2\x9B"
+       "2J\xFF",
+       "?2J?", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(printableText(c.in), c.shown);
+    EXPECT_EQ(displayWidth(printableText(c.in)), c.columns);
+  }
+  EXPECT_EQ(fittedText("ABCDEFGHIJKLMN", 12), "ABCDEFGHIJK\xE2\x80\xA6");
+  EXPECT_EQ(fittedText("ABCDEFGHIJKL", 12), "ABCDEFGHIJKL");
+  // Wide characters are cut whole: five of them fill ten columns, the sixth would not fit.
+  EXPECT_EQ(fittedText("\xE6\xB8\xAC\xE6\xB8\xAC"
+                       "\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC",
+                       12),
+            "\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE2\x80\xA6");
+}
+
+TEST(FleetTable, AlignsColumnsByDisplayWidthAndCutsLongNames) {
+  const std::string wide = "\xE6\xB8\xAC\xE8\xA9\xA6\xE6\xA9\x9F";  // 測試機
+  const std::string huge(300'000, 'N');  // its start line holds it three times
+  std::vector<std::string> records;
+  for (const std::string& name :
+       {std::string("WS1"), wide, std::string("e\xCC\x81"), std::string("WS1\xE2\x80\x8B"), huge}) {
+    records.push_back(startLine(name) + intervalLine(name, at(1), {1000}) +
+                      endLine(name, at(2), "duration"));
+  }
+  const std::string table = fleetTable(fleetOf(records));
+  EXPECT_LT(table.size(), 4000u);
+  EXPECT_THAT(table, HasSubstr("NNNNNNNNNNN\xE2\x80\xA6 "));
+  EXPECT_THAT(table, HasSubstr("WS1<U+200B>"));
+  // Every row's passes column ends in the same display column.
+  std::vector<std::size_t> ends;
+  std::size_t at = 0;
+  while (at < table.size()) {
+    const std::size_t end = table.find('\n', at);
+    const std::string line = table.substr(at, end - at);
+    at = end + 1;
+    if (line.starts_with("---") || line.starts_with("workstation") || line.starts_with("fleet"))
+      continue;
+    const std::size_t passes = line.find("       1 ");
+    ASSERT_NE(passes, std::string::npos) << line;
+    ends.push_back(displayWidth(line.substr(0, passes)));
+  }
+  ASSERT_EQ(ends.size(), 5u);
+  for (const std::size_t end : ends) EXPECT_EQ(end, ends.front()) << table;
+}
+
 TEST(IntervalCsv, WritesARowPerRunAndInterval) {
   IntervalCsv csv;
   feed(csv, {startLine("WS1") + intervalLine("WS1", at(1), {812, 900, 1523}) +
@@ -236,7 +313,7 @@ TEST(IntervalCsv, WritesARowPerRunAndInterval) {
   EXPECT_EQ(csv.take(), "");
 }
 
-TEST(IntervalCsv, QuotesFieldsAndDisarmsFormulas) {
+TEST(IntervalCsv, QuotesFieldsCleansControlsAndDisarmsFormulas) {
   const struct {
     const char* in;
     const char* out;
@@ -244,7 +321,29 @@ TEST(IntervalCsv, QuotesFieldsAndDisarmsFormulas) {
       {"WS1", "WS1"},
       {"a,b", "\"a,b\""},
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\nlines", "\"two\nlines\""},
+      {"two\nlines", "two?lines"},
+      // No control byte reaches the file: ESC, BEL, a C1 CSI, tab, CR.
+      {"x\x1b]0;OWNED\x07y", "x?]0;OWNED?y"},
+      {"a\xC2\x9B"
+       "2Jb",
+       "a?2Jb"},
+      {"\t=1+1", "?=1+1"},
+      {"\r\n=1",
+       "?"
+       "?=1"},
+      {"WS1\xE2\x80\x8B", "WS1<U+200B>"},
+      // A formula behind blanks, or in fullwidth signs, is a formula to a spreadsheet.
+      {" =1+1", "' =1+1"},
+      {"   @A1", "'   @A1"},
+      {"\xEF\xBC\x9D"
+       "1+1",
+       "'\xEF\xBC\x9D"
+       "1+1"},
+      {"\xEF\xBC\x8B"
+       "1",
+       "'\xEF\xBC\x8B"
+       "1"},
+      {"   ", "   "},
       {"=1+1", "'=1+1"},
       {"+1", "'+1"},
       {"-1", "'-1"},
@@ -291,6 +390,32 @@ TEST(PlotData, BinsPerSecondOrWiderAndMergesTheFleetsBins) {
   // A day of a fleet fits in kMaxBins bins.
   PlotData day(at(0), at(86400));
   EXPECT_EQ(day.binWidth(), 58 * kMicrosPerSecond);
+}
+
+TEST(PlotData, ScriptDrawsWhatGnuplotCanOnEveryShapeOfRecord) {
+  // WS1's passes all took 0 us; WS2 has a start line only; the fleet spans 3 seconds.
+  const std::vector<std::string> records = {
+      startLine("WS1", at(0)) + intervalLine("WS1", at(0), {0, 0}) +
+          intervalLine("WS1", at(2), {0}),
+      startLine("WS2", at(0.5)),
+  };
+  const Fleet fleet = fleetOf(records);
+  PlotData data(fleet.fleetFigures().first, fleet.fleetFigures().last);
+  feed(data, records);
+  data.finish();
+  const std::string t0 = std::to_string(at(0) / kMicrosPerSecond);
+  // A log scale has no 0: a pass under 1 us is drawn at 1 us.
+  EXPECT_THAT(data.series()[0].rows, HasSubstr(t0 + " 0.001 0.001 2.00\n"));
+  EXPECT_EQ(data.series()[1].rows, "");
+  const std::string script = gnuplotScript(data, PlotFormat::kSvg);
+  EXPECT_THAT(script, HasSubstr("$run0 << EOD"));
+  EXPECT_THAT(script, Not(HasSubstr("$run1")));  // nothing to draw: no "no valid points"
+  EXPECT_THAT(script, HasSubstr("1 workstations"));
+  // Labels a whole second apart or more: none repeats on a short run.
+  EXPECT_THAT(script, HasSubstr("set xtics 1\n"));
+  PlotData day(at(0), at(86400));
+  day.finish();
+  EXPECT_THAT(gnuplotScript(day, PlotFormat::kSvg), HasSubstr("set xtics 7200\n"));
 }
 
 TEST(PlotData, ScriptNamesNoFileAndQuotesNoNameItCannotHold) {
@@ -352,6 +477,70 @@ TEST(LiveScreen, ShowsStalledRunsFirstInRedWithTheirSecondsCounting) {
   drawLiveView(console, fleet, {at(14.5), ""});
   EXPECT_THAT(row(8), HasSubstr("STUCK"));
   EXPECT_THAT(row(8), HasSubstr("0 s  running"));
+}
+
+TEST(LiveScreen, AnEndedRunShowsItsLastWholeSecondNotThePartOneItEndedIn) {
+  const Fleet fleet = fleetOf({
+      startLine("TWO", at(0)) + intervalLine("TWO", at(1), {1000, 1000, 1000}) +
+          intervalLine("TWO", at(2), {5000}) + endLine("TWO", at(2.1), "duration"),
+      startLine("ONE", at(0)) + intervalLine("ONE", at(1), {1000}) +
+          endLine("ONE", at(1.1), "duration"),
+  });
+  TextConsole console;
+  drawLiveView(console, fleet, {at(3), ""});
+  const auto rowOf = [&](const std::string& name) {
+    for (int r = kLiveFirstRunRow; r <= kLiveLastRunRow; ++r) {
+      std::string text;
+      for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+      if (text.starts_with(name + " ")) return text;
+    }
+    return std::string();
+  };
+  EXPECT_THAT(rowOf("TWO"), StartsWith("TWO                 3     1.000     1.000     1.000"));
+  EXPECT_THAT(rowOf("ONE"), StartsWith("ONE                 -     0.000     0.000     0.000"));
+}
+
+TEST(Fleet, ARecordDatedFarFromTheRestTakesNothingOver) {
+  const Micros years = Micros{10} * 365 * 86400 * kMicrosPerSecond;
+  std::vector<std::string> records = {steadyRun("WS1", 20, 900), steadyRun("WS2", 20, 900),
+                                      steadyRun("WS3", 20, 900)};
+  const Fleet together = fleetOf(records);
+  records.push_back(startLine("FAR", at(0) + years) + intervalLine("FAR", at(1) + years, {100000}) +
+                    endLine("FAR", at(2) + years, "duration"));
+  const Fleet fleet = fleetOf(records);
+  EXPECT_THAT(fleet.farFromTheRest(), ElementsAre(false, false, false, true));
+  const Figures with = fleet.fleetFigures();
+  const Figures without = together.fleetFigures();
+  EXPECT_EQ(with.runs, 3u);
+  EXPECT_EQ(with.passes, without.passes);
+  EXPECT_EQ(with.passesPerSecond, without.passesPerSecond);
+  EXPECT_EQ(with.p99, without.p99);
+  EXPECT_EQ(fleet.latestIntervalStart(), together.latestIntervalStart());
+  EXPECT_THAT(fleetTable(fleet), HasSubstr("fleet (3)"));
+
+  // Two records far apart, or runs on two days: none is the odd one out.
+  EXPECT_THAT(fleetOf({records[0], records[3]}).farFromTheRest(), ElementsAre(false, false));
+  const Micros day = 2 * 86400 * kMicrosPerSecond;
+  EXPECT_THAT(
+      fleetOf({records[0], records[1], startLine("D2", at(0) + day), startLine("D3", at(5) + day)})
+          .farFromTheRest(),
+      ElementsAre(false, false, false, false));
+}
+
+TEST(Fleet, ForgetsTheRunsOfAFileMadeAgainAndKeepsTheOthersNumbers) {
+  Fleet fleet;
+  const StartLine start{.workstation = "A", .host = "h", .pid = 1, .time = at(0)};
+  StartLine other = start;
+  other.workstation = "B";
+  const std::size_t a = fleet.startRun(start, "a.jsonl");
+  const std::size_t b = fleet.startRun(other, "b.jsonl");
+  fleet.forget("a.jsonl");
+  RecordLineReader reader;
+  fleet.interval(b, reader.read(withoutNewline(intervalLine("B", at(1), {900}))).interval);
+  fleet.interval(a, reader.read(withoutNewline(intervalLine("A", at(1), {900}))).interval);
+  ASSERT_EQ(fleet.runs().size(), 1u);
+  EXPECT_EQ(fleet.runs()[0].start.workstation, "B");
+  EXPECT_EQ(fleet.runs()[0].passes, 1u);
 }
 
 TEST(LiveScreen, ShowsTheWorstWhenThereAreMoreRunsThanRows) {

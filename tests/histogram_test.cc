@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "report/sparse_histogram.h"
+
 namespace tav49 {
 namespace {
 
@@ -106,6 +108,41 @@ TEST(Histogram, ClearedOrEmptyCountsNothing) {
   histogram.add(9);
   EXPECT_EQ(histogram.min(), 9u);
   EXPECT_EQ(histogram.max(), 9u);
+}
+
+// The report's histogram: the same percentiles as the record's, from only the buckets used.
+TEST(SparseHistogram, AgreesWithTheRecordsHistogramFromTheBucketsUsedOnly) {
+  std::mt19937 random(7);
+  std::lognormal_distribution<double> spread(std::log(2000.0), 1.5);
+  Histogram dense;
+  SparseHistogram sparse;
+  SparseHistogram merged;
+  for (int second = 0; second < 50; ++second) {
+    Histogram interval;
+    for (int pass = 0; pass < 40; ++pass) {
+      const auto value = static_cast<std::uint64_t>(spread(random));
+      dense.add(value);
+      interval.add(value);
+    }
+    sparse.addBuckets(interval.buckets());
+    SparseHistogram one;
+    for (const auto& [lower, count] : interval.buckets()) one.addBucket(lower, count);
+    merged.merge(one);
+  }
+  for (const double percent : {1.0, 50.0, 90.0, 99.0, 99.9, 100.0}) {
+    EXPECT_EQ(sparse.percentile(percent), dense.percentile(percent)) << percent;
+    EXPECT_EQ(merged.percentile(percent), dense.percentile(percent)) << percent;
+  }
+  EXPECT_EQ(sparse.buckets(), dense.buckets());
+  EXPECT_EQ(merged.count(), dense.count());
+
+  // Buckets near 2^53 cost one entry each, not a vector up to them.
+  SparseHistogram far;
+  far.addBuckets({{3, 1}, {Histogram::bucketLowerBound(std::uint64_t{1} << 53), 2}});
+  EXPECT_EQ(far.buckets().size(), 2u);
+  EXPECT_EQ(far.percentile(50), std::uint64_t{1} << 53);
+  EXPECT_EQ(far.percentile(10), 3u);
+  EXPECT_EQ(SparseHistogram{}.percentile(50), 0u);
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ struct Program {
   Outcome start(const std::string& name, std::deque<std::string> keys) {
     host.keys = std::move(keys);
     TimedRun timedRun(options, recordHost);
+    // As main does: the record opens for a name that fits (the fake host refuses none).
+    if (workstationNameFits(name)) timedRun.open(name);
     return runProgram(host, console, name, timedRun);
   }
   std::vector<std::string> lastCalls(std::size_t n) const {

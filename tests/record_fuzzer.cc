@@ -1,9 +1,12 @@
 // A libFuzzer target over the record reader: the input is the bytes of one record file,
 // fed in two pieces split where the first byte says (so a line torn across reads is
-// covered). Every reader of the report runs over it: the fleet's figures and table, the
-// CSV, the plot's data and program, the live view. Nothing may crash, hang or throw
-// anything but a Failure inside the reader; the fleet's passes must be the sum of the runs'
-// and every interval's passes must be in the CSV.
+// covered), and read as the records of kWorkstations workstations at once, as a fleet's
+// folder holds them. Every reader of the report runs over it: the fleet's figures and
+// table, the CSV, the plot's data and program, the live view. Nothing may crash, hang or
+// throw anything but a Failure inside the reader; the fleet's passes must be the sum of
+// the runs' and every interval's passes must be in the CSV. Run with a memory limit, it
+// holds the report's memory to what the records use: a few hundred kilobytes of runs whose
+// buckets lie near 2^53 must not take a dense histogram each.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,10 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto quiet = [](const std::string&) {};
 
   tav49::Fleet fleet;
-  tav49::RecordStream toFleet("fuzz", "4.9", fleet, quiet);
-  feedSplit(toFleet, bytes, split);
+  constexpr int kWorkstations = 16;
+  for (int i = 0; i < kWorkstations; ++i) {
+    tav49::RecordStream toFleet("fuzz" + std::to_string(i), "4.9", fleet, quiet);
+    feedSplit(toFleet, bytes, split);
+  }
+  const std::vector<bool> far = fleet.farFromTheRest();
   std::uint64_t sum = 0;
-  for (const auto& run : fleet.runs()) sum += run.passesCompleted();
+  for (std::size_t i = 0; i < fleet.runs().size(); ++i) {
+    if (!far[i] && __builtin_add_overflow(sum, fleet.runs()[i].passesCompleted(), &sum)) {
+      sum = ~std::uint64_t{0};
+    }
+  }
   const tav49::Figures figures = fleet.fleetFigures();
   check(figures.passes == sum, "fleet passes are not the sum of the runs'");
   check(figures.p50 <= figures.p99 && figures.p99 <= figures.p999 && figures.p999 <= figures.max,
@@ -57,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rows = csv.take();
   std::size_t intervals = 0;
   for (const auto& run : fleet.runs()) intervals += run.intervals;
+  intervals /= kWorkstations;
   std::size_t lines = 0;
   for (const char ch : rows) lines += ch == '\n';
   check(lines == intervals, "CSV rows differ from the intervals read");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "record/histogram.h"
 #include "record_lines.h"
 #include "report/json_reader.h"
 #include "report/record_line.h"
@@ -156,10 +157,28 @@ TEST(RecordLineReader, RefusesLinesNotOfTheRecordsForm) {
     EXPECT_NE(where, std::string::npos) << from;
     return line.replace(where, from.size(), to);
   };
+  // 2,048 buckets of 2^53 and one of 5 add up to 5 modulo 2^64.
+  const std::string wrapping = [] {
+    std::string buckets = "[0,5]";
+    std::uint64_t bound = 1;
+    for (int i = 0; i < 2048; ++i, bound = Histogram::bucketLowerBound(bound + (bound >> 7) + 1)) {
+      buckets += ",[" + std::to_string(bound) + ",9007199254740992]";
+    }
+    const std::uint64_t last = std::stoull(buckets.substr(buckets.rfind(",[") + 2));
+    return R"({"type":"interval","workstation":"WS1","start":"2026-12-23T17:50:01.000000Z",)"
+           R"("end":"2026-12-23T17:50:02.000000Z","passes":5,"pass_us":{"min":0,"p50":0,)"
+           R"("p90":0,"p99":0,"max":)" +
+           std::to_string(last) +
+           R"(},"phase_max_us":{"open":0,"write":0,"close":0},"histogram_us":[)" + buckets + "]}";
+  }();
   const struct {
     std::string line;
     const char* reason;
   } cases[] = {
+      {wrapping, "histogram counts overflow"},
+      {replaced("\"passes\":3", "\"passes\":10000001"), "more passes in a second than can be"},
+      {replaced("\"passes\":3", "\"passes\":3,\"clock_step_us\":\"1\""), "not a whole number"},
+      {replaced("\"passes\":3", "\"passes\":3,\"clock_step_us\":-3600000000"), ""},
       {"[1]", "not a JSON object"},
       {R"({"type":"begin"})", "unknown line type"},
       {R"({"workstation":"WS1"})", "no \"type\""},
@@ -229,6 +248,7 @@ struct Read {
   std::vector<std::string> events;
   std::vector<std::string> warnings;
   bool skipped;
+  bool lostAny;
 };
 
 // Feeds the bytes in pieces of `piece` bytes (0: at once), then the end of the file.
@@ -245,6 +265,7 @@ Read readRecord(const std::string& bytes, std::size_t piece = 0, bool finish = t
   if (finish) stream.finish();
   read.events = log.events;
   read.skipped = stream.skipped();
+  read.lostAny = stream.lostAny();
   return read;
 }
 
@@ -286,17 +307,20 @@ TEST(RecordStream, NamesAndSkipsFilesThatAreNotRecordsOfThisVersion) {
   const struct {
     std::string bytes;
     const char* warning;
+    bool lost;  // something readable was not read: the report's status tells it
   } cases[] = {
-      {"", "WS1.jsonl: empty; skipped"},
-      {startLine("WS1").substr(0, 30), "WS1.jsonl: only a line still being written; skipped"},
-      {"hello\n", "WS1.jsonl: not a run record (unexpected character at byte 1); skipped"},
+      {"", "WS1.jsonl: empty; skipped", false},
+      {startLine("WS1").substr(0, 30), "WS1.jsonl: only a line still being written; skipped",
+       false},
+      {"hello\n", "WS1.jsonl: not a run record (unexpected character at byte 1); skipped", true},
       {intervalLine("WS1", at(1), {900}) + startLine("WS1"),
-       "WS1.jsonl: not a run record (its first line is not a start line); skipped"},
+       "WS1.jsonl: not a run record (its first line is not a start line); skipped", true},
       {startLine("WS1", at(0), "5.0") + intervalLine("WS1", at(1), {900}),
-       "WS1.jsonl: a record of version \"5.0\", not 4.9; skipped"},
+       "WS1.jsonl: a record of version \"5.0\", not 4.9; skipped", true},
       {std::string(kMaxLineBytes + 10, 'x') + "\n" + startLine("WS1"),
-       "WS1.jsonl: not a run record (line longer than 1 MiB); skipped"},
-      {std::string(3 * kMaxLineBytes, '\0'), "WS1.jsonl: only a line still being written; skipped"},
+       "WS1.jsonl: not a run record (line longer than 1 MiB); skipped", true},
+      {std::string(3 * kMaxLineBytes, '\0'), "WS1.jsonl: only a line still being written; skipped",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.warning);
@@ -304,6 +328,7 @@ TEST(RecordStream, NamesAndSkipsFilesThatAreNotRecordsOfThisVersion) {
       const Read read = readRecord(c.bytes, piece);
       EXPECT_THAT(read.events, ElementsAre());
       EXPECT_THAT(read.warnings, ElementsAre(c.warning));
+      EXPECT_EQ(read.lostAny, c.lost);
     }
   }
   // A later run of another version: the runs before it stay, the rest is skipped.
@@ -324,21 +349,125 @@ TEST(RecordStream, NamesABadLineByItsNumberAndGoesOn) {
   const Read read = readRecord(record, 4096);
   EXPECT_THAT(read.events, ElementsAre("start WS1 from WS1.jsonl", "interval 0 1", "interval 0 3",
                                        "end 0 duration"));
-  EXPECT_THAT(read.warnings,
-              ElementsAre("WS1.jsonl:3: object not closed at byte 19; line skipped",
-                          "WS1.jsonl:4: of another workstation than the run's; line skipped",
-                          "WS1.jsonl:5: an interval not after the one before; line skipped",
-                          "WS1.jsonl:6: line longer than 1 MiB; line skipped",
-                          "WS1.jsonl:9: after the run's end line; line skipped"));
+  EXPECT_THAT(
+      read.warnings,
+      ElementsAre("WS1.jsonl:3: object not closed at byte 19; line skipped",
+                  "WS1.jsonl:4: of a workstation without a start line before it; line skipped",
+                  "WS1.jsonl:5: an interval not after the one before; line skipped",
+                  "WS1.jsonl:6: line longer than 1 MiB; line skipped",
+                  "WS1.jsonl:9: after the run's end line; line skipped",
+                  "WS1.jsonl: 5 of 9 lines skipped"));
   EXPECT_FALSE(read.skipped);
+  EXPECT_TRUE(read.lostAny);
 }
 
 TEST(RecordStream, NamesTenBadLinesThenSaysThereAreMore) {
   std::string record = startLine("WS1");
   for (int i = 0; i < 30; ++i) record += "x\n";
   const Read read = readRecord(record);
-  ASSERT_EQ(read.warnings.size(), 11u);
-  EXPECT_EQ(read.warnings.back(), "WS1.jsonl: more bad lines; skipped without a word");
+  ASSERT_EQ(read.warnings.size(), 12u);
+  EXPECT_EQ(read.warnings[10], "WS1.jsonl: more bad lines; counted when the file ends");
+  EXPECT_EQ(read.warnings.back(), "WS1.jsonl: 30 of 31 lines skipped");
+}
+
+// A start line of a run on another machine or process than startLine's.
+std::string startLineOf(const std::string& workstation, const std::string& host, int pid,
+                        Micros time) {
+  std::string line = startLine(workstation, time);
+  line.replace(line.find("\"pc-" + workstation + "\""), workstation.size() + 5, "\"" + host + "\"");
+  line.replace(line.find("1234"), 4, std::to_string(pid));
+  return line;
+}
+
+// Piece by piece: GCC 12 at -O3 warns of a "P" + std::string falsely.
+std::string runName(int p) {
+  std::string name = "P";
+  name += std::to_string(p);
+  return name;
+}
+
+TEST(RecordStream, LinesOfRunsAppendingToOneFileAtOnceBelongToTheirRuns) {
+  // Five runs started together with --log all.jsonl, their lines as the appends mixed them;
+  // then P1 again on another machine, while P2 still runs.
+  std::string record;
+  for (int p = 1; p <= 5; ++p) {
+    record += startLineOf(runName(p), "pc", 100 + p, at(0.1 * p));
+  }
+  for (int s = 1; s <= 3; ++s) {
+    for (int p = 5; p >= 1; --p) record += intervalLine(runName(p), at(s), {900});
+  }
+  for (int p = 1; p <= 5; p += 2) record += endLine(runName(p), at(3.5), "duration");
+  record += startLineOf("P1", "other", 7, at(10)) + intervalLine("P2", at(4), {900}) +
+            intervalLine("P1", at(11), {900}) + endLine("P2", at(4.5), "duration");
+  const Read read = readRecord(record, 97);
+  EXPECT_THAT(read.warnings, ElementsAre());
+  std::vector<std::string> expected;
+  for (int p = 1; p <= 5; ++p)
+    expected.push_back("start P" + std::to_string(p) + " from WS1.jsonl");
+  for (int s = 1; s <= 3; ++s) {
+    for (int run = 4; run >= 0; --run) {
+      expected.push_back("interval " + std::to_string(run) + " " + std::to_string(s));
+    }
+  }
+  for (const char* line :
+       {"end 0 duration", "end 2 duration", "end 4 duration", "start P1 from WS1.jsonl",
+        "interval 1 4", "interval 5 11", "end 1 duration"}) {
+    expected.push_back(line);
+  }
+  EXPECT_EQ(read.events, expected);
+
+  // Run keys tell the two runs of P1 apart.
+  RecordLineReader reader;
+  const RunKey first = reader.read(withoutNewline(startLineOf("P1", "pc", 101, at(0)))).start.key();
+  const RunKey again =
+      reader.read(withoutNewline(startLineOf("P1", "other", 7, at(0)))).start.key();
+  EXPECT_NE(first, again);
+  EXPECT_EQ(first, (RunKey{"P1", "pc", 101}));
+}
+
+TEST(RecordStream, AByteOrderMarkBeforeTheFirstLineIsReadPast) {
+  const std::string record = "\xEF\xBB\xBF" + startLine("WS1") + intervalLine("WS1", at(1), {900});
+  for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+    const Read read = readRecord(record, piece);
+    EXPECT_THAT(read.events, ElementsAre("start WS1 from WS1.jsonl", "interval 0 1"));
+    EXPECT_THAT(read.warnings, ElementsAre());
+  }
+}
+
+// The interval line with the writer's note of a step of its wall clock.
+std::string steppedInterval(const std::string& workstation, Micros second, Micros stepUs) {
+  std::string line = intervalLine(workstation, second, {900});
+  return line.insert(line.size() - 2, ",\"clock_step_us\":" + std::to_string(stepUs));
+}
+
+TEST(RecordStream, AStepOfTheWallClockIsNeitherAStallNorALineOutOfOrder) {
+  // The clock is stepped between the passes of second 2 and those of second 3.
+  for (const Micros step : {Micros{3600} * kMicrosPerSecond, -Micros{3600} * kMicrosPerSecond,
+                            -kMicrosPerSecond / 2, Micros{86400} * kMicrosPerSecond}) {
+    SCOPED_TRACE(step);
+    const Read read = readRecord(
+        startLine("WS1", at(0.5)) + intervalLine("WS1", at(1), {900}) +
+        intervalLine("WS1", at(2), {900}) + steppedInterval("WS1", at(3) + step, step) +
+        intervalLine("WS1", at(4) + step, {900}) + endLine("WS1", at(4.5) + step, "duration"));
+    EXPECT_THAT(read.warnings, ElementsAre());
+    // On the clock the run started with: seconds 1 to 4, as they were.
+    EXPECT_THAT(read.events, ElementsAre("start WS1 from WS1.jsonl", "interval 0 1", "interval 0 2",
+                                         "interval 0 3", "interval 0 4", "end 0 duration"));
+  }
+  // An older record says nothing of steps: a step back is still a line out of order.
+  const Read old = readRecord(startLine("WS1", at(0.5)) + intervalLine("WS1", at(2), {900}) +
+                              intervalLine("WS1", at(1), {900}));
+  EXPECT_THAT(old.warnings, ElementsAre(HasSubstr("not after the one before"),
+                                        HasSubstr("1 of 3 lines skipped")));
+  // A step beyond any clock's is a bad line, also when small steps add up to it.
+  const Micros century = Micros{100} * 366 * 86400 * kMicrosPerSecond;
+  const Read far =
+      readRecord(startLine("WS1", at(0.5)) + steppedInterval("WS1", at(1), century + 1) +
+                 steppedInterval("WS1", at(2), century / 2 + 1) +
+                 steppedInterval("WS1", at(3), century / 2 + 1));
+  EXPECT_THAT(far.warnings, ElementsAre(HasSubstr("beyond a hundred years"),
+                                        HasSubstr("more than a hundred years"),
+                                        HasSubstr("2 of 4 lines skipped")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@ namespace tav49 {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 struct Result {
@@ -102,8 +104,9 @@ void writeText(const std::string& path, const std::string& text, bool append = f
   out << text;
 }
 
-// A share's folder: three workstations, WS2 slow and trapped, WS3 still writing (its
-// last line torn), and two files that are not records of this version.
+// A share's folder: three workstations, WS2 slow and trapped, WS3 silent since 17:50:02
+// (its last line torn) while WS2 wrote until 17:50:09, and two files that are not records
+// of this version.
 class ReportFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,9 +130,11 @@ class ReportFolder : public ::testing::Test {
   std::string folder;
 };
 
+// WS3's record stopped without an end line more than 5 s before the fleet's newest line:
+// lost, never running. Not every workstation ran clean: status 3.
 TEST_F(ReportFolder, TableRanksTheWorstFirstAndNamesTheSkippedFiles) {
   const Result result = runReport({folder});
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 3) << result.err;  // two files skipped, WS3 lost
   const std::string rule(178, '-');
   EXPECT_EQ(
       result.out,
@@ -140,12 +145,12 @@ TEST_F(ReportFolder, TableRanksTheWorstFirstAndNamesTheSkippedFiles) {
           "19.968  23.936  23.936    23.936  24.000    6.5  trap: error 5: Input/output error "
           "(open WS2)\n"
           "WS3          2026-12-23 17:50:00  2026-12-23 17:50:02       2       1.3       280.0   "
-          "2.000   2.000   2.000     2.000   2.000    0.5  running\n"
+          "2.000   2.000   2.000     2.000   2.000    0.5  lost (last line at 17:50:02)\n"
           "WS1          2026-12-23 17:50:00  2026-12-23 17:50:03       5       1.7       350.0   "
           "1.096   1.296   1.296     1.296   1.300    0.5  time\n" +
           rule + "\n" +
           "fleet (3)    2026-12-23 17:50:00  2026-12-23 17:50:09       9       1.0       210.0   "
-          "1.296  23.936  23.936    23.936  24.000    6.5  1 time, 1 trap, 1 running\n");
+          "1.296  23.936  23.936    23.936  24.000    6.5  1 time, 1 trap, 1 lost\n");
   EXPECT_EQ(result.err, "tav49-report: " + folder +
                             "/notes.txt: not a run record (unexpected character at "
                             "byte 1); skipped\n"
@@ -155,7 +160,7 @@ TEST_F(ReportFolder, TableRanksTheWorstFirstAndNamesTheSkippedFiles) {
 
 TEST_F(ReportFolder, CsvHasARowPerWorkstationAndInterval) {
   const Result result = runReport({"--csv", folder + "/WS1.jsonl", folder + "/WS3.jsonl"});
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 3) << "WS3 is still running";
   EXPECT_EQ(result.out,
             "workstation,host,pid,start,end,passes,file_ops,min_ms,p50_ms,p90_ms,p99_ms,max_ms,"
             "open_max_ms,write_max_ms,close_max_ms\n"
@@ -166,6 +171,62 @@ TEST_F(ReportFolder, CsvHasARowPerWorkstationAndInterval) {
             "WS3,pc-WS3,1234,2026-12-23T17:50:01.000000Z,2026-12-23T17:50:02.000000Z,2,420,"
             "2.000,2.000,2.000,2.000,2.000,0.300,0.500,0.200\n");
   EXPECT_EQ(result.err, "");
+}
+
+// The rows of a table whose first column is `name`.
+std::vector<std::string> rowsOf(const std::string& table, const std::string& name) {
+  std::vector<std::string> rows;
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(name + " ")) rows.push_back(line);
+  }
+  return rows;
+}
+
+bool gnuplotInstalled();
+
+// Two runs of WS1 appended to one file are one workstation, its latest run, the earlier
+// one named; --all-runs counts both. --expect names the workstations missing, first: WS4
+// has no record, ws5's is empty. Only a fleet that ran clean is status 0.
+TEST_F(ReportFolder, TheLatestRunOfEachWorkstationAndTheExpectedOnesMissing) {
+  writeText(folder + "/WS1.jsonl",
+            startLine("WS1", at(20)) + intervalLine("WS1", at(21), {1000}) +
+                endLine("WS1", at(21.5), "duration"),
+            true);
+  writeText(folder + "/ws5.jsonl", "");
+
+  const Result latest = runReport({"--expect", "ws[1-5]", folder});
+  EXPECT_EQ(latest.status, 3);
+  const std::vector<std::string> ws1 = rowsOf(latest.out, "WS1");
+  ASSERT_EQ(ws1.size(), 1u) << latest.out;
+  EXPECT_THAT(ws1[0], StartsWith("WS1          2026-12-23 17:50:20  2026-12-23 17:50:21"));
+  EXPECT_THAT(latest.err, HasSubstr("tav49-report: earlier runs left out (--all-runs counts "
+                                    "them): WS1 (2026-12-23 17:50:00)\n"));
+  const std::size_t header = latest.out.find('\n', latest.out.find('\n') + 1) + 1;
+  EXPECT_EQ(
+      latest.out.substr(header, latest.out.find("WS2") - header),
+      "ws4          -                    -                         -         -           -       "
+      "-       -       -         -       -      -  no record\n"
+      "ws5          -                    -                         -         -           -       "
+      "-       -       -         -       -      -  no start line\n")
+      << latest.out;
+  EXPECT_THAT(latest.out, HasSubstr("fleet (3) "));
+  EXPECT_THAT(latest.out, HasSubstr("2 missing, 1 time, 1 trap, 1 lost\n"));
+
+  const Result all = runReport({"--all-runs", folder});
+  EXPECT_EQ(rowsOf(all.out, "WS1").size(), 2u) << all.out;
+  EXPECT_THAT(all.out, HasSubstr("fleet (4) "));
+  EXPECT_EQ(all.err.find("left out"), std::string::npos);
+
+  const Result clean = runReport({"--expect", "WS1", folder + "/WS1.jsonl"});
+  EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+  EXPECT_EQ(runReport({"--all-runs", folder + "/WS1.jsonl"}).status, 0);
+  EXPECT_EQ(runReport({"--expect", "ws[1-2", folder}).status, 2);
+  if (gnuplotInstalled()) {
+    const std::string png = temporary.path() + "/fleet.png";
+    EXPECT_EQ(runReport({"--expect", "ws[1-5]", "--plot", png, folder}).status, 3);
+    EXPECT_EQ(readFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n") << "the key names ws4 and ws5";
+  }
 }
 
 TEST_F(ReportFolder, NoReadableRecordIsStatusOne) {
@@ -250,10 +311,12 @@ TEST_F(ReportFolder, PlotWritesAnImageOfTheExpectedSize) {
   if (!gnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
   // A name gnuplot must not take as its own syntax, and an image name with a quote.
   writeText(folder + "/WS4.jsonl", startLine("it's\\\\") + intervalLine("it's\\\\", at(1), {3000}) +
-                                       intervalLine("it's\\\\", at(4), {3500}));
+                                       intervalLine("it's\\\\", at(4), {3500}) +
+                                       endLine("it's\\\\", at(4.5), "passes"));
   const std::string png = temporary.path() + "/fleet 'plot'.png";
   const Result result = runReport({"--plot", png, folder});
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 3) << result.err;           // two files skipped, WS3 lost
+  EXPECT_THAT(result.err, Not(HasSubstr("gnuplot")));  // no warning from gnuplot either
   const std::string image = readFile(png);
   ASSERT_GE(image.size(), 24u);
   EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -262,7 +325,7 @@ TEST_F(ReportFolder, PlotWritesAnImageOfTheExpectedSize) {
   EXPECT_EQ(bigEndian(image, 20), 1200u);
 
   const std::string svg = temporary.path() + "/fleet.svg";
-  EXPECT_EQ(runReport({"--plot", svg, folder}).status, 0);
+  EXPECT_EQ(runReport({"--plot", svg, folder + "/WS1.jsonl", folder + "/WS4.jsonl"}).status, 0);
   const std::string drawing = readFile(svg);
   EXPECT_THAT(drawing, HasSubstr("<svg"));
   EXPECT_THAT(drawing, HasSubstr("width=\"1600\" height=\"1200\""));
@@ -298,11 +361,12 @@ std::vector<std::string> columnsOf(const std::string& row) {
 TEST(ReportOfRealRecords, PassesAndPaceAreTheRecordsOwn) {
   const struct {
     std::vector<std::string> args;
-    int signal;  // sent once the run is under way; 0 for none
+    int signal;        // sent once the run is under way; 0 for none
+    int reportStatus;  // 3 for a run that did not end clean
   } cases[] = {
-      {{"--passes", "40"}, 0},
-      {{"--duration", "2"}, 0},
-      {{}, SIGTERM},
+      {{"--passes", "40"}, 0, 0},
+      {{"--duration", "2"}, 0, 0},
+      {{}, SIGTERM, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -332,13 +396,187 @@ TEST(ReportOfRealRecords, PassesAndPaceAreTheRecordsOwn) {
     const double seconds = secondsOf(textField(end, "time")) - secondsOf(textField(start, "time"));
 
     const Result result = runReport({dir.path() + "/run.jsonl"});
-    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(result.status, c.reportStatus) << result.err;
     const std::string row = result.out.substr(result.out.find("\nWS1 ") + 1);
     const std::vector<std::string> columns = columnsOf(row.substr(0, row.find('\n')));
     ASSERT_GE(columns.size(), 7u) << result.out;
     EXPECT_EQ(columns[5], std::to_string(passes)) << result.out;
     EXPECT_NEAR(std::atof(columns[6].c_str()), passes / seconds, 0.05 + passes / seconds * 1e-5)
         << result.out << record;
+  }
+}
+
+// The status of a shell command line (bash, for pipefail).
+int shellStatus(const std::string& command) {
+  const std::string line = "bash -c '" + command + "'";
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A file name and a record whose texts would drive the terminal they are shown on.
+TEST_F(ReportFolder, NoMessageDrivesTheTerminalAndSkippedLinesAreCountedInTheStatus) {
+  writeText(folder + "/x\x1b]0;NAME\x07.jsonl", "not a record\n");
+  writeText(folder + "/v.jsonl",
+            startLine("WS5", at(0), "\\u001b]0;OWNED\\u0007\\u001b[2J\\u001b[5m"));
+  writeText(folder + "/t.jsonl", startLine("WS6") +
+                                     "{\"type\":\"\\u001b[2J\"}\n{\"type\":\"\\u009b2J\"}\n" +
+                                     intervalLine("WS6", at(1), {1000}));
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, std::vector<std::string>{"--csv"}}) {
+    std::vector<std::string> args = mode;
+    args.push_back(folder);
+    const Result result = runReport(args);
+    EXPECT_EQ(result.status, 3) << result.err;
+    for (const char control : {'\x1b', '\x07', '\x9b'}) {
+      EXPECT_EQ(result.err.find(control), std::string::npos) << result.err;
+      EXPECT_EQ(result.out.find(control), std::string::npos) << result.out;
+    }
+    EXPECT_THAT(result.err, HasSubstr("/x?]0;NAME?.jsonl: not a run record"));
+    EXPECT_THAT(result.err, HasSubstr("version \"?]0;OWNED??[2J?[5m\""));
+    EXPECT_THAT(result.err, HasSubstr("t.jsonl:2: unknown line type \"?[2J\"; line skipped"));
+    EXPECT_THAT(result.err, HasSubstr("t.jsonl:3: unknown line type \"?2J\"; line skipped"));
+    EXPECT_THAT(result.err, HasSubstr("t.jsonl: 2 of 4 lines skipped"));
+  }
+  // Every record read whole: status 0.
+  EXPECT_EQ(runReport({folder + "/WS1.jsonl"}).status, 0);
+}
+
+// Five runs started together append to one file: every run and every pass is counted.
+TEST(ReportOfRealRecords, RunsAppendingToOneFileAtOnceAreEachTheirOwn) {
+  TemporaryDirectory dir;
+  std::vector<std::unique_ptr<TerminalSession>> sessions;
+  for (int p = 1; p <= 5; ++p) {
+    sessions.push_back(std::make_unique<TerminalSession>(
+        SessionOptions{.args = {"--log", "all.jsonl", "--duration", "2", "P" + std::to_string(p)},
+                       .directory = dir.path()}));
+  }
+  for (auto& session : sessions) ASSERT_TRUE(session->waitForExit(30).exited);
+  const Record record = readRecord(dir.path() + "/all.jsonl");
+  long long endPasses = 0;
+  for (const std::string& end : linesOfType(record, "end")) {
+    endPasses += numberField(end, "passes_completed");
+  }
+  ASSERT_EQ(linesOfType(record, "end").size(), 5u);
+
+  const Result result = runReport({dir.path() + "/all.jsonl"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::string fleetRow = result.out.substr(result.out.find("\nfleet (5)") + 1);
+  const std::vector<std::string> columns = columnsOf(fleetRow.substr(0, fleetRow.find('\n')));
+  ASSERT_GE(columns.size(), 7u) << result.out;
+  EXPECT_EQ(columns[6], std::to_string(endPasses)) << result.out;
+  for (int p = 1; p <= 5; ++p) {
+    EXPECT_THAT(result.out, HasSubstr("\nP" + std::to_string(p) + " ")) << result.out;
+  }
+  EXPECT_THAT(result.out, HasSubstr("5 time")) << result.out;
+}
+
+TEST_F(ReportFolder, ManyRecordsAreReadWithFewDescriptors) {
+  const std::string many = temporary.path() + "/many";
+  mkdir(many.c_str(), 0755);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "W" + std::to_string(i);
+    writeText(many + "/" + name + ".jsonl", startLine(name, at(0.5)) +
+                                                intervalLine(name, at(1), {1000}) +
+                                                endLine(name, at(1.5), "duration"));
+  }
+  const std::string err = temporary.path() + "/err";
+  EXPECT_EQ(shellStatus("ulimit -n 40 && \"" TAV49_REPORT_BINARY "\" \"" + many + "\" >\"" +
+                        temporary.path() + "/out\" 2>\"" + err + "\""),
+            0)
+      << readFile(err);
+  EXPECT_EQ(readFile(err), "");
+  EXPECT_THAT(readFile(temporary.path() + "/out"), HasSubstr("fleet (300)"));
+}
+
+TEST_F(ReportFolder, OnlyRegularFilesAreReadAndEachOnce) {
+  const std::string scan = temporary.path() + "/scan";
+  mkdir(scan.c_str(), 0755);
+  writeText(scan + "/a.jsonl", startLine("A") + intervalLine("A", at(1), {1000}) +
+                                 endLine("A", at(1.5), "passes"));
+  ASSERT_EQ(symlink("/dev/zero", (scan + "/zero.jsonl").c_str()), 0);
+  ASSERT_EQ(symlink("a.jsonl", (scan + "/link.jsonl").c_str()), 0);
+  ASSERT_EQ(mkfifo((scan + "/fifo.jsonl").c_str(), 0644), 0);
+  mkdir((scan + "/sub").c_str(), 0755);
+  const Result result = runReport({scan, scan + "/./a.jsonl", scan + "/a.jsonl"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_THAT(result.out, HasSubstr("fleet (1)"));
+  // Named, a device is named and skipped, never read.
+  const Result named = runReport({scan + "/zero.jsonl", scan + "/a.jsonl"});
+  EXPECT_EQ(named.status, 3);
+  EXPECT_THAT(named.err, HasSubstr("zero.jsonl: not a regular file; skipped"));
+}
+
+TEST_F(ReportFolder, PlotTakesGnuplotOnlyFromAbsoluteFoldersAndAnEmptyImageIsAnError) {
+  // A folder of the share with its own gnuplot, which would draw nothing.
+  const std::string share = temporary.path() + "/share";
+  mkdir(share.c_str(), 0755);
+  const std::string fake = "#!/bin/sh\ncat >/dev/null\ntouch \"$0.ran\"\n";
+  writeText(share + "/gnuplot", fake);
+  chmod((share + "/gnuplot").c_str(), 0755);
+  const std::string png = temporary.path() + "/p.png";
+  const std::string err = temporary.path() + "/err";
+  const std::string report = "\"" TAV49_REPORT_BINARY "\" --plot \"" + png + "\" \"" + folder +
+                             "/WS1.jsonl\" 2>\"" + err + "\"";
+  EXPECT_EQ(shellStatus("cd \"" + share + "\" && PATH=.:bin:/nonexistent " + report), 1);
+  EXPECT_THAT(readFile(err), HasSubstr("gnuplot not found"));
+  EXPECT_NE(access((share + "/gnuplot.ran").c_str(), F_OK), 0);
+  // From an absolute folder it runs; an image it did not draw is an error, and no file is left.
+  EXPECT_EQ(shellStatus("PATH=\"" + share + "\":/usr/bin:/bin " + report), 1);
+  EXPECT_EQ(access((share + "/gnuplot.ran").c_str(), F_OK), 0);
+  EXPECT_THAT(readFile(err), HasSubstr("gnuplot drew no image"));
+  EXPECT_THAT(listDirectory(temporary.path()), ::testing::ElementsAre("err", "records", "share"));
+}
+
+TEST_F(ReportFolder, APlotEndedByASignalLeavesNoFileBehind) {
+  const std::string bin = temporary.path() + "/bin";
+  mkdir(bin.c_str(), 0755);
+  // A gnuplot that takes the program, says it is drawing, and waits to be ended.
+  writeText(bin + "/gnuplot", "#!/bin/sh\ncat >/dev/null\necho $$ >\"$0.pid\"\nexec sleep 600\n");
+  chmod((bin + "/gnuplot").c_str(), 0755);
+  const std::string png = temporary.path() + "/out.png";
+  const std::string path = "PATH=" + bin + ":/usr/bin:/bin";
+  std::vector<std::string> words = {TAV49_REPORT_BINARY, "--plot", png, folder + "/WS1.jsonl"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = {path};
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  pid_t report = -1;
+  ASSERT_EQ(posix_spawn(&report, TAV49_REPORT_BINARY, nullptr, nullptr, argv.data(), envp.data()),
+            0);
+  // The pid file appears once gnuplot has the whole program; bounded by the test's timeout.
+  std::string gnuplotPid;
+  for (int tries = 0; tries < 6000 && gnuplotPid.empty(); ++tries) {
+    gnuplotPid = readFile(bin + "/gnuplot.pid");
+    if (gnuplotPid.empty()) usleep(10'000);
+  }
+  ASSERT_FALSE(gnuplotPid.empty());
+  kill(report, SIGTERM);
+  int status = 0;
+  waitpid(report, &status, 0);
+  kill(std::atoi(gnuplotPid.c_str()), SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_THAT(listDirectory(temporary.path()), ::testing::ElementsAre("bin", "records"));
+}
+
+TEST_F(ReportFolder, AReaderThatGoesAwayEndsTheReportQuietly) {
+  const std::string big = temporary.path() + "/big.jsonl";
+  std::string record = startLine("BIG", at(0.5));
+  for (int s = 1; s <= 3000; ++s) record += intervalLine("BIG", at(s), {1000});
+  record += endLine("BIG", at(3000.5), "duration");
+  writeText(big, record);
+  const std::string err = temporary.path() + "/err";
+  for (const char* mode : {"--csv", ""}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(
+        shellStatus(std::string("set -o pipefail; \"" TAV49_REPORT_BINARY "\" ") + mode + " \"" +
+                    big + "\" \"" + big + "\" 2>\"" + err + "\" | head -c 10 >/dev/null"),
+        0);
+    EXPECT_EQ(readFile(err), "");
   }
 }
 
@@ -434,6 +672,72 @@ TEST(ReportLive, ASignalEndsItWithTheTerminalGivenBack) {
   EXPECT_EQ(status.code, 128 + SIGTERM);
   EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
   EXPECT_TRUE(session.cursorVisible());
+}
+
+TEST(ReportLive, ATerminalSmallerThan80x25IsRefusedBeforeItIsTaken) {
+  TemporaryDirectory temporary;
+  writeText(temporary.path() + "/WS1.jsonl", startLine("WS1"));
+  TerminalSession session({.args = {"--live", temporary.path()},
+                           .rows = 20,
+                           .columns = 70,
+                           .program = TAV49_REPORT_BINARY,
+                           .errorsOnTerminal = true});
+  const ExitStatus status = session.waitForExit(10);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 1);
+  EXPECT_THAT(session.screenText(), HasSubstr("the terminal is 70x20; it needs at least 80x25"));
+  EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
+}
+
+TEST(ReportLive, FollowsAFileMadeAgainOrRewrittenAsTailFDoes) {
+  TemporaryDirectory temporary;
+  const std::string file = temporary.path() + "/r.jsonl";
+  writeText(file, startLine("OLD") + intervalLine("OLD", at(1), {1000}));
+  TerminalSession session({.args = {"--live", temporary.path()}, .program = TAV49_REPORT_BINARY});
+  ASSERT_TRUE(session.waitUntil([&] { return rowOf(session, "OLD") != 0; }))
+      << session.screenText();
+
+  // Deleted and made again, larger: the new run only.
+  unlink(file.c_str());
+  writeText(file, startLine("NEW", at(5)) + intervalLine("NEW", at(6), {1000}) +
+                      intervalLine("NEW", at(7), {1000}) + intervalLine("NEW", at(8), {1000}));
+  EXPECT_TRUE(session.waitUntil([&] {
+    return rowOf(session, "NEW") != 0 && rowOf(session, "OLD") == 0;
+  })) << session.screenText();
+  EXPECT_THAT(session.text(1), HasSubstr("1 workstations"));
+
+  // Rewritten in place, larger again: read anew from its start, not from the old offset.
+  writeText(file, startLine("AGAIN", at(9)) + intervalLine("AGAIN", at(10), {1000}) +
+                      intervalLine("AGAIN", at(11), {1000}) +
+                      intervalLine("AGAIN", at(12), {1000}) +
+                      intervalLine("AGAIN", at(13), {1000}));
+  EXPECT_TRUE(session.waitUntil([&] {
+    return rowOf(session, "AGAIN") != 0 && rowOf(session, "NEW") == 0;
+  })) << session.screenText();
+  session.type("q");
+  const ExitStatus status = session.waitForExit(5);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0) << "no line of it was bad";
+}
+
+TEST(ReportLive, FollowsManyRecordsWithFewDescriptorsAndFindsNewOnes) {
+  TemporaryDirectory temporary;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "W" + std::to_string(i);
+    writeText(temporary.path() + "/" + name + ".jsonl", startLine(name));
+  }
+  TerminalSession session(
+      {.args = {"--live", temporary.path()}, .program = TAV49_REPORT_BINARY, .beforeExec = [] {
+         const rlimit limit{24, 24};
+         setrlimit(RLIMIT_NOFILE, &limit);
+       }});
+  ASSERT_TRUE(session.waitForText(1, 1, "Tav49 fleet  60 workstations")) << session.screenText();
+  writeText(temporary.path() + "/NEW.jsonl", startLine("NEW"));
+  EXPECT_TRUE(session.waitForText(1, 1, "Tav49 fleet  61 workstations")) << session.screenText();
+  session.type("q");
+  const ExitStatus status = session.waitForExit(5);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The options end to end: bad words refused before anything happens, runs ended by a
 // count or a time, a start that waits, and the run record of every ending.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -65,6 +66,42 @@ TEST(RunRecordE2e, BadWordsAndRecordsThatCannotOpenAreOneLineAndNothingElse) {
   }
 }
 
+// A FIFO is a record target when something reads it (a collector); with no reader it
+// is one line at once, status 1, and nothing drawn or made.
+TEST(RunRecordE2e, AFifoWithNoReaderIsRefusedAndOneWithAReaderTakesTheRecord) {
+  TemporaryDirectory dir;
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    TerminalSession session({.args = {"--log", "fifo", "WS"}, .directory = dir.path()});
+    const ExitStatus status = session.waitForExit(20);
+    ASSERT_FALSE(status.timedOut) << "waits for a reader";
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(session.errors(), "Tav49: error 6: no reader on the FIFO (open fifo)\n");
+    EXPECT_EQ(session.output(), "") << "nothing is drawn";
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"fifo"}));
+  }
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  TerminalSession session(
+      {.args = {"--log", "fifo", "--passes", "3", "WS"}, .directory = dir.path()});
+  std::string lines;
+  const auto readWhatCame = [&] {
+    char bytes[4096];
+    ssize_t count;
+    while ((count = read(reader, bytes, sizeof bytes)) > 0) lines.append(bytes, count);
+  };
+  const ExitStatus status = session.waitForExit(20);
+  readWhatCame();
+  close(reader);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0) << session.errors();
+  EXPECT_TRUE(lines.starts_with("{\"type\":\"start\"")) << lines;
+  EXPECT_NE(lines.find("{\"type\":\"end\""), std::string::npos) << lines;
+  EXPECT_TRUE(lines.ends_with("}\n")) << lines;
+}
+
 // 50 passes and the run ends as the quit does; the record, relative to the directory the
 // program started in, holds all 50.
 TEST(RunRecordE2e, FiftyPassesEndTheRunAndTheRecordCountsThem) {
@@ -73,7 +110,8 @@ TEST(RunRecordE2e, FiftyPassesEndTheRunAndTheRecordCountsThem) {
       {.args = {"--passes", "50", "--log", "run.log", "WS"}, .directory = dir.path()});
   expectEnding(session, session.waitForExit(30), 0);
   expectScreen(session, farewellScreen());
-  EXPECT_TRUE(listDirectory(dir.path() + "/WS").empty()) << "the test files are deleted";
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"run.log"})
+      << "the test files are deleted, and their directory with them";
 
   const Record record = readRecord(dir.path() + "/run.log");
   expectOneRun(record, "WS");
@@ -110,7 +148,7 @@ TEST(RunRecordE2e, ADurationEndsTheRunAndItsIntervalsSpanIt) {
       {.args = {"--duration", "2", "--log", "run.log", "WS"}, .directory = dir.path()});
   expectEnding(session, session.waitForExit(30), 0);
   expectScreen(session, farewellScreen());
-  EXPECT_TRUE(listDirectory(dir.path() + "/WS").empty());
+  EXPECT_FALSE(exists(dir.path() + "/WS"));
 
   const Record record = readRecord(dir.path() + "/run.log");
   expectOneRun(record, "WS");
@@ -143,8 +181,9 @@ TEST(RunRecordE2e, AStartTimeAheadMakesNothingBeforeIt) {
   EXPECT_GE(secondsOf(textField(record.lines.front(), "time")), static_cast<double>(startAt));
 }
 
-// Ctrl-C while waiting for the start ends the program as it always does.
-TEST(RunRecordE2e, CtrlCWhileWaitingEndsTheProgram) {
+// Ctrl-C while waiting for the start ends the program as it always does; the record says
+// so: a start line (the directory it was about to make) and the end line, with no pass.
+TEST(RunRecordE2e, CtrlCWhileWaitingEndsTheProgramAndTheRecordSaysSo) {
   TemporaryDirectory dir;
   const time_t startAt = time(nullptr) + 600;
   TerminalSession session({.args = {"--start-at", epochWord(startAt), "--log", "run.log", "WS"},
@@ -153,7 +192,73 @@ TEST(RunRecordE2e, CtrlCWhileWaitingEndsTheProgram) {
   session.type("\x03");
   expectEnding(session, session.waitForExit(), 130);
   EXPECT_FALSE(exists(dir.path() + "/WS"));
-  EXPECT_EQ(readFile(dir.path() + "/run.log"), "") << "no run began";
+  const Record record = readRecord(dir.path() + "/run.log");
+  ASSERT_EQ(record.lines.size(), 2u);
+  EXPECT_EQ(textField(record.lines[0], "type"), "start");
+  EXPECT_EQ(textField(record.lines[0], "directory"), dir.path() + "/WS");
+  EXPECT_EQ(textField(record.lines[0], "time"), textField(record.lines[1], "time"));
+  EXPECT_EQ(textField(record.lines[1], "ending"), "signal");
+  EXPECT_EQ(textField(record.lines[1], "cause"), "SIGINT");
+  EXPECT_EQ(numberField(record.lines[1], "passes_completed"), 0);
+}
+
+// A test directory already there: the error screen, and the record holds the run with its
+// cause, so that a fleet report shows it.
+TEST(RunRecordE2e, AFailureAtTheDirectoryStepIsInTheRecord) {
+  TemporaryDirectory dir;
+  ASSERT_EQ(mkdir((dir.path() + "/WS").c_str(), 0777), 0);
+  TerminalSession session({.args = {"--log", "run.log", "WS"}, .directory = dir.path()});
+  expectEnding(session, session.waitForExit(), 1);
+  const Record record = readRecord(dir.path() + "/run.log");
+  ASSERT_EQ(record.lines.size(), 2u);
+  EXPECT_EQ(textField(record.lines[0], "workstation"), "WS");
+  const std::string& end = record.lines[1];
+  EXPECT_EQ(textField(end, "ending"), "trap") << end;
+  EXPECT_EQ(numberField(end, "passes_completed"), 0) << end;
+  EXPECT_EQ(textField(end, "cause"), "error 17: File exists (make directory WS)") << end;
+}
+
+struct NameCase {
+  std::vector<std::string> args;
+  int code;
+};
+
+// A missing, too long or refused name makes nothing, not even the record.
+TEST(RunRecordE2e, ARefusedOrMissingNameMakesNoRecord) {
+  const std::vector<NameCase> cases = {
+      {{"--log", "WS9"}, 2},                 // WS9 is the record; no name
+      {{"--log", "run.log", "TOOLONG"}, 2},  // more than 6 characters
+      {{"--log", "run.log", "W.S"}, 1},      // a dot: the error screen
+      {{"--log", "run.log", "W/S"}, 1},      // a slash
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(print(c.args));
+    TemporaryDirectory dir;
+    TerminalSession session({.args = c.args, .directory = dir.path()});
+    expectEnding(session, session.waitForExit(), c.code);
+    EXPECT_TRUE(listDirectory(dir.path()).empty());
+  }
+}
+
+// A start time gone by more than the grace of 2 s is one line saying how late, status 2,
+// nothing made; one that is now starts at once (the grace to the second is a unit test's).
+TEST(RunRecordE2e, AStartTimeThatHasPassedIsRefusedButForTheGrace) {
+  TemporaryDirectory dir;
+  const time_t past = time(nullptr) - 60;
+  TerminalSession late(
+      {.args = {"--start-at", epochWord(past), "--log", "run.log", "WS"}, .directory = dir.path()});
+  const ExitStatus status = late.waitForExit();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 2);
+  EXPECT_THAT(late.errors(),
+              ::testing::MatchesRegex("Tav49: the start time @" + std::to_string(past) +
+                                      " passed 6[0-9] s ago \\(see tav49 --help\\)\n"));
+  EXPECT_EQ(late.output(), "");
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
+
+  TerminalSession onTime({.args = {"--start-at", epochWord(time(nullptr)), "--passes", "1", "WS"},
+                          .directory = dir.path()});
+  expectEnding(onTime, onTime.waitForExit(30), 0);
 }
 
 struct SignalCase {

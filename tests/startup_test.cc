@@ -163,10 +163,10 @@ TEST(Options, TheWaitComesBeforeTheDirectoryAndTheRecordAroundTheFileWork) {
   EXPECT_EQ(
       p.only({"wait", "show", "mkdir", "chdir", "date", "line", "arm", "monotonic", "utc",
               "open 1 ", "open 15", "close 15", "poll", "delete", "end"}),
-      (std::vector<std::string>{"wait 7",
+      (std::vector<std::string>{"utc",           "arm \"WS\"",  // the record ready before the wait
+                                "wait 7",
                                 "show",  // the blank screen, before the directory
-                                "mkdir WS",      "chdir WS",     "utc",  "line start", "arm \"WS\"",
-                                "date",
+                                "mkdir WS",      "chdir WS",     "utc",  "line start", "date",
                                 "show",       // the pass's one terminal write, untimed
                                 "monotonic",  // just before the first open
                                 "open 1 WS1",    "open 15 WS15",
@@ -196,8 +196,31 @@ TEST(Options, PassesEndTheRunAsTheQuitDoes) {
   EXPECT_EQ(p.start("WS", {}).status, kStatusQuit);
   EXPECT_EQ(p.host.count("open 15 "), 3);
   EXPECT_EQ(p.host.count("poll"), 3);
-  EXPECT_EQ(p.lastCalls(2), (std::vector<std::string>{"delete", "chdir .."}));
+  EXPECT_EQ(p.lastCalls(3), (std::vector<std::string>{"delete", "chdir ..", "rmdir WS"}))
+      << "a timed run removes its test directory when nothing is left in it";
   expectFrame(p.console.frame(), screenOf(kYellow, {{2, 17, "Thank you for using Tav49"}}));
+}
+
+TEST(Options, TheQuitCommandLeavesTheTestDirectory) {
+  OptionsProgram p;
+  p.options = {.passes = 3};
+  EXPECT_EQ(p.start("WS", {"q"}).status, kStatusQuit);
+  EXPECT_EQ(p.lastCalls(2), (std::vector<std::string>{"delete", "chdir .."}));
+  EXPECT_EQ(p.host.count("rmdir"), 0);
+}
+
+// A run whose record is open and that fails at the directory step is in the record, with
+// no pass and its cause.
+TEST(Options, AFailureAtTheDirectoryStepIsInTheRecord) {
+  OptionsProgram p;
+  p.options = {.logPath = "run.log"};
+  p.host.failOn("mkdir", 1, EEXIST);
+  EXPECT_EQ(p.start("WS", {}).status, kStatusTrap);
+  ASSERT_EQ(p.recordHost.lines.size(), 2u);
+  EXPECT_THAT(p.recordHost.lines[0], ::testing::StartsWith("{\"type\":\"start\","));
+  EXPECT_THAT(p.recordHost.lines[1],
+              ::testing::HasSubstr("\"ending\":\"trap\",\"status\":1,\"passes_completed\":0,"
+                                   "\"cause\":\"error 17: fake failure of mkdir WS"));
 }
 
 TEST(Options, ATrapEndsTheRecordBeforeTheTrapScreen) {
@@ -228,7 +251,7 @@ TEST(Options, ARecordThatFailsEndsTheRunThroughTheTrap) {
   ASSERT_TRUE(outcome.cause.has_value());
   EXPECT_EQ(outcome.cause->line(), "Tav49: error 28: No space left on device (write r)\n");
   EXPECT_FALSE(outcome.recordFailure.has_value());
-  EXPECT_EQ(p.host.count("open "), 0);
+  EXPECT_EQ(p.host.count("open 1 "), 0);
   EXPECT_EQ(std::count(p.recordHost.events.begin(), p.recordHost.events.end(), "end"), 0);
   expectFrame(p.console.frame(), trapScreen(kYellow, "WS"));
 }

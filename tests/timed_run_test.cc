@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "fake_record_host.h"
+#include "report/fleet.h"
+#include "report/record_stream.h"
 
 namespace tav49 {
 namespace {
@@ -40,16 +42,24 @@ bool pass(TimedRun& run, FakeRecordHost& host, std::int64_t second, std::int64_t
   return observer->passEnds();
 }
 
+// The record opened for a name, the run begun in its test directory.
+void openAndBegin(TimedRun& run, const std::string& name) {
+  run.open(name);
+  run.begin();
+}
+
 TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
   FakeRecordHost host;
   TimedRun run(logged(), host);
-  run.begin("WS\xE1");  // code page 437 sharp s
+  openAndBegin(run, "WS\xE1");  // code page 437 sharp s
   ASSERT_EQ(host.lines.size(), 1u);
   EXPECT_EQ(host.lines[0],
             "{\"type\":\"start\",\"workstation\":\"WS\xC3\x9F\",\"host\":\"node-7\",\"pid\":4321,"
             "\"version\":\"4.9\",\"directory\":\"/share/WS\","
             "\"time\":\"2027-01-01T00:00:00.250000Z\",\"histogram\":\"log-linear-8bit-us\"}\n");
-  EXPECT_EQ(host.events, (std::vector<std::string>{"line start", "arm \"WS\xC3\x9F\""}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{"open run.log", "arm \"WS\xC3\x9F\"", "start",
+                                                   "line start"}));
+  EXPECT_EQ(host.armedStartLine, "") << "the start line is in: an emergency end writes none";
 
   EXPECT_FALSE(pass(run, host, kSecond, 300, 500, 200));
   EXPECT_FALSE(pass(run, host, kSecond, 100, 900, 100));
@@ -73,9 +83,55 @@ TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
             "{\"type\":\"end\",\"workstation\":\"WS\xC3\x9F\","
             "\"time\":\"2027-01-01T00:00:02.500000Z\",\"ending\":\"quit\",\"status\":0,"
             "\"passes_completed\":3,\"cause\":null}\n");
-  EXPECT_EQ(host.events, (std::vector<std::string>{"line start", "arm \"WS\xC3\x9F\"", "passes 1",
-                                                   "passes 2", "passes 3", "line interval",
-                                                   "line interval", "end", "line end"}));
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{"open run.log", "arm \"WS\xC3\x9F\"", "start", "line start",
+                                      "passes 1", "passes 2", "passes 3", "line interval",
+                                      "line interval", "end", "line end"}));
+}
+
+TEST(TimedRun, AStepOfTheWallClockIsNotedOnTheLineOfTheSecondAfterIt) {
+  for (const std::int64_t stepUs :
+       {std::int64_t{3'600'000'000}, std::int64_t{-3'600'000'000}, std::int64_t{-500'000}}) {
+    SCOPED_TRACE(stepUs);
+    FakeRecordHost host;
+    TimedRun run(logged(), host);
+    run.open("WS");
+    run.begin();
+    // Passes of 1 ms every 200 ms on both clocks; the wall clock is stepped after pass 7.
+    const std::int64_t wallAtZeroUs = kSecond * 1'000'000 + 250'000 - host.monotonicNs / 1000;
+    std::int64_t step = 0;
+    for (int p = 0; p < 14; ++p) {
+      if (p == 7) step = stepUs;
+      PassObserver* observer = run.observer();
+      observer->fileWork(FileWorkStep::kBegins);
+      observer->fileWork(FileWorkStep::kOpensDone);
+      observer->fileWork(FileWorkStep::kWritesDone);
+      host.monotonicNs += 1'000'000;
+      const std::int64_t wallUs = wallAtZeroUs + host.monotonicNs / 1000 + step;
+      host.utc = {wallUs / 1'000'000, static_cast<std::int32_t>(wallUs % 1'000'000)};
+      observer->fileWork(FileWorkStep::kClosesDone);
+      host.monotonicNs += 199'000'000;
+    }
+    run.ended(0);
+    int noted = 0;
+    for (const std::string& line : host.lines) {
+      if (line.find("\"clock_step_us\":") == std::string::npos) continue;
+      ++noted;
+      EXPECT_THAT(line, HasSubstr("\"clock_step_us\":" + std::to_string(stepUs) + "}\n"));
+    }
+    EXPECT_EQ(noted, 1) << ::testing::PrintToString(host.lines);
+
+    // The report reads it as the run it was: no stall, no line lost, the pace of 2.8 s.
+    Fleet fleet;
+    RecordStream stream("r", "4.9", fleet, [](const std::string& m) { ADD_FAILURE() << m; });
+    for (const std::string& line : host.lines) stream.feed(line);
+    stream.finish();
+    ASSERT_EQ(fleet.runs().size(), 1u);
+    const Figures figures = Fleet::figuresOf(fleet.runs()[0]);
+    EXPECT_EQ(figures.passes, 14u);
+    EXPECT_LT(figures.longestGap, 2 * kMicrosPerSecond);
+    EXPECT_GT(figures.passesPerSecond, 4.0);
+  }
 }
 
 struct LimitCase {
@@ -99,7 +155,7 @@ TEST(TimedRun, ACountOrATimeEndsTheRunAtTheEndOfThePassThatReachesIt) {
     SCOPED_TRACE(c.what);
     FakeRecordHost host;
     TimedRun run(logged(c.options), host);
-    run.begin("WS");
+    openAndBegin(run, "WS");
     host.monotonicNs += 200'000;
     int passes = 0;
     while (!pass(run, host, kSecond + passes / 1000) && passes < 100000) ++passes;
@@ -114,7 +170,7 @@ TEST(TimedRun, ACountOrATimeEndsTheRunAtTheEndOfThePassThatReachesIt) {
 TEST(TimedRun, TheQuitCommandInThePassThatReachesTheCountIsAQuit) {
   FakeRecordHost host;
   TimedRun run(logged({.passes = 1}), host);
-  run.begin("WS");
+  openAndBegin(run, "WS");
   PassObserver* observer = run.observer();
   for (FileWorkStep step : {FileWorkStep::kBegins, FileWorkStep::kOpensDone,
                             FileWorkStep::kWritesDone, FileWorkStep::kClosesDone}) {
@@ -145,7 +201,7 @@ TEST(TimedRun, WaitsForTheStartOnlyWhenAsked) {
 TEST(TimedRun, WithoutALogNothingIsRecorded) {
   FakeRecordHost host;
   TimedRun run({.passes = 2}, host);
-  run.begin("WS");
+  openAndBegin(run, "WS");
   EXPECT_FALSE(pass(run, host, kSecond));
   EXPECT_TRUE(pass(run, host, kSecond + 1));
   run.ended(0);
@@ -157,7 +213,7 @@ TEST(TimedRun, WithoutALogNothingIsRecorded) {
 TEST(TimedRun, ATrapEndsTheRecordWithItsCause) {
   FakeRecordHost host;
   TimedRun run(logged(), host);
-  run.begin("WS");
+  openAndBegin(run, "WS");
   pass(run, host, kSecond);
   run.trapped(Failure(ENOSPC, "No space left on device", "write WS13"), 1);
   ASSERT_EQ(host.lines.size(), 3u);
@@ -167,12 +223,38 @@ TEST(TimedRun, ATrapEndsTheRecordWithItsCause) {
                                        "(write WS13)\"}\n"));
 }
 
-TEST(TimedRun, BeforeTheFirstPassNothingEndsTheRecord) {
+// A run whose record is open and that fails before its first pass is in the record: a
+// start line (the directory it was about to make) and its end line, at the trap. Until
+// then, an emergency end would write that start line itself.
+TEST(TimedRun, ATrapBeforeTheFirstPassWritesAStartAndAnEndLine) {
   FakeRecordHost host;
   TimedRun run(logged(), host);
+  run.open("WS");
+  EXPECT_TRUE(host.lines.empty()) << "nothing is written while the run waits";
+  const std::string startLine =
+      "{\"type\":\"start\",\"workstation\":\"WS\",\"host\":\"node-7\",\"pid\":4321,"
+      "\"version\":\"4.9\",\"directory\":\"/share/WS/WS\","
+      "\"time\":\"2027-01-01T00:00:00.250000Z\",\"histogram\":\"log-linear-8bit-us\"}\n";
+  EXPECT_EQ(host.armedStartLine, startLine);
+
+  host.utc = {kSecond + 60, 0};
   run.trapped(Failure(EEXIST, "File exists", "make directory WS"), 1);
-  run.ended(2);
+  ASSERT_EQ(host.lines.size(), 2u);
+  EXPECT_THAT(host.lines[0], HasSubstr("\"directory\":\"/share/WS/WS\","
+                                       "\"time\":\"2027-01-01T00:01:00.000000Z\""));
+  EXPECT_EQ(host.lines[1],
+            "{\"type\":\"end\",\"workstation\":\"WS\",\"time\":\"2027-01-01T00:01:00.000000Z\","
+            "\"ending\":\"trap\",\"status\":1,\"passes_completed\":0,"
+            "\"cause\":\"error 17: File exists (make directory WS)\"}\n");
+}
+
+// A name refused before the record opens (no open) leaves nothing to write.
+TEST(TimedRun, WithoutAnOpenRecordATrapWritesNothing) {
+  FakeRecordHost host;
+  TimedRun run(logged(), host);
+  run.trapped(Failure(EINVAL, "invalid name", "make directory W.S"), 1);
   EXPECT_TRUE(host.lines.empty());
+  EXPECT_TRUE(host.events.empty());
 }
 
 // A record write that fails throws (the run goes to the trap), and nothing more is tried.
@@ -180,7 +262,7 @@ TEST(TimedRun, AFailedRecordWriteIsThrownAndEndsTheRecord) {
   FakeRecordHost host;
   host.appendsBeforeFailure = 1;  // the start line
   TimedRun run(logged(), host);
-  run.begin("WS");
+  openAndBegin(run, "WS");
   pass(run, host, kSecond);
   try {
     pass(run, host, kSecond + 1);
@@ -197,7 +279,7 @@ TEST(TimedRun, AFailedEndLineAtTheQuitIsThrown) {
   FakeRecordHost host;
   host.appendsBeforeFailure = 2;  // the start line and the last interval
   TimedRun run(logged(), host);
-  run.begin("WS");
+  openAndBegin(run, "WS");
   pass(run, host, kSecond);
   EXPECT_THROW(run.ended(0), Failure);
   run.trapped(Failure(ENOSPC, "No space left on device", "write r"), 1);

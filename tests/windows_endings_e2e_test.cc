@@ -47,8 +47,15 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 std::vector<Ending> endings() {
   return {
       {.label = "Quit", .keys = "q", .status = 0},
-      {.label = "PassesReached", .args = {"--passes", "3", "WS"}, .status = 0},
-      {.label = "DurationReached", .args = {"--duration", "1", "WS"}, .status = 0},
+      // A timed run that ends cleanly removes its emptied test directory.
+      {.label = "PassesReached",
+       .args = {"--passes", "3", "WS"},
+       .status = 0,
+       .directoryMade = false},
+      {.label = "DurationReached",
+       .args = {"--duration", "1", "WS"},
+       .status = 0,
+       .directoryMade = false},
       {.label = "SyntaxScreen", .args = {}, .status = 2, .directoryMade = false},
       {.label = "NameTooLong", .args = {"ABCDEFG"}, .status = 2, .directoryMade = false},
       {.label = "UnknownOption",

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "host/windows_ending.h"
 #include "windows_temporary_directory.h"
 
 namespace tav49 {
@@ -25,8 +26,10 @@ class WindowsRecordHostIn : public InTemporaryDirectory {};
 TEST_F(WindowsRecordHostIn, LinesGoAfterWhatTheFileHoldsAlsoFromTwoHosts) {
   std::ofstream("run.log", std::ios::binary) << "earlier\n";
   {
-    WindowsRecordHost first(std::string("run.log"));
-    WindowsRecordHost second(std::string("run.log"));
+    WindowsRecordHost first;
+    WindowsRecordHost second;
+    first.openRecord("run.log");
+    second.openRecord("run.log");
     first.appendLine("one\n");
     second.appendLine("two\n");
     first.appendLine("three\n");
@@ -36,7 +39,8 @@ TEST_F(WindowsRecordHostIn, LinesGoAfterWhatTheFileHoldsAlsoFromTwoHosts) {
 
 TEST_F(WindowsRecordHostIn, ARecordThatCannotBeOpenedIsAFailureNamingIt) {
   try {
-    WindowsRecordHost host(std::string("missing\\run.log"));
+    WindowsRecordHost host;
+    host.openRecord("missing\\run.log");
     ADD_FAILURE() << "opened";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), ERROR_PATH_NOT_FOUND);
@@ -63,14 +67,18 @@ TEST_F(WindowsRecordHostIn, EachConsoleEventWritesItsEndLineAndNothingFollows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);
     fs::remove("run.log");
-    WindowsRecordHost host(std::string("run.log"));
-    host.armEmergencyEnd("\"WS\"");
+    WindowsRecordHost host;
+    host.openRecord("run.log");
+    host.armEmergencyEnd("\"WS\"", "");
+    host.appendStartLine("the start\n");
     host.notePassesCompleted(7);
-    record_emergency::endByEvent(c.event);
-    record_emergency::endByEvent(c.event);  // a second event finds the end written
+    ending::writeEndLine(ending::byEvent(c.event));
+    ending::writeEndLine(ending::byEvent(c.event));  // a second event finds the end written
     host.appendLine("an interval\n");
     host.appendEndLine("the program's end line\n");
-    const std::string line = contents("run.log");
+    const std::string record = contents("run.log");
+    ASSERT_EQ(record.rfind("the start\n", 0), 0u) << record;
+    const std::string line = record.substr(10);
     EXPECT_EQ(line.rfind("{\"type\":\"end\",\"workstation\":\"WS\",\"time\":\"", 0), 0u) << line;
     EXPECT_NE(line.find(std::string("\"ending\":\"") + c.ending +
                         "\",\"status\":" + std::to_string(c.status) +
@@ -82,16 +90,59 @@ TEST_F(WindowsRecordHostIn, EachConsoleEventWritesItsEndLineAndNothingFollows) {
 }
 
 TEST_F(WindowsRecordHostIn, AfterTheProgramsEndLineAnEventWritesNoOther) {
-  WindowsRecordHost host(std::string("run.log"));
-  host.armEmergencyEnd("\"WS\"");
+  WindowsRecordHost host;
+  host.openRecord("run.log");
+  host.armEmergencyEnd("\"WS\"", "");
+  host.appendStartLine("the start\n");
   host.appendEndLine("the end\n");
-  record_emergency::endByEvent(CTRL_C_EVENT);
-  record_emergency::endByConsoleGone();
-  EXPECT_EQ(contents("run.log"), "the end\n");
+  ending::writeEndLine(ending::byEvent(CTRL_C_EVENT));
+  ending::writeEndLine(ending::consoleGone());
+  EXPECT_EQ(contents("run.log"), "the start\nthe end\n");
+}
+
+// A record whose host is gone gets nothing more from an event.
+TEST_F(WindowsRecordHostIn, AnEventAfterTheHostIsGoneWritesNothing) {
+  {
+    WindowsRecordHost host;
+    host.openRecord("run.log");
+    host.armEmergencyEnd("\"WS\"", "");
+    host.appendStartLine("the start\n");
+    host.appendEndLine("the end\n");
+  }
+  ending::writeEndLine(ending::byEvent(CTRL_C_EVENT));
+  EXPECT_EQ(contents("run.log"), "the start\nthe end\n");
+}
+
+// An event before the run's own start line writes the start line held, timed at the
+// event, and then its end line; once the start line is in, it writes the end line alone.
+TEST_F(WindowsRecordHostIn, AnEventBeforeTheStartLineWritesTheStartLineHeldFirst) {
+  const std::string held =
+      "{\"type\":\"start\",\"workstation\":\"WS\",\"time\":\"2000-01-01T00:00:00.000000Z\","
+      "\"histogram\":\"log-linear-8bit-us\"}\n";
+  for (const bool startWritten : {false, true}) {
+    SCOPED_TRACE(startWritten);
+    fs::remove("run.log");
+    WindowsRecordHost host;
+    host.openRecord("run.log");
+    host.armEmergencyEnd("\"WS\"", held);
+    if (startWritten) host.appendStartLine("the start line\n");
+    ending::writeEndLine(ending::byEvent(CTRL_C_EVENT));
+    const std::string lines = contents("run.log");
+    const std::string first = lines.substr(0, lines.find('\n') + 1);
+    if (startWritten) {
+      EXPECT_EQ(first, "the start line\n");
+    } else {
+      EXPECT_EQ(first.rfind("{\"type\":\"start\",\"workstation\":\"WS\",\"time\":\"", 0), 0u);
+      EXPECT_EQ(first.find("2000-01-01"), std::string::npos) << "timed at the event: " << first;
+    }
+    const std::string rest = lines.substr(first.size());
+    EXPECT_EQ(rest.rfind("{\"type\":\"end\",", 0), 0u) << lines;
+    EXPECT_EQ(rest.find('\n'), rest.size() - 1) << lines;
+  }
 }
 
 TEST_F(WindowsRecordHostIn, TheClocksAgreeWithTheSystemsAndTheDirectoryIsAbsolute) {
-  WindowsRecordHost host(std::nullopt);
+  WindowsRecordHost host;
   const std::int64_t before = host.monotonicNanoseconds();
   Sleep(20);
   const std::int64_t elapsed = host.monotonicNanoseconds() - before;

@@ -1,11 +1,16 @@
 #include "app/live_view.h"
 
+#include <optional>
+
+#include "app/exit_status.h"
 #include "host/live_terminal.h"
 #include "host/record_files.h"
 #include "host/standard_streams.h"
 #include "host/wall_clock.h"
+#include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/live_screen.h"
+#include "report/run_selection.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -25,9 +30,22 @@ bool quitKey(const std::string& key) {
   return key == "q" || key == "Q";
 }
 
+// The view needs 80x25, as tav49's panel does; a terminal that reports no size is taken as
+// large enough. A smaller one is refused before it is taken.
+bool terminalTooSmall() {
+  const std::optional<TerminalSize> size = standardOutputSize();
+  if (!size || (size->rows == 0 && size->columns == 0)) return false;
+  if (size->rows >= kRows && size->columns >= kColumns) return false;
+  sayOnStandardError("tav49-report: --live: the terminal is " + std::to_string(size->columns) +
+                     "x" + std::to_string(size->rows) + "; it needs at least 80x25\n");
+  return true;
+}
+
 }  // namespace
 
-int runLiveView(const std::vector<std::string>& paths, const std::string& version) {
+int runLiveView(const std::vector<std::string>& paths, const std::string& version,
+                const std::vector<std::string>& expected) {
+  if (terminalTooSmall()) return kStatusFailure;
   std::vector<std::string> messages;
   LiveStatus status;
   Fleet fleet;
@@ -44,21 +62,19 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
     terminal.giveBack(console);
   };
   try {
-    std::vector<std::uint64_t> linesSeen;
     bool first = true;
     while (true) {
-      files.readNew(fleet, kBytesPerLook);
+      files.readNew(fleet, kBytesPerLook, [&](const std::string& source) { fleet.forget(source); });
       status.now = realtimeMicros();
       // Lines that arrive while the view runs are timed by its own clock: the
       // workstations' clocks need not agree with it.
       for (std::size_t i = 0; i < fleet.runs().size(); ++i) {
-        if (i >= linesSeen.size()) linesSeen.push_back(first ? fleet.runs()[i].lines : 0);
-        if (fleet.runs()[i].lines != linesSeen[i]) {
-          fleet.run(i).seenAt = status.now;
-          linesSeen[i] = fleet.runs()[i].lines;
-        }
+        RunSummary& run = fleet.run(i);
+        if (run.lines != run.linesSeen && !first) run.seenAt = status.now;
+        run.linesSeen = run.lines;
       }
       first = false;
+      status.missing = missingWorkstations(fleet, expected, files.filePaths());
       drawLiveView(console, fleet, status);
       terminal.show(console);
       waitForRefresh(terminal);
@@ -73,10 +89,11 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
     throw;
   }
   giveBack();
+  files.finishAll();
   for (const std::string& message : messages) {
-    sayOnStandardError("tav49-report: " + message + "\n");
+    sayOnStandardError("tav49-report: " + printableText(message) + "\n");
   }
-  return fleet.empty() ? 1 : 0;
+  return fleet.empty() ? kStatusFailure : files.lostAny() ? kStatusNotAllWell : kStatusQuit;
 }
 
 }  // namespace tav49

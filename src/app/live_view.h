@@ -9,6 +9,8 @@ namespace tav49 {
 
 // Returns the exit status: 0 after q, 1 when no record was readable by then. The messages
 // about files are kept and written to standard error after the terminal is given back.
-int runLiveView(const std::vector<std::string>& paths, const std::string& version);
+// `expected`: the workstations that should be there; those without a run yet are rows too.
+int runLiveView(const std::vector<std::string>& paths, const std::string& version,
+                const std::vector<std::string>& expected);
 
 }  // namespace tav49

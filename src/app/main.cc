@@ -2,7 +2,6 @@
 // workstation and shows its pace on an 80x25 panel.
 #include <errno.h>
 
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "host/platform_hosts.h"
 #include "host/run_options.h"
 #include "host/standard_streams.h"
+#include "host/wall_clock.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -45,7 +45,8 @@ constexpr const char kUsage[] =
     "  --                end of the options (for a NAME that begins with -)\n"
     "\n"
     "Exit status: 0 after Q or the end of --passes or --duration, 1 on a failure or a\n"
-    "--log FILE that cannot be opened, 2 for a missing or too long NAME or a bad option,\n"
+    "--log FILE that cannot be opened, 2 for a missing or too long NAME, a bad option or\n"
+    "a --start-at moment more than 2 s past,\n"
     "128 + N when ended by signal N, 129 when the terminal goes away.\n";
 
 // The panel needs 80x25; a terminal that reports no size is taken as large enough.
@@ -68,6 +69,7 @@ int run(int argc, const char* const* argv) {
   tav49::RunOptions options;
   try {
     options = tav49::parseRunOptions(argc, argv);
+    tav49::refusePastStart(options, tav49::realtimeMicros() / 1'000'000);
   } catch (const tav49::Failure& bad) {
     sayUsageProblem(bad.what());
     return tav49::kStatusUsage;
@@ -88,19 +90,22 @@ int run(int argc, const char* const* argv) {
   const int skipped = options.nameStart - 1;
   tav49::CommandTail tail = tav49::readCommandTail(argc - skipped, argv + skipped);
   const std::string name = tail.text;
-  std::unique_ptr<tav49::PlatformRecordHost> recordHost;
+  // A missing, too long or refused name makes nothing, the record included.
+  const bool nameAccepted =
+      tav49::workstationNameFits(name) && tav49::PlatformHost::acceptsName(name, tail);
+  tav49::PlatformRecordHost recordHost;
+  tav49::TimedRun timedRun(std::move(options), recordHost);
   std::optional<tav49::PlatformHost> host;
   try {
     tav49::checkStandardStreams();
     // The record file opens from the directory the program started in, before anything is
     // drawn or made (and after the standard streams, whose numbers it must not take).
-    recordHost = std::make_unique<tav49::PlatformRecordHost>(options.logPath);
+    if (nameAccepted) timedRun.open(name);
     host.emplace(console, std::move(tail));
   } catch (const tav49::Failure& failure) {
     tav49::sayOnStandardError(failure.line());
     return tav49::kStatusFailure;
   }
-  tav49::TimedRun timedRun(std::move(options), *recordHost);
   tav49::Outcome outcome = tav49::runProgram(*host, console, name, timedRun);
   try {
     host->endProgram();
@@ -129,6 +134,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // No allocation can be trusted now: the ending uses what the last flush prepared.
     static_assert(ENOMEM == 12, "the line names ENOMEM by its number");
-    tav49::endWithoutMemory(tav49::kStatusFailure, "Tav49: error 12: Cannot allocate memory\n");
+    tav49::endWithoutMemory(tav49::kStatusFailure, "Tav49: error 12: Cannot allocate memory\n",
+                            "\"error 12: Cannot allocate memory\"");
   }
 }

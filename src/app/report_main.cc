@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/live_view.h"
 #include "app/version.h"
 #include "base/failure.h"
@@ -14,21 +15,33 @@
 #include "host/platform.h"
 #include "host/record_files.h"
 #include "host/standard_streams.h"
+#include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
+#include "report/host_list.h"
 #include "report/interval_csv.h"
+#include "report/live_screen.h"
 #include "report/plot_data.h"
+#include "report/run_selection.h"
 
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: tav49-report [--csv | --plot FILE.png | --plot FILE.svg | --live] [--] RECORD...\n"
+    "Usage: tav49-report [--csv | --plot FILE.png | --plot FILE.svg | --live]\n"
+    "                    [--all-runs] [--expect HOSTLIST] [--] RECORD...\n"
     "Reads the run records that tav49 --log writes; a RECORD is a file or a folder of them.\n"
     "  (none)       a table: a row per workstation, worst first, and one for the fleet\n"
     "  --csv        one CSV row per workstation and interval\n"
     "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
     "  --live       a full-screen view that follows the records as they grow; q quits\n"
-    "Exit status: 0 when a record was read, 1 when none could be, 2 for a usage error.\n";
+    "  --all-runs   every run of a workstation, not only its latest\n"
+    "  --expect L   the workstations that should have run, as pdsh takes them\n"
+    "               (ws[1-40], ws[1-3,7],db1); each one missing is a row of its own\n"
+    "Exit status: 0 when every record was read whole and every workstation ran clean\n"
+    "(ended by Q, --passes or --duration, none expected missing), 3 when records were\n"
+    "read but not all is well (a run failed, is lost or still running, one expected is\n"
+    "missing, or some files or lines could not be read: the messages say which), 1 when\n"
+    "no record could be read (or on a failure), 2 for a usage error.\n";
 const std::string kVersion(tav49::kVersionNumber);
 
 enum class Mode { kTable, kCsv, kPlot, kLive };
@@ -37,11 +50,14 @@ struct Arguments {
   Mode mode = Mode::kTable;
   std::string plotFile;
   tav49::PlotFormat format = tav49::PlotFormat::kPng;
+  tav49::RunChoice choice;
   std::vector<std::string> paths;
 };
 
+// Every message is cleaned as the table cleans names: it quotes file names and texts of
+// records from other machines.
 void warn(const std::string& message) {
-  tav49::writeAllToStandardError("tav49-report: " + message + "\n");
+  tav49::writeAllToStandardError("tav49-report: " + tav49::printableText(message) + "\n");
 }
 
 struct UsageError {
@@ -84,6 +100,15 @@ Arguments parse(int argc, const char* const* argv) {
         throw UsageError{"--plot needs a FILE ending in .png or .svg, not \"" + arguments.plotFile +
                          "\""};
       }
+    } else if (word == "--all-runs") {
+      arguments.choice.allRuns = true;
+    } else if (word == "--expect") {
+      if (i + 1 >= argc) throw UsageError{"--expect needs a HOSTLIST"};
+      try {
+        arguments.choice.expected = tav49::expandHostList(argv[++i]);
+      } catch (const tav49::Failure& bad) {
+        throw UsageError{bad.what()};
+      }
     } else {
       throw UsageError{"unknown option " + word};
     }
@@ -98,65 +123,107 @@ Arguments parse(int argc, const char* const* argv) {
 
 int noRecord() {
   warn("no readable record");
-  return 1;
+  return tav49::kStatusFailure;
 }
 
+// The runs the report counts, what it left out, and whether anything could not be read.
+struct Chosen {
+  tav49::Fleet fleet;
+  tav49::ChosenRuns runs;
+  bool lostAny = false;
+};
+
 // The records are read a few files at a time, each into a fleet of its own; their runs
-// are then put together in file order.
-tav49::Fleet readFleet(const Arguments& arguments) {
+// are then put together in file order, the runs that lie far from the rest named, and
+// the runs counted chosen from them.
+Chosen readFleet(const Arguments& arguments) {
   tav49::RecordFiles files(arguments.paths, kVersion, warn);
   std::vector<tav49::Fleet> fleets(files.look());
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, threads,
                 [](std::size_t) {});
-  tav49::Fleet fleet;
-  for (tav49::Fleet& part : fleets) fleet.append(std::move(part));
-  return fleet;
+  Chosen chosen;
+  for (tav49::Fleet& part : fleets) chosen.fleet.append(std::move(part));
+  chosen.lostAny = files.lostAny();
+  const std::vector<bool> far = chosen.fleet.farFromTheRest();
+  for (std::size_t i = 0; i < far.size(); ++i) {
+    if (!far[i]) continue;
+    const tav49::RunSummary& run = chosen.fleet.runs()[i];
+    warn(run.source + ": the run of " + run.start.workstation + " lies far from the others (" +
+         tav49::secondsText(run.first()) + " to " + tav49::secondsText(run.last()) +
+         "); left out of the fleet's figures");
+  }
+  tav49::RunChoice choice = arguments.choice;
+  choice.files = files.filePaths();
+  chosen.runs = tav49::chooseRuns(chosen.fleet, choice, tav49::kStalledAfter);
+  const std::string leftOut = tav49::leftOutLine(chosen.runs);
+  if (!leftOut.empty()) warn(leftOut);
+  return chosen;
+}
+
+int statusOf(const Chosen& chosen) {
+  const bool clean = tav49::ranClean(chosen.fleet, chosen.runs) && !chosen.lostAny;
+  return clean ? tav49::kStatusQuit : tav49::kStatusNotAllWell;
 }
 
 int table(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments);
-  if (fleet.empty()) return noRecord();
-  tav49::writeAllToStandardOutput(tav49::fleetTable(fleet));
-  return 0;
+  const Chosen chosen = readFleet(arguments);
+  if (chosen.fleet.empty() && chosen.runs.missing.empty()) return noRecord();
+  tav49::writeAllToStandardOutput(tav49::fleetTable(chosen.fleet, chosen.runs.missing));
+  return statusOf(chosen);
 }
 
+// A first reading chooses the runs, the second writes their intervals as they come.
 int csv(const Arguments& arguments) {
+  const Chosen chosen = readFleet(arguments);
+  if (chosen.fleet.empty()) return noRecord();
   tav49::IntervalCsv rows;
+  tav49::ChosenRunsOnly counted(chosen.fleet, rows);
   bool headed = false;
-  tav49::RecordFiles files(arguments.paths, kVersion, warn);
+  tav49::RecordFiles files(arguments.paths, kVersion, [](const std::string&) {});
   files.look();
-  files.readAll([&](std::size_t) -> tav49::RecordSink& { return rows; }, 1,
+  files.readAll([&](std::size_t) -> tav49::RecordSink& { return counted; }, 1,
                 [&](std::size_t) {
-                  if (rows.empty()) return;
                   if (!headed) tav49::writeAllToStandardOutput(tav49::IntervalCsv::kHeading);
                   headed = true;
                   tav49::writeAllToStandardOutput(rows.take());
                 });
-  return rows.empty() ? noRecord() : 0;
+  return statusOf(chosen);
 }
 
 // Two readings: the first finds the fleet's span (and names the bad files), the second
 // bins the intervals over it.
 int plot(const Arguments& arguments) {
-  const tav49::Fleet fleet = readFleet(arguments);
+  const Chosen chosen = readFleet(arguments);
+  const tav49::Fleet& fleet = chosen.fleet;
   if (fleet.empty()) return noRecord();
   const tav49::Figures figures = fleet.fleetFigures();
   // The plot draws intervals: passes that only an end line counts give it nothing.
   if (std::none_of(fleet.runs().begin(), fleet.runs().end(),
                    [](const tav49::RunSummary& run) { return run.intervals > 0; })) {
     warn("nothing to plot: the records have no passes");
-    return 1;
+    return tav49::kStatusFailure;
   }
   tav49::PlotData data(figures.first, figures.last);
   {
+    tav49::ChosenRunsOnly counted(fleet, data);
     tav49::RecordFiles files(arguments.paths, kVersion, [](const std::string&) {});
     files.look();
-    files.readAll([&](std::size_t) -> tav49::RecordSink& { return data; }, 1, [](std::size_t) {});
+    files.readAll([&](std::size_t) -> tav49::RecordSink& { return counted; }, 1,
+                  [](std::size_t) {});
   }
   data.finish();
-  tav49::runGnuplot(tav49::gnuplotScript(data, arguments.format), arguments.plotFile);
-  return 0;
+  if (std::all_of(data.series().begin(), data.series().end(),
+                  [](const tav49::PlotData::Series& series) { return series.rows.empty(); })) {
+    warn("nothing to plot: the records have no passes");
+    return tav49::kStatusFailure;
+  }
+  std::vector<std::string> missing;
+  for (const tav49::MissingWorkstation& station : chosen.runs.missing) {
+    missing.push_back(station.name + ": " + tav49::missingText(station));
+  }
+  tav49::runGnuplot(tav49::gnuplotScript(data, arguments.format, missing), arguments.plotFile);
+  return statusOf(chosen);
 }
 
 // Runs the report and gives back its exit status. Every output that fails, the usage and
@@ -175,8 +242,9 @@ int run(int argc, const char* const* argv) {
     try {
       arguments = parse(argc, argv);
     } catch (const UsageError& error) {
-      warn(error.message + "\nTry tav49-report --help.");
-      return 2;
+      warn(error.message);
+      tav49::writeAllToStandardError("Try tav49-report --help.\n");
+      return tav49::kStatusUsage;
     }
     switch (arguments.mode) {
       case Mode::kTable:
@@ -188,12 +256,14 @@ int run(int argc, const char* const* argv) {
       case Mode::kPlot:
         return plot(arguments);
       case Mode::kLive:
-        return tav49::runLiveView(arguments.paths, kVersion);
+        return tav49::runLiveView(arguments.paths, kVersion, arguments.choice.expected);
     }
   } catch (const tav49::Failure& failure) {
+    if (tav49::readerGone(failure)) return tav49::kStatusQuit;
     std::string line = failure.line();
     line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
-    tav49::sayOnStandardError(line);
+    if (line.ends_with('\n')) line.pop_back();
+    tav49::sayOnStandardError(tav49::printableText(line) + "\n");
     return 1;
   }
   return 1;

@@ -17,7 +17,7 @@ Outcome startUp(Host& host, TextConsole& console, const std::string& commandTail
     showSyntaxScreen(console);
     return {kStatusUsage, std::nullopt, std::nullopt, "no name given"};
   }
-  if (run.workstationName.size() > 6) {
+  if (!workstationNameFits(run.workstationName)) {
     showNameTooLongScreen(console);
     return {kStatusUsage, std::nullopt, std::nullopt,
             "the name is " + std::to_string(run.workstationName.size()) +
@@ -30,8 +30,10 @@ Outcome startUp(Host& host, TextConsole& console, const std::string& commandTail
   host.changeDirectory(run.workstationName);
   PassCycle cycle(host, console, run, timedRun.observer());
   cycle.drawPanel();
-  timedRun.begin(run.workstationName);
+  timedRun.begin();
   const int status = cycle.run();
+  // The next timed run of the fleet finds no test directory in its way.
+  if (timedRun.endedByLimit()) host.removeDirectoryIfEmpty(run.workstationName);
   timedRun.ended(status);
   return {status, std::nullopt};
 }

@@ -37,6 +37,8 @@ class Host {
   // One key, as the bytes that make it up; empty when none is waiting. Never waits.
   virtual std::string pollKey() = 0;
   virtual void makeDirectory(const std::string& name) = 0;
+  // Removes the directory if nothing is in it; one that holds anything stays as it is.
+  virtual void removeDirectoryIfEmpty(const std::string& name) = 0;
   // Enters the directory, never through a symbolic link; ".." is the parent.
   virtual void changeDirectory(const std::string& path) = 0;
   // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount);

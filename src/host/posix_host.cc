@@ -7,16 +7,16 @@
 
 #include "base/failure.h"
 #include "host/file_names.h"
+#include "host/posix_ending.h"
 #include "host/posix_shell.h"
 #include "host/posix_signals.h"
-#include "host/posix_terminal_modes.h"
 #include "host/wall_clock.h"
 
 namespace tav49 {
 namespace {
 
 void refuseUnusableName(const std::string& name, const CommandTail& tail, const char* operation) {
-  if (usableName(name) && (tail.valid || name != tail.text)) return;
+  if (PosixHost::acceptsName(name, tail)) return;
   throw Failure(EINVAL, "invalid name", std::string(operation) + " " + refusedNameShown(name));
 }
 
@@ -27,9 +27,9 @@ PosixHost::PosixHost(TextConsole& console, CommandTail tail)
       tail_(std::move(tail)),
       terminal_(STDOUT_FILENO, localeCharset()),
       keyboard_(STDIN_FILENO) {
-  terminal_modes::save(STDIN_FILENO);
+  ending::saveModes(STDIN_FILENO);
   signals::install(STDOUT_FILENO);
-  terminal_modes::enterRaw();
+  ending::enterRaw();
 }
 
 std::string PosixHost::clockText() {
@@ -52,9 +52,19 @@ std::string PosixHost::pollKey() {
   return keyboard_.poll();
 }
 
+// The tail's own text is refused when it held a character code page 437 lacks.
+bool PosixHost::acceptsName(const std::string& name, const CommandTail& tail) {
+  return usableName(name) && (tail.valid || name != tail.text);
+}
+
 void PosixHost::makeDirectory(const std::string& name) {
   refuseUnusableName(name, tail_, "make directory");
   createDirectory(fileSystemName(name));
+}
+
+void PosixHost::removeDirectoryIfEmpty(const std::string& name) {
+  refuseUnusableName(name, tail_, "remove directory");
+  removeEmptyDirectory(fileSystemName(name));
 }
 
 void PosixHost::changeDirectory(const std::string& path) {
@@ -88,12 +98,12 @@ void PosixHost::runShell() {
   const std::string program = shellProgram();
   console_.handOver();
   terminal_.showHandedOver(console_);
-  terminal_modes::leaveRaw();
+  ending::leaveRaw();
   const auto takeBack = [this] {
     console_.takeBack();
     terminal_.invalidate();  // the shell drew on the screen
     files_.checkKinds();     // and the operator may have put anything in their place
-    terminal_modes::enterRaw();
+    ending::enterRaw();
   };
   try {
     runInteractive(program);
@@ -110,10 +120,10 @@ void PosixHost::endProgram() {
   try {
     terminal_.showHandedOver(console_);
   } catch (const Failure&) {
-    terminal_modes::leaveRaw();
+    ending::leaveRaw();
     throw;
   }
-  terminal_modes::leaveRaw();
+  ending::leaveRaw();
 }
 
 }  // namespace tav49

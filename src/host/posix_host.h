@@ -17,6 +17,8 @@ class PosixHost : public Host {
   // Takes over the terminal on standard input and output: raw mode, signals, hidden cursor.
   // A terminal that refuses raw mode is a failure.
   PosixHost(TextConsole& console, CommandTail tail);
+  // Whether makeDirectory takes the name, of the command tail given; nothing is touched.
+  static bool acceptsName(const std::string& name, const CommandTail& tail);
 
   std::string clockText() override;
   ClockReading readClock() override;
@@ -24,6 +26,7 @@ class PosixHost : public Host {
   void showConsole() override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
+  void removeDirectoryIfEmpty(const std::string& name) override;
   void changeDirectory(const std::string& path) override;
   void openForOutput(int fileNumber, const std::string& name) override;
   void write(int fileNumber, std::string_view bytes) override;

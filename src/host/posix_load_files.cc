@@ -52,13 +52,21 @@ void LoadFiles::closeFailed(int fileNumber) const {
 }
 
 void LoadFiles::checkKind(int fileNumber) {
-  struct stat info {};
-  if (fstat(fds_[fileNumber], &info) != 0) fail("create " + names_[fileNumber]);
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fds_[fileNumber]);
+  const int fd = fds_[fileNumber];
+  const std::string operation = "create " + names_[fileNumber];
+  const auto refuse = [&](const char* reason) {
+    const int number = errno;
+    ::close(fd);
     fds_[fileNumber] = -1;
-    notARegularFile("create " + names_[fileNumber]);
-  }
+    if (reason != nullptr) throw Failure(EINVAL, reason, operation);
+    errno = number;
+    fail(operation);
+  };
+  struct stat info {};
+  if (fstat(fd, &info) != 0) refuse(nullptr);
+  if (!S_ISREG(info.st_mode)) refuse("not a regular file");
+  if (info.st_nlink > 1) refuse("a file with other links");
+  if (ftruncate(fd, 0) != 0) refuse(nullptr);  // opened without emptying it: emptied now
   kindUnchecked_[fileNumber] = false;
 }
 
@@ -71,6 +79,11 @@ void LoadFiles::closeAll() {
 
 void createDirectory(const std::string& fileSystemName) {
   if (mkdir(fileSystemName.c_str(), 0777) != 0) fail("make directory " + fileSystemName);
+}
+
+void removeEmptyDirectory(const std::string& fileSystemName) {
+  if (rmdir(fileSystemName.c_str()) == 0 || errno == ENOTEMPTY || errno == EEXIST) return;
+  fail("remove directory " + fileSystemName);
 }
 
 void enterDirectory(const std::string& fileSystemName) {

@@ -35,7 +35,9 @@ class LoadFiles {
   // so a steady open makes no allocation. A symbolic link in the file's place is refused,
   // so a link planted in the test directory cannot make the test overwrite a file
   // elsewhere. O_NONBLOCK makes a FIFO with no reader fail at once instead of waiting for
-  // one; regular files ignore it.
+  // one; regular files ignore it. An open that checks the kind empties the file only once
+  // it is known to be a regular file of one link: a hard link to a file elsewhere is
+  // refused with that file as it was.
   template <typename NameMaker>
   void open(int fileNumber, const std::string& name, const NameMaker& fileSystemNameOf) {
     if (!isFileNumber(fileNumber) || fds_[fileNumber] >= 0) cannotOpen(fileNumber);
@@ -43,11 +45,11 @@ class LoadFiles {
       names_[fileNumber] = fileSystemNameOf(name);
       askedAs_[fileNumber] = name;
     }
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    const int flags = kindUnchecked_[fileNumber] ? kFlags : kFlags | O_TRUNC;
     int fd;
     do {
-      fd = ::open(names_[fileNumber].c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
-                  0666);
+      fd = ::open(names_[fileNumber].c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) openFailed(fileNumber);
     fds_[fileNumber] = fd;
@@ -76,8 +78,9 @@ class LoadFiles {
   // Closes whatever is still open, reporting nothing: the program is ending.
   void closeAll();
 
-  // The next open of each number also makes sure it opened a regular file: a FIFO with a
-  // reader or a device node would take the writes and lose them. A steady pass keeps to
+  // The next open of each number also makes sure it opened a regular file of one link: a
+  // FIFO with a reader or a device node would take the writes and lose them, a hard link
+  // would have them overwrite a file elsewhere. A steady pass keeps to
   // its open, writes and close, so the look is taken only on the first pass and on the
   // pass after the shell, from which the operator may have put anything in the directory.
   void checkKinds() { kindUnchecked_.fill(true); }
@@ -105,6 +108,8 @@ class LoadFiles {
 };
 
 void createDirectory(const std::string& fileSystemName);
+// Removes the directory when it is empty; one that holds anything stays.
+void removeEmptyDirectory(const std::string& fileSystemName);
 // Enters the directory by that name, never through a symbolic link: whatever has taken
 // the place of the directory just made is refused, not followed.
 void enterDirectory(const std::string& fileSystemName);

@@ -10,10 +10,30 @@
 
 namespace tav49::record_file_access {
 
+namespace {
+
+Identity identityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
 Look look(const std::string& path) {
+  Look found;
   struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return {Kind::kMissing, strerror(errno)};
-  return {S_ISDIR(status.st_mode) ? Kind::kFolder : Kind::kOther, {}};
+  if (lstat(path.c_str(), &status) != 0 ||
+      (S_ISLNK(status.st_mode) && stat(path.c_str(), &status) != 0)) {
+    found.error = strerror(errno);
+    return found;
+  }
+  found.kind = S_ISDIR(status.st_mode)   ? Kind::kFolder
+               : S_ISREG(status.st_mode) ? Kind::kRegular
+                                         : Kind::kOther;
+  if (found.kind == Kind::kRegular) {
+    found.identity = identityOf(status);
+    found.size = static_cast<std::int64_t>(status.st_size);
+  }
+  return found;
 }
 
 bool folderNames(const std::string& path, std::vector<std::string>& names, std::string& error) {
@@ -33,16 +53,16 @@ std::string inFolder(const std::string& folder, const std::string& name) {
   return (folder.back() == '/' ? folder : folder + "/") + name;
 }
 
-Handle openRegular(const std::string& path, bool& notRegular, std::string& error) {
+Handle openRegular(const std::string& path, const Identity& looked, std::string& error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     error = strerror(errno);
     return kNone;
   }
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || identityOf(status) != looked) {
     ::close(fd);
-    notRegular = true;
+    error = "changed while it was opened";
     return kNone;
   }
   return fd;
@@ -57,12 +77,6 @@ std::int64_t readAt(Handle file, char* buffer, std::size_t size, std::int64_t of
     error = strerror(errno);
     return -1;
   }
-}
-
-std::int64_t sizeOf(Handle file) {
-  struct stat status {};
-  if (fstat(static_cast<int>(file), &status) != 0) return -1;
-  return status.st_size;
 }
 
 void close(Handle file) {

@@ -1,9 +1,8 @@
 // The real RecordHost: clock_gettime (answered in user space through the vDSO), the wait
-// with clock_nanosleep, and the record file opened for appending. It also keeps what a
-// signal handler needs to write the end line when the run ends at once.
+// with clock_nanosleep, and the record file opened for appending. The end line of an
+// ending at once is posix_ending's, armed from here.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "host/record_host.h"
@@ -12,9 +11,7 @@ namespace tav49 {
 
 class PosixRecordHost : public RecordHost {
  public:
-  // Opens the record file, a relative path from the current directory, creating it if
-  // need be (0666 before the umask); a failure throws. No path: no record file.
-  explicit PosixRecordHost(const std::optional<std::string>& logPath);
+  PosixRecordHost() = default;
   ~PosixRecordHost() override;
   PosixRecordHost(const PosixRecordHost&) = delete;
   PosixRecordHost& operator=(const PosixRecordHost&) = delete;
@@ -25,8 +22,11 @@ class PosixRecordHost : public RecordHost {
   std::string nodeName() override;
   std::int64_t processId() override;
   std::string currentDirectory() override;
+  // The file is made 0666 before the umask.
+  void openRecord(const std::string& path) override;
   void appendLine(std::string_view line) override;
-  void armEmergencyEnd(std::string_view workstationJson) override;
+  void armEmergencyEnd(std::string_view workstationJson, std::string_view startLine) override;
+  void appendStartLine(std::string_view line) override;
   void notePassesCompleted(std::uint64_t passes) override;
   void appendEndLine(std::string_view line) override;
 
@@ -34,12 +34,5 @@ class PosixRecordHost : public RecordHost {
   int fd_ = -1;
   std::string path_;
 };
-
-// The ending signals and the terminal going away end the program at once; these write the
-// end line first when the record is armed and no end line was written. Async-signal-safe.
-namespace record_emergency {
-void endBySignal(int sig);
-void endByTerminalGone();
-}  // namespace record_emergency
 
 }  // namespace tav49

@@ -83,6 +83,10 @@ void ignoreBrokenPipe() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+bool readerGone(const Failure& failure) {
+  return failure.number() == EPIPE && failure.operation() == "write output";
+}
+
 std::optional<TerminalSize> standardOutputSize() {
   if (!isatty(STDOUT_FILENO)) return std::nullopt;
   return reportedSize(STDOUT_FILENO);

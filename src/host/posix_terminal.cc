@@ -4,13 +4,12 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
-#include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "base/failure.h"
-#include "host/posix_record_host.h"
+#include "host/posix_ending.h"
 #include "host/posix_signals.h"
 
 namespace tav49 {
@@ -52,7 +51,7 @@ void Terminal::send(const TextConsole& console) {
   shownRevision_ = console.revision();
   restore_.clear();
   if (console.cursorHidden()) appendEmergencyRestore(console.row(), console.column(), restore_);
-  signals::setRestoreBytes(restore_);
+  ending::setRestoreBytes(restore_);
   if (!out_.empty()) writeAll();
 }
 
@@ -78,12 +77,11 @@ void Terminal::writeAll() {
       pollfd ready{fd_, POLLOUT, 0};  // someone made the terminal non-blocking: wait for it
       poll(&ready, 1, -1);
     } else if (errno == EIO || errno == EPIPE) {
-      record_emergency::endByTerminalGone();  // the terminal has gone away
-      signals::endAtOnce(128 + SIGHUP);
+      ending::endNow(ending::terminalGone());  // the terminal has gone away
     } else if (errno != EINTR) {
       const int number = errno;
       broken_ = true;
-      signals::setRestoreBytes({});
+      ending::setRestoreBytes({});
       throw Failure(number, strerror(number), "write the screen");
     }
   }

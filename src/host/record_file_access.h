@@ -2,6 +2,7 @@
 // POSIX and Windows each implement these. Errors come back as the system's own words.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,12 +14,22 @@ namespace tav49::record_file_access {
 using Handle = std::intptr_t;
 inline constexpr Handle kNone = -1;
 
-enum class Kind { kMissing, kFolder, kOther };
+// Which file a path names: the same for every path (a link, "./") to one file.
+struct Identity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  auto operator<=>(const Identity&) const = default;
+};
+
+enum class Kind { kMissing, kFolder, kRegular, kOther };
 struct Look {
   Kind kind = Kind::kMissing;
   std::string error;  // when missing
+  Identity identity;  // of a regular file
+  std::int64_t size = 0;
 };
-// What a named path is, links followed.
+// What a path is, without opening it (opening a device can have side effects): its own
+// type first, without following a link, then for a link what it points to.
 Look look(const std::string& path);
 
 // The names in a folder that do not begin with a dot; false with the error when the
@@ -27,14 +38,12 @@ bool folderNames(const std::string& path, std::vector<std::string>& names, std::
 // The path of a name in a folder.
 std::string inFolder(const std::string& folder, const std::string& name);
 
-// Opens the file for reading, never waiting (a FIFO) and never taking a terminal. kNone
-// with the error when it cannot be opened, or with notRegular set when it is no plain file.
-Handle openRegular(const std::string& path, bool& notRegular, std::string& error);
+// Opens a regular file for reading, never waiting and never taking a terminal; kNone with
+// the error when it cannot be opened or is no longer the regular file `looked` at.
+Handle openRegular(const std::string& path, const Identity& looked, std::string& error);
 // Reads up to size bytes at offset: the count, 0 at the end, -1 with the error.
 std::int64_t readAt(Handle file, char* buffer, std::size_t size, std::int64_t offset,
                     std::string& error);
-// The file's size now; -1 when it cannot be told.
-std::int64_t sizeOf(Handle file);
 void close(Handle file);
 
 }  // namespace tav49::record_file_access

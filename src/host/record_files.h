@@ -1,11 +1,17 @@
 // The record files named on the command line: files as they are, folders as every
-// regular file in them (not in their subfolders, not hidden ones). Each file is read from
-// where its reading stopped, so a record that grows is followed; new files in a folder
-// are found on the next look. Files that cannot be read are named and skipped.
+// regular file in them (not in their subfolders, not hidden ones). Nothing but a regular
+// file is ever opened, and it is looked at before (a link to a device is passed over);
+// one file named twice (a link, "./") is read once. A file is open only while it is read,
+// so any number of records can be read with few descriptors. Each file is read from where
+// its reading stopped, so a record that grows is followed; a file deleted and made again,
+// or rewritten, is read anew from its start, as tail -F follows a name; new files in a
+// folder are found on the next look. Files that cannot be read are named and skipped.
 // Every line of a file goes to the sink given for that file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,42 +25,60 @@ namespace tav49 {
 class RecordFiles {
  public:
   RecordFiles(std::vector<std::string> paths, std::string version, Warn warn);
-  ~RecordFiles();
   RecordFiles(const RecordFiles&) = delete;
   RecordFiles& operator=(const RecordFiles&) = delete;
 
   // Finds the files in the paths (those not met before) and returns how many are known;
   // readAll reads those found so far.
   std::size_t look();
-  // Reads every file found to its end, once, and closes it: file i into sinkFor(i), up to
-  // `threads` files at a time. The messages come out in file order; `afterFile(i)` runs
-  // after file i when one thread reads.
+  // Reads every file found to its end, once: file i into sinkFor(i), up to `threads`
+  // files at a time. The messages come out in file order; `afterFile(i)` runs after file
+  // i when one thread reads.
   void readAll(const std::function<RecordSink&(std::size_t)>& sinkFor, unsigned threads,
                const std::function<void(std::size_t)>& afterFile);
   // Looks for new files and reads what the records gained since the last look, at most
-  // maxBytes of each, into `sink`; the files stay open. True when anything was read.
-  bool readNew(RecordSink& sink, std::size_t maxBytes);
+  // maxBytes of each, into `sink`. A file made again or rewritten is named to `replaced`
+  // (its runs so far are gone) and read anew. True when anything was read.
+  bool readNew(RecordSink& sink, std::size_t maxBytes,
+               const std::function<void(const std::string& source)>& replaced);
+  // The files being followed end here: what is still to be said of them is said.
+  void finishAll();
+  // Something that could be read was not: a file that could not be opened or read, one
+  // that is no record of this version, a bad line.
+  bool lostAny() const;
+  // The files found so far, in the order they are read.
+  std::vector<std::string> filePaths() const;
 
  private:
   struct File {
     std::string path;
-    record_file_access::Handle handle = record_file_access::kNone;
-    std::int64_t offset = 0;
+    record_file_access::Identity identity;      // of the file as last looked at
+    std::int64_t size = 0;                      // as last looked at
+    bool gone = false;                          // not there at the last look
+    record_file_access::Identity readIdentity;  // of the file the stream has read
+    std::int64_t offset = 0;                    // read up to here
+    std::string head;                           // its first bytes, to tell a file rewritten
+    bool rewritten = false;                     // its first bytes changed
+    bool refused = false;                       // could not be opened: named once
     std::unique_ptr<RecordStream> stream;
+    bool lost = false;  // something of it could not be read
   };
 
-  void add(const std::string& path, bool named);
-  // Reads up to maxBytes of the file from where it stopped.
+  void add(const std::string& path, const record_file_access::Look& found, bool named);
+  // Reads up to maxBytes of the file from where it stopped; the file is open meanwhile.
   bool read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
             std::vector<char>& buffer);
-  void close(File& file);
+  bool sameStart(record_file_access::Handle handle, const File& file, std::vector<char>& buffer);
+  void restart(File& file, const char* how,
+               const std::function<void(const std::string&)>& replaced);
 
   std::vector<std::string> paths_;
   std::string version_;
   Warn warn_;
   std::vector<File> files_;
-  std::set<std::string> known_;    // every path met, read or skipped
-  std::set<std::string> missing_;  // named paths already reported as missing
+  std::map<std::string, std::size_t> byPath_;  // files_ by path
+  std::set<std::string> passedOver_;           // paths met that are not read
+  bool lost_ = false;                          // a named path that could not be read
   std::vector<char> buffer_;
 };
 

@@ -26,11 +26,17 @@ class RecordHost {
   virtual std::int64_t processId() = 0;
   virtual std::string currentDirectory() = 0;  // absolute
 
+  // Opens the record file for appending, a relative path from the current directory,
+  // creating it if need be; a failure throws.
+  virtual void openRecord(const std::string& path) = 0;
   // The record file: each line with one write(2), whole or not at all; a failure throws.
   virtual void appendLine(std::string_view line) = 0;
   // From now on a signal or the terminal going away writes the end line itself, for the
-  // workstation (as a JSON string) and the passes noted last.
-  virtual void armEmergencyEnd(std::string_view workstationJson) = 0;
+  // workstation (as a JSON string) and the passes noted last; before it, startLine timed
+  // at that moment, as long as appendStartLine has not written one.
+  virtual void armEmergencyEnd(std::string_view workstationJson, std::string_view startLine) = 0;
+  // The start line; an emergency end after it writes no start line of its own.
+  virtual void appendStartLine(std::string_view line) = 0;
   virtual void notePassesCompleted(std::uint64_t passes) = 0;
   // The end line, unless an emergency one was written; nothing goes to the record after it.
   virtual void appendEndLine(std::string_view line) = 0;

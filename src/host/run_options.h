@@ -40,4 +40,12 @@ struct RunOptions {
 // bad or missing value throws Failure(EINVAL) whose reason names the word.
 RunOptions parseRunOptions(int argc, const char* const* argv);
 
+// A start at a moment gone by more than this is refused; one within it starts at once, as
+// a fleet's clocks and ssh connections may make a workstation a little late.
+inline constexpr std::int64_t kStartGraceSeconds = 2;
+
+// --start-at @SECONDS more than the grace before nowSeconds throws Failure(EINVAL) whose
+// reason says how late it is. (HH:MM:SS is the next such time, never past.)
+void refusePastStart(const RunOptions& options, std::int64_t nowSeconds);
+
 }  // namespace tav49

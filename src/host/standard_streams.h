@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/failure.h"
+
 namespace tav49 {
 
 // A closed standard input or error is made harmless (on POSIX put on /dev/null), so no
@@ -27,6 +29,9 @@ bool standardInputAndOutputAreTerminals();
 // A reader gone from a pipe on standard output fails the next write instead of ending the
 // program (SIGPIPE on POSIX; Windows fails the write already).
 void ignoreBrokenPipe();
+// The failure of writeAllToStandardOutput when its reader has gone (EPIPE; on Windows a
+// pipe with no reader): no error worth a line, as for any Unix filter.
+bool readerGone(const Failure& failure);
 
 // The size a terminal or console reports; 0 where it reports none.
 struct TerminalSize {

@@ -130,9 +130,14 @@ void runGnuplot(const std::string& program, const std::string& outputPath) {
   DWORD status = 1;
   GetExitCodeProcess(child.hProcess, &status);
   CloseHandle(child.hProcess);
-  if (status != 0) {
+  WIN32_FILE_ATTRIBUTE_DATA drawn{};
+  const bool empty = !GetFileAttributesExW(temporary.c_str(), GetFileExInfoStandard, &drawn) ||
+                     (drawn.nFileSizeLow == 0 && drawn.nFileSizeHigh == 0);
+  if (status != 0 || empty) {
     DeleteFileW(temporary.c_str());
-    throw Failure(ERROR_GEN_FAILURE, "gnuplot failed (see its messages above)",
+    throw Failure(ERROR_GEN_FAILURE,
+                  status == 0 ? "gnuplot drew no image (" + utf8Text(gnuplot) + ")"
+                              : "gnuplot failed (see its messages above)",
                   "plot " + outputPath);
   }
   if (!MoveFileExW(temporary.c_str(), output.c_str(), MOVEFILE_REPLACE_EXISTING)) {

@@ -5,7 +5,7 @@
 #include "base/failure.h"
 #include "host/file_names.h"
 #include "host/wall_clock.h"
-#include "host/windows_console_control.h"
+#include "host/windows_ending.h"
 #include "host/windows_names.h"
 #include "host/windows_shell.h"
 #include "host/windows_text.h"
@@ -22,7 +22,7 @@ namespace {
 
 WindowsHost::WindowsHost(TextConsole& console, CommandTail tail)
     : console_(console), tail_(std::move(tail)) {
-  console_control::install();
+  ending::install();
 }
 
 std::string WindowsHost::clockText() {
@@ -48,11 +48,18 @@ std::string WindowsHost::pollKey() {
   return key;
 }
 
+bool WindowsHost::acceptsName(const std::string& name, const CommandTail& tail) {
+  return windowsAcceptsWorkstationName(name) && (tail.valid || name != tail.text);
+}
+
 void WindowsHost::makeDirectory(const std::string& name) {
-  if (!windowsAcceptsWorkstationName(name) || (!tail_.valid && name == tail_.text)) {
-    refuse("make directory", name);
-  }
+  if (!acceptsName(name, tail_)) refuse("make directory", name);
   createWindowsDirectory(windowsFileName(name));
+}
+
+void WindowsHost::removeDirectoryIfEmpty(const std::string& name) {
+  if (!acceptsName(name, tail_)) refuse("remove directory", name);
+  removeEmptyWindowsDirectory(windowsFileName(name));
 }
 
 void WindowsHost::changeDirectory(const std::string& path) {
@@ -93,7 +100,7 @@ void WindowsHost::runShell() {
   console_.handOver();
   screen_.showHandedOver(console_);
   keyboard_.handOver();
-  console_control::setShellRunning(true);
+  ending::setShellRunning(true);
   try {
     runWindowsShell(program);
   } catch (const Failure&) {
@@ -104,7 +111,7 @@ void WindowsHost::runShell() {
 }
 
 void WindowsHost::takeBackFromShell() {
-  console_control::setShellRunning(false);
+  ending::setShellRunning(false);
   console_.takeBack();
   screen_.invalidate();  // the shell drew on the console
   files_.checkKinds();   // and the operator may have put anything in their place

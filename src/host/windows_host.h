@@ -17,6 +17,8 @@ class WindowsHost : public Host {
   // Takes over the console on standard input and output: its input modes, the control
   // handler, the hidden cursor.
   WindowsHost(TextConsole& console, CommandTail tail);
+  // Whether makeDirectory takes the name, of the command tail given; nothing is touched.
+  static bool acceptsName(const std::string& name, const CommandTail& tail);
 
   std::string clockText() override;
   ClockReading readClock() override;
@@ -24,6 +26,7 @@ class WindowsHost : public Host {
   void showConsole() override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
+  void removeDirectoryIfEmpty(const std::string& name) override;
   void changeDirectory(const std::string& path) override;
   void openForOutput(int fileNumber, const std::string& name) override;
   void write(int fileNumber, std::string_view bytes) override;

@@ -51,8 +51,9 @@ class WindowsLoadFiles {
   // Closes whatever is still open, reporting nothing: the program is ending.
   void closeAll();
 
-  // The next open of each number also makes sure it opened a plain disk file: a pipe, a
-  // character device or a link in its place is a failure. A steady pass keeps to its
+  // The next open of each number also makes sure it opened a plain disk file of one link,
+  // and empties it only then: a pipe, a character device, a link or a hard link in its
+  // place is a failure, and what a hard link shares is left as it was. A steady pass keeps to its
   // open, writes and close, so the look is taken only on the first pass and on the pass
   // after the shell, from which the operator may have put anything in the directory.
   void checkKinds() { kindUnchecked_.fill(true); }
@@ -81,6 +82,8 @@ class WindowsLoadFiles {
 [[noreturn]] void failNotPlain(const std::string& operation);
 
 void createWindowsDirectory(const WindowsFileName& name);
+// Removes the directory when it is empty; one that holds anything stays.
+void removeEmptyWindowsDirectory(const WindowsFileName& name);
 // Enters the directory only if it is a plain one, not a link or junction; it is held open
 // meanwhile, so it cannot be renamed or swapped between the look and the entering.
 void enterWindowsDirectory(const WindowsFileName& name);

@@ -7,11 +7,48 @@
 
 namespace tav49::record_file_access {
 
+namespace {
+
+// The file's identity and size, when it is a regular file on a disk.
+bool regularFile(HANDLE file, Identity& identity, std::int64_t& size) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return false;
+  }
+  identity = {info.dwVolumeSerialNumber,
+              static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  size = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 |
+                                   info.nFileSizeLow);
+  return true;
+}
+
+}  // namespace
+
+// The attributes first, which do not follow a link; then, opened for its attributes only
+// (no reading, no writing), what it is.
 Look look(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wideText(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES)
-    return {Kind::kMissing, systemErrorText(GetLastError())};
-  return {(attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::kFolder : Kind::kOther, {}};
+  Look found;
+  const std::wstring wide = wideText(path);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    found.error = systemErrorText(GetLastError());
+    return found;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    found.kind = Kind::kFolder;
+    return found;
+  }
+  const HANDLE file =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    found.error = systemErrorText(GetLastError());
+    return found;
+  }
+  found.kind = regularFile(file, found.identity, found.size) ? Kind::kRegular : Kind::kOther;
+  CloseHandle(file);
+  return found;
 }
 
 bool folderNames(const std::string& path, std::vector<std::string>& names, std::string& error) {
@@ -38,7 +75,7 @@ std::string inFolder(const std::string& folder, const std::string& name) {
   return (last == '\\' || last == '/' || last == ':' ? folder : folder + "\\") + name;
 }
 
-Handle openRegular(const std::string& path, bool& notRegular, std::string& error) {
+Handle openRegular(const std::string& path, const Identity& looked, std::string& error) {
   const HANDLE file = CreateFileW(
       wideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -46,11 +83,11 @@ Handle openRegular(const std::string& path, bool& notRegular, std::string& error
     error = systemErrorText(GetLastError());
     return kNone;
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+  Identity identity;
+  std::int64_t size = 0;
+  if (!regularFile(file, identity, size) || identity != looked) {
     CloseHandle(file);
-    notRegular = true;
+    error = "changed while it was opened";
     return kNone;
   }
   return reinterpret_cast<Handle>(file);
@@ -70,12 +107,6 @@ std::int64_t readAt(Handle file, char* buffer, std::size_t size, std::int64_t of
     return -1;
   }
   return count;
-}
-
-std::int64_t sizeOf(Handle file) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file), &size)) return -1;
-  return size.QuadPart;
 }
 
 void close(Handle file) {

@@ -1,12 +1,11 @@
 // The real RecordHost on Windows: QueryPerformanceCounter and the precise system time
 // (both answered without entering the kernel), the wait on a waitable timer set to the
-// start time, and the record file opened for appending only. It also keeps what the
-// console control handler needs to write the end line when the run ends at once.
+// start time, and the record file opened for appending only. The end line of an ending at
+// once is windows_ending's, armed from here.
 #pragma once
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 
 #include "host/record_host.h"
@@ -15,9 +14,7 @@ namespace tav49 {
 
 class WindowsRecordHost : public RecordHost {
  public:
-  // Opens the record file (UTF-8 path, relative to the current directory), creating it if
-  // need be; a failure throws. No path: no record file.
-  explicit WindowsRecordHost(const std::optional<std::string>& logPath);
+  WindowsRecordHost();
   ~WindowsRecordHost() override;
   WindowsRecordHost(const WindowsRecordHost&) = delete;
   WindowsRecordHost& operator=(const WindowsRecordHost&) = delete;
@@ -28,23 +25,20 @@ class WindowsRecordHost : public RecordHost {
   std::string nodeName() override;
   std::int64_t processId() override;
   std::string currentDirectory() override;
+  // A UTF-8 path, opened for appending only.
+  void openRecord(const std::string& path) override;
   void appendLine(std::string_view line) override;
-  void armEmergencyEnd(std::string_view workstationJson) override;
+  void armEmergencyEnd(std::string_view workstationJson, std::string_view startLine) override;
+  void appendStartLine(std::string_view line) override;
   void notePassesCompleted(std::uint64_t passes) override;
   void appendEndLine(std::string_view line) override;
 
  private:
+  void appendUnderLock(std::string_view line, bool startLine);
+
   HANDLE file_ = INVALID_HANDLE_VALUE;
   std::string path_;
   std::int64_t ticksPerSecond_ = 1;
 };
-
-// A console control event or the console going away ends the program at once; these
-// write the end line first when the record is armed and no end line was written. They run
-// on the control handler's thread: a line the program is writing is let finish first.
-namespace record_emergency {
-void endByEvent(DWORD event);
-void endByConsoleGone();
-}  // namespace record_emergency
 
 }  // namespace tav49

@@ -95,6 +95,11 @@ bool standardInputAndOutputAreTerminals() {
 // A pipe whose reader has gone fails the write with ERROR_NO_DATA already.
 void ignoreBrokenPipe() {}
 
+bool readerGone(const Failure& failure) {
+  return (failure.number() == ERROR_NO_DATA || failure.number() == ERROR_BROKEN_PIPE) &&
+         failure.operation() == "write output";
+}
+
 std::optional<TerminalSize> standardOutputSize() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return std::nullopt;

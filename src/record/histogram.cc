@@ -67,11 +67,14 @@ void Histogram::clear() {
   count_ = min_ = max_ = 0;
 }
 
+std::uint64_t Histogram::nearestRank(double percent, std::uint64_t count) {
+  const double wanted = std::ceil(percent / 100.0 * static_cast<double>(count));
+  return std::clamp<std::uint64_t>(static_cast<std::uint64_t>(wanted), 1, count);
+}
+
 std::uint64_t Histogram::percentile(double percent) const {
   if (empty()) return 0;
-  const double wanted = std::ceil(percent / 100.0 * static_cast<double>(count_));
-  const std::uint64_t rank =
-      std::clamp<std::uint64_t>(static_cast<std::uint64_t>(wanted), 1, count_);
+  const std::uint64_t rank = nearestRank(percent, count_);
   std::uint64_t seen = 0;
   for (std::size_t i = 0; i < counts_.size(); ++i) {
     seen += counts_[i];

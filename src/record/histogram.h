@@ -19,6 +19,8 @@ class Histogram {
 
   // The lower bound of the bucket that counts value.
   static std::uint64_t bucketLowerBound(std::uint64_t value);
+  // The nearest rank (1 to count) of the percentile (0 < percent <= 100) of count values.
+  static std::uint64_t nearestRank(double percent, std::uint64_t count);
 
   void add(std::uint64_t value);
   // Counts `count` values of the bucket whose lower bound is lowerBound (a record's bucket).

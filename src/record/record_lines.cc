@@ -123,7 +123,8 @@ std::string startLine(const StartFields& fields) {
   return out;
 }
 
-void intervalLine(std::string& out, std::string_view workstationJson, const Interval& interval) {
+void intervalLine(std::string& out, std::string_view workstationJson, const Interval& interval,
+                  std::int64_t clockStepUs) {
   const Histogram& passes = interval.passes;
   out.assign("{\"type\":\"interval\",\"workstation\":");
   out.append(workstationJson);
@@ -159,7 +160,13 @@ void intervalLine(std::string& out, std::string_view workstationJson, const Inte
     appendNumber(out, count);
     out += ']';
   }
-  out += "]}\n";
+  out += ']';
+  if (clockStepUs != 0) {
+    out += ",\"clock_step_us\":";
+    if (clockStepUs < 0) out += '-';
+    appendNumber(out, static_cast<std::uint64_t>(clockStepUs < 0 ? -clockStepUs : clockStepUs));
+  }
+  out += "}\n";
 }
 
 }  // namespace tav49

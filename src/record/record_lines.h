@@ -41,8 +41,11 @@ struct StartFields {
 std::string startLine(const StartFields& fields);
 
 // Replaces out with the interval line (out keeps its capacity). workstationJson is the
-// name as jsonString gives it.
-void intervalLine(std::string& out, std::string_view workstationJson, const Interval& interval);
+// name as jsonString gives it. clockStepUs, when not 0, is how far the wall clock was
+// stepped since the line before (forward > 0), as the monotonic clock tells: the line
+// then ends in "clock_step_us", and a reader takes the step out of the run's times.
+void intervalLine(std::string& out, std::string_view workstationJson, const Interval& interval,
+                  std::int64_t clockStepUs = 0);
 
 // A line of fixed capacity, for the signal handler; what does not fit is dropped and
 // marks it as overflowed.

@@ -21,7 +21,7 @@ const IntervalLine* RunSummary::latest() const {
 
 bool RunSummary::failed() const {
   const Ending e = ending();
-  return e == Ending::kTrap || e == Ending::kSignal || e == Ending::kTerminal;
+  return e == Ending::kTrap || e == Ending::kSignal || e == Ending::kTerminal || e == Ending::kLost;
 }
 
 std::size_t Fleet::startRun(const StartLine& start, const std::string& source) {
@@ -30,19 +30,45 @@ std::size_t Fleet::startRun(const StartLine& start, const std::string& source) {
   run.source = source;
   run.lastLineTime = start.time;
   run.lines = 1;
-  return runs_.size() - 1;
+  indexOf_.push_back(runs_.size() - 1);
+  return indexOf_.size() - 1;
 }
 
 void Fleet::append(Fleet&& other) {
-  for (RunSummary& run : other.runs_) runs_.push_back(std::move(run));
+  for (RunSummary& run : other.runs_) {
+    runs_.push_back(std::move(run));
+    indexOf_.push_back(runs_.size() - 1);
+  }
   other.runs_.clear();
+  other.indexOf_.clear();
 }
 
-void Fleet::interval(std::size_t index, const IntervalLine& interval) {
-  RunSummary& run = runs_[index];
+void Fleet::keepRuns(const std::vector<std::size_t>& indexes) {
+  std::vector<RunSummary> kept;
+  kept.reserve(indexes.size());
+  std::vector<std::size_t> newIndex(runs_.size(), kGone);
+  for (const std::size_t i : indexes) {
+    newIndex[i] = kept.size();
+    kept.push_back(std::move(runs_[i]));
+  }
+  runs_ = std::move(kept);
+  for (std::size_t& index : indexOf_) index = index == kGone ? kGone : newIndex[index];
+}
+
+void Fleet::forget(const std::string& source) {
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    if (runs_[i].source != source) kept.push_back(i);
+  }
+  keepRuns(kept);
+}
+
+void Fleet::interval(std::size_t id, const IntervalLine& interval) {
+  if (indexOf_[id] == kGone) return;
+  RunSummary& run = runs_[indexOf_[id]];
   const Micros previousEnd = run.intervals > 0 ? run.lastIntervalEnd : run.start.time;
   run.longestGap = std::max(run.longestGap, interval.start - previousEnd);
-  for (const auto& [lower, count] : interval.buckets) run.passTimes.addBucket(lower, count);
+  run.passTimes.addBuckets(interval.buckets);
   run.passes += interval.passes;
   run.maxUs = std::max(run.maxUs, interval.pass.max);
   run.lastIntervalEnd = interval.end;
@@ -52,8 +78,9 @@ void Fleet::interval(std::size_t index, const IntervalLine& interval) {
   ++run.lines;
 }
 
-void Fleet::end(std::size_t index, const EndLine& end) {
-  RunSummary& run = runs_[index];
+void Fleet::end(std::size_t id, const EndLine& end) {
+  if (indexOf_[id] == kGone) return;
+  RunSummary& run = runs_[indexOf_[id]];
   const Micros previousEnd = run.intervals > 0 ? run.lastIntervalEnd : run.start.time;
   run.longestGap = std::max(run.longestGap, end.time - previousEnd);
   run.ended = true;
@@ -69,7 +96,7 @@ double rate(std::uint64_t passes, Micros first, Micros last) {
   return static_cast<double>(passes) * kMicrosPerSecond / static_cast<double>(last - first);
 }
 
-void percentiles(const Histogram& histogram, std::uint64_t exactMax, Figures& figures) {
+void percentiles(const SparseHistogram& histogram, std::uint64_t exactMax, Figures& figures) {
   figures.p50 = histogram.percentile(50);
   figures.p90 = histogram.percentile(90);
   figures.p99 = histogram.percentile(99);
@@ -90,15 +117,52 @@ Figures Fleet::figuresOf(const RunSummary& run) {
   return figures;
 }
 
+std::vector<bool> Fleet::farFromTheRest() const {
+  std::vector<bool> far(runs_.size(), false);
+  std::vector<std::size_t> order(runs_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return runs_[a].first() < runs_[b].first(); });
+  // Runs in order of their starts, in groups whose spans lie within kFarFromTheRest of
+  // each other.
+  std::vector<std::pair<std::size_t, std::size_t>> groups;  // [begin, end) of order
+  Micros groupLast = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const RunSummary& run = runs_[order[k]];
+    if (k == 0 || run.first() - groupLast > kFarFromTheRest) {
+      groups.emplace_back(k, k);
+      groupLast = run.last();
+    }
+    groups.back().second = k + 1;
+    groupLast = std::max(groupLast, run.last());
+  }
+  const bool together = std::any_of(groups.begin(), groups.end(), [](const auto& group) {
+    return group.second - group.first > 1;
+  });
+  if (!together) return far;
+  for (const auto& [begin, end] : groups) {
+    if (end - begin == 1) far[order[begin]] = true;
+  }
+  return far;
+}
+
 Figures Fleet::fleetFigures() const {
   Figures figures;
-  Histogram merged;
+  SparseHistogram merged;
   std::uint64_t max = 0;
+  const std::vector<bool> far = farFromTheRest();
+  bool first = true;
   for (std::size_t i = 0; i < runs_.size(); ++i) {
+    if (far[i]) continue;
     const RunSummary& run = runs_[i];
-    figures.first = i == 0 ? run.first() : std::min(figures.first, run.first());
-    figures.last = i == 0 ? run.last() : std::max(figures.last, run.last());
-    figures.passes += run.passesCompleted();
+    figures.first = first ? run.first() : std::min(figures.first, run.first());
+    figures.last = first ? run.last() : std::max(figures.last, run.last());
+    first = false;
+    // An end line's count can be as large as 2^53: the sum stops at the largest count.
+    if (__builtin_add_overflow(figures.passes, run.passesCompleted(), &figures.passes)) {
+      figures.passes = ~std::uint64_t{0};
+    }
+    ++figures.runs;
     merged.merge(run.passTimes);
     max = std::max(max, run.maxUs);
     figures.longestGap = std::max(figures.longestGap, run.longestGap);
@@ -132,9 +196,7 @@ Fleet::Second Fleet::mergedSecond(Micros second) const {
     for (std::size_t k = 0; k < kept; ++k) {
       const IntervalLine& interval = run.recent[k];
       if (interval.start != second) continue;
-      for (const auto& [lower, count] : interval.buckets) {
-        merged.passTimes.addBucket(lower, count);
-      }
+      merged.passTimes.addBuckets(interval.buckets);
       merged.passes += interval.passes;
       merged.maxUs = std::max(merged.maxUs, interval.pass.max);
     }
@@ -144,8 +206,10 @@ Fleet::Second Fleet::mergedSecond(Micros second) const {
 
 Micros Fleet::latestIntervalStart() const {
   Micros latest = 0;
-  for (const RunSummary& run : runs_) {
-    if (const IntervalLine* interval = run.latest()) latest = std::max(latest, interval->start);
+  const std::vector<bool> far = farFromTheRest();
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    const IntervalLine* interval = runs_[i].latest();
+    if (interval && !far[i]) latest = std::max(latest, interval->start);
   }
   return latest;
 }

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "record/histogram.h"
 #include "report/record_stream.h"
+#include "report/sparse_histogram.h"
 
 namespace tav49 {
 
 struct RunSummary {
   StartLine start;
   std::string source;  // the file it came from
-  Histogram passTimes;
+  SparseHistogram passTimes;
   std::uint64_t passes = 0;  // in the intervals
   std::uint64_t maxUs = 0;   // exact, from the intervals' max
   std::size_t intervals = 0;
@@ -35,8 +35,11 @@ struct RunSummary {
   // When the live view saw the latest line arrive, by its own clock; 0 while it has seen
   // none arrive (the lines were there when it started): then lastLineTime stands.
   Micros seenAt = 0;
+  std::uint64_t linesSeen = 0;  // the lines the live view had seen of it at its last look
+  // No end line, and the fleet's newest line is far later than its own (see markLost).
+  bool lost = false;
 
-  Ending ending() const { return ended ? end.ending : Ending::kRunning; }
+  Ending ending() const { return ended ? end.ending : lost ? Ending::kLost : Ending::kRunning; }
   // The run's span: its start line to its end line (which falls inside the last, partial
   // second), or to its latest interval's end while it has none.
   Micros first() const { return start.time; }
@@ -45,7 +48,8 @@ struct RunSummary {
   // the passes of the unfinished last second, which no interval has.
   std::uint64_t passesCompleted() const;
   const IntervalLine* latest() const;
-  bool failed() const;  // ended through the trap, a signal or the terminal going away
+  // Ended through the trap, a signal or the terminal going away, or lost.
+  bool failed() const;
 };
 
 // Figures of one row: a run, or the fleet.
@@ -56,9 +60,13 @@ struct Figures {
   double passesPerSecond = 0;                                  // 0 when the span is empty
   std::uint64_t p50 = 0, p90 = 0, p99 = 0, p999 = 0, max = 0;  // microseconds
   Micros longestGap = 0;
+  std::size_t runs = 0;  // the runs in the figures
 };
 
 inline constexpr int kFileOperationsPerPass = 210;
+
+// A run whose span lies further than this from every other run's is far from the rest.
+inline constexpr Micros kFarFromTheRest = 86400 * kMicrosPerSecond;
 
 class Fleet : public RecordSink {
  public:
@@ -66,32 +74,45 @@ class Fleet : public RecordSink {
   void interval(std::size_t run, const IntervalLine& interval) override;
   void end(std::size_t run, const EndLine& end) override;
 
-  // Takes the runs of another fleet after its own (a fleet read from other files).
+  // Takes the runs of another fleet after its own (a fleet read from other files); the
+  // numbers its runs had are not for this fleet.
   void append(Fleet&& other);
+  // The runs read from `source` are gone (the file was made again); the numbers of the
+  // other runs stay as they were.
+  void forget(const std::string& source);
+  // Keeps the runs of these indexes, in this order, and drops the others.
+  void keepRuns(const std::vector<std::size_t>& indexes);
   const std::vector<RunSummary>& runs() const { return runs_; }
   RunSummary& run(std::size_t index) { return runs_[index]; }
   bool empty() const { return runs_.empty(); }
 
   static Figures figuresOf(const RunSummary& run);
+  // The runs that lie far from the rest: each alone, more than kFarFromTheRest from any
+  // other run, while others lie together (a wrong clock, or a hostile file). The fleet's
+  // figures leave them out.
+  std::vector<bool> farFromTheRest() const;
   // The fleet: spans from the earliest start to the latest end, passes summed, the
-  // histograms merged, the longest stall of any run.
+  // histograms merged, the longest stall of any run; runs far from the rest left out.
   Figures fleetFigures() const;
   // The runs' indexes, worst first: runs that failed, then by p99, then by p50, both
   // descending, then by workstation name.
   std::vector<std::size_t> worstFirst() const;
   struct Second {
-    Histogram passTimes;
+    SparseHistogram passTimes;
     std::uint64_t passes = 0;
     std::uint64_t maxUs = 0;  // exact
   };
   // The intervals of every run for the second starting at `second`, merged (from the
   // latest intervals each run keeps).
   Second mergedSecond(Micros second) const;
-  // The start of the latest interval of any run; 0 when none has one.
+  // The start of the latest interval of any run not far from the rest; 0 when none has
+  // one.
   Micros latestIntervalStart() const;
 
  private:
   std::vector<RunSummary> runs_;
+  std::vector<std::size_t> indexOf_;  // by the number startRun gave: the run's index, or kGone
+  static constexpr std::size_t kGone = ~std::size_t{0};
 };
 
 }  // namespace tav49

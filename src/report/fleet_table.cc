@@ -10,6 +10,10 @@ namespace tav49 {
 namespace {
 
 constexpr int kColumnCount = 13;
+// A name wider than this is cut, as in the live view; tav49 writes at most 6 characters.
+constexpr std::size_t kNameColumns = 12;
+// An ending's cause beyond this is cut.
+constexpr std::size_t kEndingColumns = 60;
 using Row = std::array<std::string, kColumnCount>;
 
 constexpr std::array<const char*, kColumnCount> kHeadings = {
@@ -20,8 +24,9 @@ bool leftAligned(int column) {
   return column == 0 || column == 1 || column == 2 || column == kColumnCount - 1;
 }
 
+// `name` as shown: cut already.
 Row rowOf(const std::string& name, const Figures& figures, const std::string& ending) {
-  return {printableText(name),
+  return {name,
           secondsText(figures.first),
           secondsText(figures.last),
           std::to_string(figures.passes),
@@ -33,7 +38,16 @@ Row rowOf(const std::string& name, const Figures& figures, const std::string& en
           millisecondsText(figures.p999),
           millisecondsText(figures.max),
           secondsWithTenths(figures.longestGap),
-          printableText(ending)};
+          fittedText(ending, kEndingColumns)};
+}
+
+// A row with no figures: a name and what became of it.
+Row wordsRow(const std::string& name, const std::string& ending) {
+  Row row;
+  row.fill("-");
+  row.front() = fittedText(name, kNameColumns);
+  row.back() = fittedText(ending, kEndingColumns);
+  return row;
 }
 
 constexpr struct {
@@ -43,7 +57,7 @@ constexpr struct {
     {Ending::kQuit, "quit"},       {Ending::kPasses, "count"},
     {Ending::kDuration, "time"},   {Ending::kTrap, "trap"},
     {Ending::kSignal, "signal"},   {Ending::kTerminal, "terminal gone"},
-    {Ending::kRunning, "running"},
+    {Ending::kRunning, "running"}, {Ending::kLost, "lost"},
 };
 
 const char* shortWord(Ending ending) {
@@ -59,6 +73,7 @@ std::string endingText(const RunSummary& run) {
   const Ending ending = run.ending();
   if (ending == Ending::kTrap) return "trap: " + run.end.cause;
   if (ending == Ending::kSignal) return "signal " + run.end.cause;
+  if (ending == Ending::kLost) return "lost (last line at " + clockOfDay(run.lastLineTime) + ")";
   return shortWord(ending);
 }
 
@@ -75,28 +90,40 @@ std::string endingsSummary(const Fleet& fleet) {
   return text;
 }
 
-std::string fleetTable(const Fleet& fleet) {
-  if (fleet.empty()) return {};
+std::string fleetTable(const Fleet& fleet, const std::vector<MissingWorkstation>& missing) {
+  if (fleet.empty() && missing.empty()) return {};
   std::vector<Row> rows;
   Row headings;
   std::copy(kHeadings.begin(), kHeadings.end(), headings.begin());
   rows.push_back(headings);
+  for (const MissingWorkstation& station : missing) {
+    rows.push_back(wordsRow(station.name, missingText(station)));
+  }
   for (const std::size_t index : fleet.worstFirst()) {
     const RunSummary& run = fleet.runs()[index];
-    rows.push_back(rowOf(run.start.workstation, Fleet::figuresOf(run), endingText(run)));
+    rows.push_back(rowOf(fittedText(run.start.workstation, kNameColumns), Fleet::figuresOf(run),
+                         endingText(run)));
   }
-  rows.push_back(rowOf("fleet (" + std::to_string(fleet.runs().size()) + ")", fleet.fleetFigures(),
-                       endingsSummary(fleet)));
+  std::string endings = endingsSummary(fleet);
+  if (!missing.empty()) {
+    endings = std::to_string(missing.size()) + " missing" + (endings.empty() ? "" : ", ") + endings;
+  }
+  if (fleet.empty()) {
+    rows.push_back(wordsRow("fleet (0)", endings));
+  } else {
+    const Figures whole = fleet.fleetFigures();
+    rows.push_back(rowOf("fleet (" + std::to_string(whole.runs) + ")", whole, endings));
+  }
 
   std::array<std::size_t, kColumnCount> widths{};
   for (const Row& row : rows) {
-    for (int c = 0; c < kColumnCount; ++c) widths[c] = std::max(widths[c], characterCount(row[c]));
+    for (int c = 0; c < kColumnCount; ++c) widths[c] = std::max(widths[c], displayWidth(row[c]));
   }
   std::string out;
   const auto line = [&](const Row& row) {
     std::string text;
     for (int c = 0; c < kColumnCount; ++c) {
-      const std::string padding(widths[c] - characterCount(row[c]), ' ');
+      const std::string padding(widths[c] - displayWidth(row[c]), ' ');
       if (c > 0) text += "  ";
       text += leftAligned(c) ? row[c] + padding : padding + row[c];
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "report/fleet.h"
+#include "report/run_selection.h"
 
 namespace tav49 {
 
@@ -12,7 +13,8 @@ namespace tav49 {
 std::string endingText(const RunSummary& run);
 // The fleet's endings counted: "2 time, 1 trap".
 std::string endingsSummary(const Fleet& fleet);
-// Plain text, columns aligned, one line per row; empty for a fleet without runs.
-std::string fleetTable(const Fleet& fleet);
+// Plain text, columns aligned, one line per row; empty for a fleet without runs. The
+// workstations missing come first, a row each with their ending alone.
+std::string fleetTable(const Fleet& fleet, const std::vector<MissingWorkstation>& missing = {});
 
 }  // namespace tav49

@@ -11,13 +11,28 @@ const char* const IntervalCsv::kHeading =
     "workstation,host,pid,start,end,passes,file_ops,min_ms,p50_ms,p90_ms,p99_ms,max_ms,"
     "open_max_ms,write_max_ms,close_max_ms\n";
 
-std::string csvField(std::string_view text) {
-  std::string field(text);
-  if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@' ||
-                         field[0] == '\t' || field[0] == '\r')) {
-    field.insert(field.begin(), '\'');
+namespace {
+
+// What a spreadsheet takes as the start of a formula, after any blanks: = + - @ and their
+// fullwidth forms.
+bool formulaLike(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  text.remove_prefix(first);
+  if (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@') return true;
+  for (const std::string_view wide :
+       {"\xEF\xBC\x9D", "\xEF\xBC\x8B", "\xEF\xBC\x8D", "\xEF\xBC\xA0"}) {
+    if (text.starts_with(wide)) return true;
   }
-  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  return false;
+}
+
+}  // namespace
+
+std::string csvField(std::string_view text) {
+  std::string field = printableText(text);
+  if (formulaLike(field)) field.insert(field.begin(), '\'');
+  if (field.find_first_of(",\"") == std::string::npos) return field;
   std::string quoted = "\"";
   for (const char ch : field) {
     if (ch == '"') quoted += '"';

@@ -31,9 +31,10 @@ class IntervalCsv : public RecordSink {
   std::string out_;
 };
 
-// One CSV field: quoted when it holds a comma, quote or line break (quotes doubled), and
-// prefixed with "'" when it begins like a spreadsheet formula (= + - @ tab, CR), so that
-// a name from another machine is never run as one.
+// One CSV field: cleaned as the table cleans a name (no control character reaches the
+// file, invisible ones are shown), quoted when it holds a comma or quote (quotes doubled),
+// and prefixed with "'" when a spreadsheet would take it as a formula (= + - @ or their
+// fullwidth forms, after any blanks), so that a name from another machine is never run.
 std::string csvField(std::string_view text);
 
 }  // namespace tav49

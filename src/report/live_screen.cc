@@ -35,13 +35,28 @@ void putRow(TextConsole& console, int row, int colour, const std::string& text) 
   console.printText(fit(text, kWidth));
 }
 
+// A name in the workstation column: cut to 11 characters and "»" when longer than 12.
+std::string nameCell(const std::string& name) {
+  std::string text = cp437Text(name);
+  if (text.size() > 12) text = text.substr(0, 11) + static_cast<char>(0xAF);
+  return text;
+}
+
 // workstation(12) pass/s(9) p50 ms(10) p99 ms(10) max ms(10) last line(10) state
 std::string rowText(const std::string& name, const std::string& rate, std::uint64_t p50,
                     std::uint64_t p99, std::uint64_t max, const std::string& since,
                     const std::string& state) {
-  return fit(cp437Text(name), 12) + right(rate, 9) + right(millisecondsText(p50), 10) +
+  return fit(nameCell(name), 12) + right(rate, 9) + right(millisecondsText(p50), 10) +
          right(millisecondsText(p99), 10) + right(millisecondsText(max), 10) + right(since, 10) +
          "  " + cp437Text(state);
+}
+
+// The second a run's row shows: its latest, but for a run that has ended, whose latest
+// second ended with it, the whole second before; none when it has no whole second.
+const IntervalLine* shownSecond(const RunSummary& run) {
+  if (!run.ended || run.intervals == 0) return run.latest();
+  if (run.intervals == 1) return nullptr;
+  return &run.recent[(run.intervals - 2) % run.recent.size()];
 }
 
 std::string secondsSince(Micros micros) {
@@ -126,10 +141,16 @@ void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& st
 
   const std::vector<std::size_t> order = liveOrder(fleet, now);
   int row = kLiveFirstRunRow;
+  for (const MissingWorkstation& station : status.missing) {
+    if (row > kLiveLastRunRow) break;
+    putRow(console, row++, kRed,
+           fit(cp437Text(station.name), 12) + right("-", 9) + right("-", 10) + right("-", 10) +
+               right("-", 10) + right("-", 10) + "  " + missingText(station));
+  }
   for (const std::size_t index : order) {
     if (row > kLiveLastRunRow) break;
     const RunSummary& run = runs[index];
-    const IntervalLine* latest = run.latest();
+    const IntervalLine* latest = shownSecond(run);
     const bool silentRun = stalled(run, now);
     const std::string state = silentRun   ? "STALLED"
                               : run.ended ? "ended: " + endingText(run)
@@ -141,12 +162,11 @@ void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& st
                    latest ? latest->pass.max : 0, secondsSince(sinceLastLine(run, now)), state));
   }
   while (row <= kLiveLastRunRow) putRow(console, row++, kGrey, "");
-  const std::size_t shown =
-      std::min<std::size_t>(order.size(), kLiveLastRunRow - kLiveFirstRunRow + 1);
+  const std::size_t rows = status.missing.size() + order.size();
+  const std::size_t shown = std::min<std::size_t>(rows, kLiveLastRunRow - kLiveFirstRunRow + 1);
   putRow(console, 24, kGrey,
-         shown < order.size()
-             ? std::to_string(order.size() - shown) + " more not shown; the worst are shown first"
-             : "");
+         shown < rows ? std::to_string(rows - shown) + " more not shown; the worst are shown first"
+                      : "");
   putRow(console, 25, status.notice.empty() ? kGrey : kYellow,
          "q quits" + (status.notice.empty() ? "" : "  " + cp437Text(status.notice)));
 }

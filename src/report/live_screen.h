@@ -6,6 +6,7 @@
 #include <string>
 
 #include "report/fleet.h"
+#include "report/run_selection.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -13,8 +14,9 @@ namespace tav49 {
 inline constexpr Micros kStalledAfter = 5 * kMicrosPerSecond;
 
 struct LiveStatus {
-  Micros now = 0;      // the viewer's clock
-  std::string notice;  // the latest message about a file, or empty
+  Micros now = 0;                           // the viewer's clock
+  std::string notice;                       // the latest message about a file, or empty
+  std::vector<MissingWorkstation> missing;  // expected, and no run found yet: shown first
 };
 
 // Seconds since the run's latest line, as the viewer knows it.

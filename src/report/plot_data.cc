@@ -16,8 +16,20 @@ void appendNumber(std::string& out, double value, const char* format) {
   out += text;
 }
 
+// Pass times go on a log scale, where 0 has no place: a pass under the histogram's 1 us
+// is shown as 1 us.
 void appendMilliseconds(std::string& out, std::uint64_t micros) {
-  appendNumber(out, static_cast<double>(micros) / 1000.0, " %.3f");
+  appendNumber(out, static_cast<double>(std::max<std::uint64_t>(micros, 1)) / 1000.0, " %.3f");
+}
+
+// Seconds between labels of the time axis: whole seconds, at most about a dozen labels, so
+// that no two labels read the same.
+Micros ticSeconds(Micros spanSeconds) {
+  for (const Micros tic : {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800,
+                           21600, 43200, 86400}) {
+    if (spanSeconds / tic <= 12) return tic;
+  }
+  return (spanSeconds / 12 / 86400 + 1) * 86400;
 }
 
 // A name as a gnuplot title inside single quotes: nothing in it can end the string.
@@ -86,7 +98,7 @@ std::size_t PlotData::startRun(const StartLine& start, const std::string&) {
   finishRun();
   series_.push_back({start.workstation, 0, {}});
   runBins_.assign(count_, Bin{});
-  runPassTimes_.clear();
+  runPassTimes_ = {};
   inRun_ = true;
   return series_.size() - 1;
 }
@@ -95,11 +107,9 @@ void PlotData::interval(std::size_t, const IntervalLine& interval) {
   if (interval.start < origin_) return;
   const auto bin = static_cast<std::size_t>((interval.start - origin_) / width_);
   if (bin >= count_) return;  // the record grew after the fleet's span was taken
-  for (const auto& [lower, count] : interval.buckets) {
-    runBins_[bin].passTimes.addBucket(lower, count);
-    fleetBins_[bin].passTimes.addBucket(lower, count);
-    runPassTimes_.addBucket(lower, count);
-  }
+  runBins_[bin].passTimes.addBuckets(interval.buckets);
+  fleetBins_[bin].passTimes.addBuckets(interval.buckets);
+  runPassTimes_.addBuckets(interval.buckets);
   runBins_[bin].passes += interval.passes;
 }
 
@@ -151,20 +161,25 @@ void PlotData::finish() {
   fleetBins_.shrink_to_fit();
 }
 
-std::string gnuplotScript(const PlotData& data, PlotFormat format) {
+std::string gnuplotScript(const PlotData& data, PlotFormat format,
+                          const std::vector<std::string>& missing) {
   const auto& series = data.series();
   std::vector<std::size_t> order(series.size());
   std::iota(order.begin(), order.end(), 0);
+  // A run without intervals in the plot's span has nothing to draw.
+  order.erase(std::remove_if(order.begin(), order.end(),
+                             [&](std::size_t i) { return series[i].rows.empty(); }),
+              order.end());
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return series[a].p99 > series[b].p99; });
-  const bool many = series.size() > 10;
+  const bool many = order.size() > 10;
 
   std::string script;
   script += format == PlotFormat::kPng ? "set terminal pngcairo" : "set terminal svg";
   script += " size " + std::to_string(kPlotWidth) + "," + std::to_string(kPlotHeight);
   script += many ? " font 'sans,9'\n" : " font 'sans,11'\n";
   // Datablocks: every number the plot shows, inside the program, so no file is named.
-  for (std::size_t i = 0; i < series.size(); ++i) {
+  for (const std::size_t i : order) {
     script += "$run" + std::to_string(i) + " << EOD\n" + series[i].rows + "EOD\n";
   }
   script += "$fleet << EOD\n" + data.fleetRows() + "EOD\n";
@@ -173,12 +188,14 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
   script +=
       "set encoding utf8\n"
       "set xdata time\nset timefmt '%s'\nset autoscale xfix\n"
-      "set format x '%H:%M:%S'\n"
+      "set format x '%H:%M:%S'\nset xtics " +
+      std::to_string(ticSeconds((data.last() - data.first()) / kMicrosPerSecond)) +
+      "\n"
       "set grid\nset key outside right top vertical noenhanced\n"
       "set lmargin at screen 0.07\nset rmargin at screen 0.84\n"
       "set style data lines\n"
       "set multiplot layout 3,1 title 'Tav49 fleet: " +
-      std::to_string(series.size()) + " workstations, " + secondsText(data.first()) + " to " +
+      std::to_string(order.size()) + " workstations, " + secondsText(data.first()) + " to " +
       secondsText(data.last()) + " UTC, bins of " + width + " s' noenhanced\n";
 
   const auto panel = [&](const std::string& title, const std::string& column, bool fleet,
@@ -187,6 +204,12 @@ std::string gnuplotScript(const PlotData& data, PlotFormat format) {
     script += log ? "set logscale y\nset format y '%g'\n" : "unset logscale y\nset yrange [0:*]\n";
     script += "plot ";
     bool first = true;
+    // In the key alone (a line of no points), worst first.
+    for (const std::string& entry : fleet ? missing : std::vector<std::string>{}) {
+      if (!first) script += ", \\\n  ";
+      first = false;
+      script += "NaN lw 2 dt 2 lc rgb '#cc0000' title '" + titleText(entry) + "'";
+    }
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
       if (!first) script += ", \\\n  ";

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "record/histogram.h"
 #include "report/record_stream.h"
+#include "report/sparse_histogram.h"
 
 namespace tav49 {
 
@@ -43,7 +43,7 @@ class PlotData : public RecordSink {
 
  private:
   struct Bin {
-    Histogram passTimes;
+    SparseHistogram passTimes;
     std::uint64_t passes = 0;
   };
   void finishRun();
@@ -55,7 +55,7 @@ class PlotData : public RecordSink {
   std::size_t count_;
   std::vector<Bin> runBins_;
   std::vector<Bin> fleetBins_;
-  Histogram runPassTimes_;
+  SparseHistogram runPassTimes_;
   bool inRun_ = false;
   std::vector<Series> series_;
   std::string fleetRows_;
@@ -68,7 +68,11 @@ inline constexpr int kPlotHeight = 1200;
 
 // The whole gnuplot program, data included (datablocks): it writes the image to gnuplot's
 // standard output. Workstation names appear only as titles, stripped of quotes,
-// backslashes and control characters and shown without enhanced-text markup.
-std::string gnuplotScript(const PlotData& data, PlotFormat format);
+// backslashes and control characters and shown without enhanced-text markup. Runs with
+// nothing in the plot's span are left out; the time axis is labelled in whole seconds.
+// `missing`: key entries without a line, first ("ws9: no record"), for workstations
+// expected and absent.
+std::string gnuplotScript(const PlotData& data, PlotFormat format,
+                          const std::vector<std::string>& missing = {});
 
 }  // namespace tav49

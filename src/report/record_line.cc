@@ -71,7 +71,7 @@ std::string_view endingWord(Ending ending) {
   return "running";
 }
 
-const RecordLine& RecordLineReader::read(std::string_view line) {
+RecordLine& RecordLineReader::read(std::string_view line) {
   if (line.size() > kMaxLineBytes) refuse(kLineTooLong);
   doc_.parse(line);
   if (doc_.kind(0) != JsonKind::kObject) refuse("not a JSON object");
@@ -115,6 +115,12 @@ void RecordLineReader::readInterval() {
   }
   interval.passes = countField(doc_, 0, "passes");
   if (interval.passes == 0) refuse("interval without passes");
+  if (interval.passes > kMaxPassesPerInterval) refuse("more passes in a second than can be");
+  const Index step = doc_.member(0, "clock_step_us");
+  interval.clockStepUs = step == JsonDocument::kNone ? 0 : integerField(doc_, 0, "clock_step_us");
+  if (interval.clockStepUs > kMaxClockStepUs || interval.clockStepUs < -kMaxClockStepUs) {
+    refuse("\"clock_step_us\" beyond a hundred years");
+  }
 
   const Index pass = objectField(doc_, 0, "pass_us");
   PassTimes& times = interval.pass;
@@ -159,7 +165,9 @@ void RecordLineReader::readInterval() {
       refuse("histogram buckets not in ascending order");
     }
     interval.buckets.emplace_back(lower, count);
-    total += static_cast<std::uint64_t>(count);
+    if (__builtin_add_overflow(total, static_cast<std::uint64_t>(count), &total)) {
+      refuse("histogram counts overflow");
+    }
   }
   if (total != interval.passes) refuse("histogram counts do not add up to the passes");
   if (interval.buckets.front().first != Histogram::bucketLowerBound(times.min) ||

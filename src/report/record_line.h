@@ -17,10 +17,27 @@ namespace tav49 {
 inline constexpr std::size_t kMaxLineBytes = 1 << 20;
 inline constexpr const char* kLineTooLong = "line longer than 1 MiB";
 
+// A pass is 210 file operations: no file server does two billion a second. The bound keeps
+// every sum of passes the report makes far from overflowing.
+inline constexpr std::uint64_t kMaxPassesPerInterval = 10'000'000;
+
+// A step of the wall clock further than this is no step of a clock.
+inline constexpr std::int64_t kMaxClockStepUs = 100LL * 366 * 86400 * 1'000'000;
+
 enum class LineType { kStart, kInterval, kEnd };
 
-// How a run ended, as its end line says; kRunning when it has no end line (yet).
-enum class Ending { kQuit, kPasses, kDuration, kTrap, kSignal, kTerminal, kRunning };
+// How a run ended, as its end line says; kRunning when it has no end line (yet), kLost
+// when it has none and the fleet's records went on without it (the report decides).
+enum class Ending { kQuit, kPasses, kDuration, kTrap, kSignal, kTerminal, kRunning, kLost };
+
+// What tells one run from another: many runs may append to one file at the same time,
+// and one workstation name may be run again, on the same machine or another.
+struct RunKey {
+  std::string workstation;
+  std::string host;
+  std::int64_t pid = 0;
+  auto operator<=>(const RunKey&) const = default;
+};
 
 struct StartLine {
   std::string workstation;
@@ -29,6 +46,8 @@ struct StartLine {
   std::string version;
   std::string directory;
   Micros time = 0;
+
+  RunKey key() const { return {workstation, host, pid}; }
 };
 
 // Pass durations in microseconds.
@@ -43,6 +62,9 @@ struct IntervalLine {
   std::uint64_t passes = 0;
   PassTimes pass;
   std::uint64_t openMax = 0, writeMax = 0, closeMax = 0;
+  // How far the wall clock was stepped since the run's line before (forward > 0), as the
+  // writer saw it on its monotonic clock; 0 when it was not, or the record does not say.
+  std::int64_t clockStepUs = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> buckets;  // (lower bound, count)
 };
 
@@ -68,8 +90,8 @@ struct RecordLine {
 class RecordLineReader {
  public:
   // `line` without its "\n". Throws Failure(EINVAL, reason) for a line that is not one of
-  // the record's.
-  const RecordLine& read(std::string_view line);
+  // the record's. The line is the caller's to change until the next read.
+  RecordLine& read(std::string_view line);
 
  private:
   void readStart();

@@ -7,8 +7,10 @@
 namespace tav49 {
 namespace {
 
-// Bad lines named per file; after these, one line says that more were skipped.
-constexpr int kMaxWarnings = 10;
+// Bad lines named per file; after these, the count is told when the file ends.
+constexpr std::uint64_t kMaxWarnings = 10;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -50,55 +52,62 @@ void RecordStream::feed(std::string_view bytes) {
 
 void RecordStream::tooLong() {
   if (state_ == State::kFirstLine) {
-    skip(std::string("not a run record (") + kLineTooLong + "); skipped");
+    skip(std::string("not a run record (") + kLineTooLong + "); skipped", true);
   } else {
     warnLine(kLineTooLong);
   }
 }
 
 void RecordStream::finish() {
-  if (state_ != State::kFirstLine) return;
-  skip(bytesSeen_ == 0 ? "empty; skipped" : "only a line still being written; skipped");
+  if (finished_) return;
+  finished_ = true;
+  if (state_ == State::kFirstLine) {
+    skip(bytesSeen_ == 0 ? "empty; skipped" : "only a line still being written; skipped", false);
+  }
+  if (badLines_ > 0) {
+    warn_(name_ + ": " + std::to_string(badLines_) + " of " + std::to_string(lineNumber_) +
+          " lines skipped");
+  }
 }
 
-void RecordStream::skip(const std::string& reason) {
+void RecordStream::skip(const std::string& reason, bool refused) {
   state_ = State::kSkipped;
+  refused_ = refused;
   partial_.clear();
   warn_(name_ + ": " + reason);
 }
 
 void RecordStream::warnLine(const std::string& reason) {
-  ++warnings_;
-  if (warnings_ <= kMaxWarnings) {
+  ++badLines_;
+  if (badLines_ <= kMaxWarnings) {
     warn_(name_ + ":" + std::to_string(lineNumber_) + ": " + reason + "; line skipped");
-  } else if (warnings_ == kMaxWarnings + 1) {
-    warn_(name_ + ": more bad lines; skipped without a word");
+  } else if (badLines_ == kMaxWarnings + 1) {
+    warn_(name_ + ": more bad lines; counted when the file ends");
   }
 }
 
-bool RecordStream::startsRun(const StartLine& start) {
+void RecordStream::startsRun(const StartLine& start) {
   if (start.version != version_) {
-    std::string version = start.version.substr(0, 20);
-    skip("a record of version \"" + version + "\", not " + version_ + "; skipped");
-    return false;
+    skip("a record of version \"" + start.version.substr(0, 20) + "\", not " + version_ +
+             "; skipped",
+         true);
+    return;
   }
-  run_ = sink_.startRun(start, name_);
-  workstation_ = start.workstation;
-  hasInterval_ = false;
-  state_ = State::kInRun;
-  return true;
+  state_ = State::kReading;
+  runs_[start.workstation] = Run{.id = sink_.startRun(start, name_)};
 }
 
 void RecordStream::firstLine(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   try {
     const RecordLine& record = reader_.read(text);
     if (record.type != LineType::kStart) {
-      skip("not a run record (its first line is not a start line); skipped");
+      skip("not a run record (its first line is not a start line); skipped", true);
       return;
     }
     startsRun(record.start);
   } catch (const Failure& failure) {
-    skip(std::string("not a run record (") + failure.what() + "); skipped");
+    skip(std::string("not a run record (") + failure.what() + "); skipped", true);
   }
 }
 
@@ -108,35 +117,52 @@ void RecordStream::line(std::string_view text) {
     return;
   }
   try {
-    const RecordLine& record = reader_.read(text);
-    if (record.type == LineType::kStart) {
-      startsRun(record.start);  // the same file, appended by the next run
-      return;
-    }
-    if (state_ == State::kAfterEnd) {
-      warnLine("after the run's end line");
-      return;
-    }
-    if (record.type == LineType::kInterval) {
-      const IntervalLine& interval = record.interval;
-      if (interval.workstation != workstation_) {
-        warnLine("of another workstation than the run's");
-      } else if (hasInterval_ && interval.start <= lastStart_) {
-        warnLine("an interval not after the one before");
-      } else {
-        lastStart_ = interval.start;
-        hasInterval_ = true;
-        sink_.interval(run_, interval);
-      }
-    } else if (record.end.workstation != workstation_) {
-      warnLine("of another workstation than the run's");
-    } else {
-      sink_.end(run_, record.end);
-      state_ = State::kAfterEnd;
-    }
+    nextLine(reader_.read(text));
   } catch (const Failure& failure) {
     warnLine(failure.what());
   }
+}
+
+void RecordStream::nextLine(RecordLine& record) {
+  if (record.type == LineType::kStart) {
+    startsRun(record.start);  // the same file, appended by another run
+    return;
+  }
+  const std::string& workstation =
+      record.type == LineType::kInterval ? record.interval.workstation : record.end.workstation;
+  const auto found = runs_.find(workstation);
+  if (found == runs_.end()) {
+    warnLine("of a workstation without a start line before it");
+    return;
+  }
+  Run& run = found->second;
+  if (run.ended) {
+    warnLine("after the run's end line");
+    return;
+  }
+  if (record.type == LineType::kEnd) {
+    record.end.time -= run.clockSteps;
+    run.ended = true;
+    sink_.end(run.id, record.end);
+    return;
+  }
+  IntervalLine& interval = record.interval;
+  const Micros steps = run.clockSteps + interval.clockStepUs;
+  if (steps > kMaxClockStepUs || steps < -kMaxClockStepUs) {
+    warnLine("the clock stepped by more than a hundred years");
+    return;
+  }
+  interval.start -= steps;
+  interval.end -= steps;
+  // After a step the seconds need not follow each other on the writer's wall clock.
+  if (run.hasInterval && interval.start <= run.lastStart && interval.clockStepUs == 0) {
+    warnLine("an interval not after the one before");
+    return;
+  }
+  run.clockSteps = steps;
+  run.lastStart = interval.start;
+  run.hasInterval = true;
+  sink_.interval(run.id, interval);
 }
 
 }  // namespace tav49

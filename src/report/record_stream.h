@@ -1,12 +1,17 @@
 // The lines of one record file as they arrive: complete lines are read and handed to a
 // sink as runs (a start line, its intervals, its end line); a last line without "\n" is
-// kept until its rest comes. A file that does not begin with a start line, or whose record
-// is of another version, is named once and read no further; a bad line inside a record is
-// named with its number and skipped, and the record goes on.
+// kept until its rest comes. Many runs may append to one file at the same time: a line
+// belongs to the run of its workstation whose start line came last before it. A file that
+// does not begin with a start line, or whose record is of another version, is named once
+// and read no further; a bad line inside a record is named with its number and skipped,
+// and the record goes on. Times after a step of the writer's wall clock are handed on as
+// the clock the run started with shows them, so that a step is neither a stall nor a line
+// out of order.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -33,23 +38,37 @@ class RecordStream {
 
   // The next bytes of the file.
   void feed(std::string_view bytes);
-  // The file ends here (table, CSV, plot): a line being written is left unread, and a file
-  // with no complete line at all is named as skipped.
+  // The file ends here (table, CSV, plot, the live view's end): a line being written is
+  // left unread, a file with no complete line at all is named as skipped, and the count
+  // of bad lines is told.
   void finish();
 
   // Read no further: not a record, another version.
   bool skipped() const { return state_ == State::kSkipped; }
+  // Something that could be read was not: a bad line, or the file refused as no record
+  // of this version (an empty file, or one whose first line is still being written, is
+  // not refused: it has nothing to read yet).
+  bool lostAny() const { return badLines_ > 0 || refused_; }
   const std::string& name() const { return name_; }
 
  private:
-  enum class State { kFirstLine, kInRun, kAfterEnd, kSkipped };
+  enum class State { kFirstLine, kReading, kSkipped };
+  // A run of this file that lines may still belong to.
+  struct Run {
+    std::size_t id = 0;    // the sink's
+    Micros lastStart = 0;  // of its latest interval, on its own clock
+    bool hasInterval = false;
+    bool ended = false;
+    Micros clockSteps = 0;  // the wall clock's steps so far
+  };
 
   void line(std::string_view text);
   void firstLine(std::string_view text);
+  void nextLine(RecordLine& record);
   void warnLine(const std::string& reason);
   void tooLong();
-  void skip(const std::string& reason);
-  bool startsRun(const StartLine& start);
+  void skip(const std::string& reason, bool refused);
+  void startsRun(const StartLine& start);
 
   std::string name_;
   std::string version_;
@@ -61,11 +80,11 @@ class RecordStream {
   bool overlong_ = false;  // a line beyond the limit: dropped up to its "\n"
   std::uint64_t lineNumber_ = 0;
   std::uint64_t bytesSeen_ = 0;
-  int warnings_ = 0;
-  std::size_t run_ = 0;
-  std::string workstation_;
-  Micros lastStart_ = 0;  // of the run's latest interval
-  bool hasInterval_ = false;
+  std::uint64_t badLines_ = 0;
+  bool refused_ = false;
+  bool finished_ = false;
+  // By workstation: its run whose start line came last.
+  std::map<std::string, Run> runs_;
 };
 
 }  // namespace tav49

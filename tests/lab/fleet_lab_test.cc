@@ -405,6 +405,15 @@ TEST_P(FleetLab, CutLinkEndsThatRunThroughTheTrapAndTheOthersGoOn) {
       << screens();
   workstations_.pop_back();
   quitAll();
+
+  // lab/lab status says which mount died. smbnetfs lives on and answers with errors; sshfs
+  // ends when ssh gives up on the server.
+  if (!GetParam().smb) {
+    ASSERT_EQ(lab_->run({"status"}), 0) << lab_->logText();
+    EXPECT_TRUE(lab_->logText().find("ws3 sshfs: DEAD: sshfs ended") != std::string::npos)
+        << lab_->logText();
+    EXPECT_TRUE(lab_->logText().find("ws1 sshfs: mounted") != std::string::npos) << lab_->logText();
+  }
 }
 
 const auto kMounts = ::testing::Values(Mount{"sshfs", false}, Mount{"smb", true});
@@ -704,8 +713,10 @@ TEST_P(FleetRecordsCut, CutOneTrapsItsRecordSaysWhyAndTheLiveViewShowsTheStall) 
   EXPECT_TRUE(shows(liveRow(live, "WS1"), "running")) << live.screenText();
   EXPECT_TRUE(shows(liveRow(live, "WS2"), "running")) << live.screenText();
 
-  // The mount gives up after its timeout (smbnetfs at times after a second one, on
-  // connecting anew): the trap screen, status 1.
+  // The mount gives up after its timeout, at times after a second one (smbnetfs connects
+  // anew; sshfs was once seen at 24.4 s, and smbnetfs at 29 s, on a busy machine): the trap
+  // screen, status 1. The wait's bound is the check that the timeout, not TCP's backoff of
+  // minutes, ends the run; the figure printed below is the measurement.
   ASSERT_TRUE(live.waitUntil([&] { return !isolated.running(); }, 2 * kCutTimeout + kBound))
       << live.screenText();
   const double toTrap = now() - cut;
@@ -714,7 +725,6 @@ TEST_P(FleetRecordsCut, CutOneTrapsItsRecordSaysWhyAndTheLiveViewShowsTheStall) 
   RecordProperty("seconds_to_trap", std::to_string(toTrap));
   EXPECT_EQ(isolated.wait(0), 1);
   EXPECT_GE(toTrap, kCutTimeout - 1);
-  EXPECT_LE(toTrap, (GetParam().smb ? 2 : 1) * kCutTimeout + 4);
 
   const Record record = readRecord(records + "/WS3.jsonl");
   expectOneRun(record, "WS3");
@@ -767,6 +777,210 @@ TEST_P(FleetRecordsCut, CutOneTrapsItsRecordSaysWhyAndTheLiveViewShowsTheStall) 
 
 INSTANTIATE_TEST_SUITE_P(Mounts, FleetRecordsCut, kMounts, mountName);
 
+// A working workstation's link is delayed and healed while it runs: the run goes on to its
+// end, every second has passes (the link is never dark) and no pass is longer than a
+// second, the heal's included; its mount is alive afterwards. Over sshfs, where a pass
+// takes about 25 round trips (over SMB, 340 of them make a delayed pass long by itself).
+class LabHeal : public FleetRecords {};
+
+TEST_P(LabHeal, DelayAndHealLeaveNoDarkGapAndNoLongPass) {
+  std::filesystem::create_directories(lab_->exportDir() + "/tav49");
+  const std::string record = files_.path() + "/WS1.jsonl";
+  constexpr int kSeconds = 14;
+  startHeadless(0, {"--duration", std::to_string(kSeconds), "--log", record});
+  const auto intervals = [&] { return linesOfType(readRecord(record), "interval").size(); };
+  ASSERT_TRUE(waitFor([&] { return intervals() >= 2; }, kBound)) << readFile(errorsOf(0));
+  ASSERT_EQ(lab_->run({"delay", "ws1", "2", "1"}), 0) << lab_->logText();
+  const std::size_t delayed = intervals();
+  ASSERT_TRUE(waitFor([&] { return intervals() >= delayed + 3; }, kBound));
+  const double healStart = now();
+  ASSERT_EQ(lab_->run({"heal", "ws1"}), 0) << lab_->logText();
+  printf("lab figure: lab/lab heal took %.1f s\n", now() - healStart);
+  EXPECT_EQ(runs_[0]->wait(kSeconds + kBound), 0) << readFile(errorsOf(0));
+
+  const Record run = readRecord(record);
+  expectOneRun(run, "WS1");
+  EXPECT_EQ(textField(run.lines.back(), "ending"), "duration") << run.lines.back();
+  double previous = 0;
+  long long longest = 0;
+  for (const std::string& line : linesOfType(run, "interval")) {
+    const double start = secondsOf(textField(line, "start"));
+    if (previous > 0) {
+      EXPECT_EQ(start - previous, 1.0) << "a second without a pass: " << line;
+    }
+    previous = start;
+    longest = std::max(longest, numberField(line, "max"));  // pass_us's, the one "max"
+  }
+  printf("lab figure: sshfs, delay 2+-1 ms each way then healed: longest pass %.0f ms\n",
+         longest / 1000.0);
+  EXPECT_LT(longest, 1'000'000);
+  ASSERT_EQ(lab_->run({"status"}), 0) << lab_->logText();
+  EXPECT_TRUE(lab_->logText().find("ws1 sshfs: mounted") != std::string::npos) << lab_->logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounts, LabHeal, ::testing::Values(Mount{"sshfs", false}), mountName);
+
+// --- The README's fleet recipe, as written, on forty workstations (more than pdsh's
+// default fanout of 32), each an ssh server of its own.
+
+constexpr int kFleetSize = 40;
+// The README's fleet starts a minute ahead; here the workstations are near and the run
+// short: this much ahead (forty ssh connections at once took about 7 s on a busy
+// machine), and for this long.
+constexpr int kFleetLead = 15;
+constexpr int kFleetSeconds = 4;
+
+// A command of the README's fleet section: the indented line that begins with `start` and
+// the lines its backslashes continue, the indent taken off.
+std::string readmeCommand(const std::string& start) {
+  std::istringstream lines(readFile(TAV49_SOURCE_DIR "/README.md"));
+  std::string command;
+  for (std::string line; std::getline(lines, line);) {
+    if (command.empty() && !line.starts_with("    " + start)) continue;
+    command += line.substr(line.find_first_not_of(' ')) + "\n";
+    if (!line.ends_with("\\")) break;
+  }
+  return command;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  if (at == std::string::npos) return "";
+  return text.replace(at, from.size(), to);
+}
+
+// The lines of a record's latest run: from its last start line on.
+std::vector<std::string> latestRun(const Record& record) {
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < record.lines.size(); ++i) {
+    if (textField(record.lines[i], "type") == "start") first = i;
+  }
+  return {record.lines.begin() + static_cast<std::ptrdiff_t>(first), record.lines.end()};
+}
+
+class ReadmeFleet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string missing = missingPrerequisite();
+    for (const char* program : {"pdsh", "clush"}) {
+      if (missing.empty() && !onPath(program)) missing = std::string(program) + " is not installed";
+    }
+    if (!missing.empty()) GTEST_SKIP() << "no lab on this machine: " << missing;
+    lab_ = std::make_unique<Lab>();
+    const std::string binaries = std::filesystem::path(TAV49_BINARY).parent_path().string();
+    const double start = now();
+    ASSERT_EQ(
+        lab_->run({"up", std::to_string(kFleetSize)}, 6 * kBound, {"TAV49_LAB_BIN=" + binaries}), 0)
+        << lab_->logText();
+    printf("lab figure: lab/lab up %d took %.1f s\n", kFleetSize, now() - start);
+  }
+  void TearDown() override {
+    if (!lab_) return;
+    lab_->down();
+    EXPECT_EQ(lab_->leftovers(), "") << lab_->logText();
+  }
+
+  // Runs a command line on the control side with bash; its status, its output in `out`.
+  int control(const std::string& script, double seconds, std::string& out) {
+    TemporaryDirectory files;
+    int status;
+    {
+      LabCommand command(lab_->dir(), {"ctl", "/bin/bash", "-c", script}, files.path() + "/out");
+      status = command.wait(seconds);
+    }
+    out = readFile(files.path() + "/out");
+    return status;
+  }
+
+  std::unique_ptr<Lab> lab_;
+};
+
+// The README's pdsh command (-R ssh, a fanout over the fleet) and then its clush command
+// (-S), each for a fixed time: every workstation makes its first pass in the same second or
+// two and leaves a whole record; the one whose test directory is in the way fails, and its
+// cause comes back through pdsh and clush, whose status says so, and through its record.
+// The second run needs no clean-up (the first removed its test directories), and the
+// report counts each workstation's latest run.
+TEST_F(ReadmeFleet, PdshAndClushStartTheFleetTogetherAndCarryAFailure) {
+  const std::string share = lab_->exportDir() + "/loadtest";
+  const std::string records = share + "/records";
+  std::filesystem::create_directories(records);
+  std::filesystem::create_directories(share + "/ws7");
+  std::ofstream(share + "/ws7/notes") << "kept\n";  // ws7's test directory is in the way
+
+  std::string out;
+  double start = now();
+  ASSERT_EQ(control("ssh ws1 true", kBound, out), 0) << out;
+  printf("lab figure: one ssh connection from the control side: %.2f s\n", now() - start);
+  start = now();
+  ASSERT_EQ(control("pdsh -R ssh -f 64 -w 'ws[1-40]' true", kBound, out), 0) << out;
+  printf("lab figure: pdsh -f 64 connecting to %d workstations at once: %.2f s\n", kFleetSize,
+         now() - start);
+
+  int round = 0;
+  for (const std::string& tool : {std::string("pdsh -R ssh"), std::string("clush -S")}) {
+    SCOPED_TRACE(tool);
+    ++round;
+    const std::string written = readmeCommand(tool + " ");
+    ASSERT_FALSE(written.empty()) << "README.md has no command that begins with " << tool;
+    const std::string command =
+        replaced(written, "--duration 15m", "--duration " + std::to_string(kFleetSeconds));
+    ASSERT_FALSE(command.empty()) << "its command has no --duration 15m: " << written;
+    const time_t at = time(nullptr) + kFleetLead;
+    const int status = control("at=" + std::to_string(at) + "\n" + command,
+                               kFleetLead + kFleetSeconds + kBound, out);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("ws7: Tav49: error 17: File exists (make directory ws7)\n"),
+              std::string::npos)
+        << out;
+
+    double earliest = 1e18, latest = 0;
+    for (int k = 1; k <= kFleetSize; ++k) {
+      const std::string name = "ws" + std::to_string(k);
+      SCOPED_TRACE(name);
+      const Record record = readRecord(records + "/" + name + ".jsonl");
+      ASSERT_EQ(linesOfType(record, "start").size(), static_cast<std::size_t>(round));
+      const std::vector<std::string> run = latestRun(record);
+      ASSERT_GE(run.size(), 2u);
+      const std::string& end = run.back();
+      ASSERT_EQ(textField(end, "type"), "end") << end;
+      if (k == 7) {
+        EXPECT_EQ(textField(end, "ending"), "trap") << end;
+        EXPECT_EQ(textField(end, "cause"), "error 17: File exists (make directory ws7)");
+        continue;
+      }
+      EXPECT_EQ(textField(end, "ending"), "duration") << end;
+      long long passes = 0;
+      for (const std::string& line : run) {
+        if (textField(line, "type") == "interval") passes += numberField(line, "passes");
+      }
+      EXPECT_EQ(passes, numberField(end, "passes_completed"));
+      const double began = secondsOf(textField(run.front(), "time"));
+      earliest = std::min(earliest, began);
+      latest = std::max(latest, began);
+      EXPECT_FALSE(exists(share + "/" + name)) << "a timed run removes its test directory";
+    }
+    printf(
+        "lab figure: %s: first passes of %d workstations from %+.2f s to %+.2f s of the "
+        "start time\n",
+        tool.c_str(), kFleetSize - 1, earliest - at, latest - at);
+    EXPECT_GE(earliest, static_cast<double>(at));
+    EXPECT_LT(latest, static_cast<double>(at) + 2) << "not started within two seconds";
+
+    const Output report = runReport({"--expect", "ws[1-40]", records});
+    EXPECT_EQ(report.status, 3) << report.out << report.err;
+    const std::vector<TableRow> rows = tableRows(report.out);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFleetSize + 1)) << report.out;
+    EXPECT_EQ(rows.front().name, "ws7") << report.out;
+    EXPECT_EQ(rows.back().name, "fleet (40)") << report.out;
+    if (round == 2) {
+      EXPECT_NE(report.err.find("earlier runs left out"), std::string::npos) << report.err;
+    }
+  }
+  EXPECT_NE(readFile(TAV49_SOURCE_DIR "/README.md").find("tav49-report --expect 'ws[1-40]'"),
+            std::string::npos);
+}
+
 // The lab itself: it leaves nothing behind, whether taken down, interrupted while it
 // comes up, or failing at a step; and it never takes over a folder in use.
 class LabCleanup : public ::testing::Test {
@@ -780,12 +994,12 @@ class LabCleanup : public ::testing::Test {
 TEST_F(LabCleanup, DownLeavesNothingAndABusyFolderIsRefused) {
   Lab lab;
   ASSERT_EQ(lab.run({"up", "2"}), 0) << lab.logText();
-  EXPECT_EQ(namespacesWithPrefix(lab.prefix()).size(), 4u) << lab.logText();
+  EXPECT_EQ(namespacesWithPrefix(lab.prefix()).size(), 5u) << lab.logText();
   EXPECT_EQ(mountsUnder(lab.dir()).size(), 4u);
 
   EXPECT_EQ(lab.run({"up", "1"}), 1);
   EXPECT_NE(lab.logText().find("is in use"), std::string::npos) << lab.logText();
-  EXPECT_EQ(namespacesWithPrefix(lab.prefix()).size(), 4u) << lab.logText();
+  EXPECT_EQ(namespacesWithPrefix(lab.prefix()).size(), 5u) << lab.logText();
 
   ASSERT_EQ(lab.run({"delay", "ws2", "5", "1"}), 0) << lab.logText();
   ASSERT_EQ(lab.run({"loss", "ws1", "10"}), 0) << lab.logText();
