@@ -55,9 +55,9 @@ class ConsoleShowingHost : public tav49::Host {
   std::string pollKey() override { return {}; }
   void makeDirectory(const std::string&) override {}
   void changeDirectory(const std::string&) override {}
-  void openForOutput(int, const std::string&) override {}
-  void write(int, std::string_view) override {}
-  void close(int) override {}
+  void openTestFiles(const tav49::TestFileNames&) override {}
+  void writeTestLines() override {}
+  void closeTestFiles() override {}
   void deleteTestFiles() override {}
   void runShell() override {}
 

@@ -57,15 +57,11 @@ bool PassCycle::pass() {
 void PassCycle::fileWork() {
   host_.showConsole();
   note(FileWorkStep::kBegins);
-  for (int k = 1; k <= kTestFileCount; ++k) host_.openForOutput(k, run_.testFileNames[k]);
+  host_.openTestFiles(run_.testFileNames);
   note(FileWorkStep::kOpensDone);
-  for (int line = 1; line <= 3; ++line) {
-    for (int k = 1; k <= kTestFileCount; ++k) {
-      for (std::string_view piece : kTestLineWrites) host_.write(k, piece);
-    }
-  }
+  host_.writeTestLines();
   note(FileWorkStep::kWritesDone);
-  for (int k = 1; k <= kTestFileCount; ++k) host_.close(k);
+  host_.closeTestFiles();
   note(FileWorkStep::kClosesDone);
 }
 

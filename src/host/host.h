@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "base/load_line.h"
 
@@ -39,12 +38,17 @@ class Host {
   virtual void makeDirectory(const std::string& name) = 0;
   // Enters the directory, never through a symbolic link; ".." is the parent.
   virtual void changeDirectory(const std::string& path) = 0;
-  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount);
-  // a-z uppercased.
-  virtual void openForOutput(int fileNumber, const std::string& name) = 0;
-  // The bytes to the open file, in one write.
-  virtual void write(int fileNumber, std::string_view bytes) = 0;
-  virtual void close(int fileNumber) = 0;
+  // The pass's file work, one call a phase: a pass makes 210 file calls, and a call each
+  // through this interface would cost more than the work around them.
+  // Creates or empties test files 1 to kTestFileCount under names[1] to names[15] (a-z
+  // uppercased) and keeps them open. The names are the same every pass: the host makes
+  // each one's file-system name once, at its first open.
+  virtual void openTestFiles(const TestFileNames& names) = 0;
+  // The test line to every open test file, three times: line by line, files 1 to 15, each
+  // line as its four writes (kTestLineWrites), each write one call.
+  virtual void writeTestLines() = 0;
+  // Closes test files 1 to kTestFileCount.
+  virtual void closeTestFiles() = 0;
   // Deletes the test files under the names they were opened with, and nothing else.
   virtual void deleteTestFiles() = 0;
   // Hands the screen over, runs the command shell until it ends, takes the screen back.

@@ -25,9 +25,9 @@ class WindowsHost : public Host {
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
   void changeDirectory(const std::string& path) override;
-  void openForOutput(int fileNumber, const std::string& name) override;
-  void write(int fileNumber, std::string_view bytes) override;
-  void close(int fileNumber) override;
+  void openTestFiles(const TestFileNames& names) override;
+  void writeTestLines() override;
+  void closeTestFiles() override;
   void deleteTestFiles() override;
   void runShell() override;
 
