@@ -17,11 +17,9 @@ int PassCycle::run() {
 }
 
 bool PassCycle::pass() {
-  console_.moveTo(panel::kHeaderRow, panel::kDateColumn);
-  console_.printText(host_.dateText());
+  date_.print(console_, host_.dateText());
   console_.lineEnd();
-  console_.moveTo(panel::kHeaderRow, panel::kClockColumn);
-  console_.printText(host_.clockText());
+  clock_.print(console_, host_.clockText());
   console_.lineEnd();
   ++run_.runCounter;
   fileWork();
@@ -34,13 +32,9 @@ bool PassCycle::pass() {
   }
   if (key == "s" || key == "S") shell();
 
-  console_.moveTo(panel::kRunCounterRow, panel::kRunCounterColumn);
-  console_.printText("This test has been run");
-  console_.printNumber(static_cast<double>(run_.runCounter));
-  console_.printText("times");
-  console_.moveTo(panel::kTimeNowRow, panel::kTimeNowColumn);
-  console_.printText("Time now     : ");
-  console_.printText(host_.clockText());
+  printRunCounter();
+  timeNowLabel_.print(console_, kTimeNowLabel);
+  timeNow_.print(console_, host_.clockText());
   run_.timing.step(console_, host_.readClock());
   run_.indicators.stepOpening(console_);
   run_.indicators.stepClosing(console_);
@@ -49,6 +43,42 @@ bool PassCycle::pass() {
     return false;
   }
   return true;
+}
+
+// "This test has been run N times". From one pass to the next only the last digits of N
+// change, so only they are printed, unless the line is not there as the pass left it (the
+// screen was cleared, N grew a digit); from 2^53 on, where the number text rounds, the line
+// is printed whole every pass.
+void PassCycle::printRunCounter() {
+  const std::uint64_t count = run_.runCounter;
+  std::size_t changedFrom = 0;
+  if (count == counterOf_ + 1 && !counterDigits_.empty()) {
+    std::size_t at = counterDigits_.size();
+    while (at > 0 && counterDigits_[at - 1] == '9') counterDigits_[--at] = '0';
+    if (at == 0) {
+      counterDigits_.insert(counterDigits_.begin(), '1');
+    } else {
+      ++counterDigits_[at - 1];
+      changedFrom = at - 1;
+    }
+  } else {
+    counterDigits_ = std::to_string(count);
+  }
+  counterOf_ = count;
+  constexpr std::uint64_t kExactInADouble = std::uint64_t{1} << 53;
+  if (counterClears_ == console_.clears() && counterDigits_.size() == counterLength_ &&
+      count < kExactInADouble) {
+    constexpr int kFirstDigitColumn = panel::kRunCounterColumn + kRunCounterLabel.size() + 1;
+    console_.moveTo(panel::kRunCounterRow, kFirstDigitColumn + static_cast<int>(changedFrom));
+    console_.printText(std::string_view(counterDigits_).substr(changedFrom));
+    return;
+  }
+  console_.moveTo(panel::kRunCounterRow, panel::kRunCounterColumn);
+  console_.printText(kRunCounterLabel);
+  console_.printNumber(static_cast<double>(count));
+  console_.printText("times");
+  counterClears_ = console_.clears();
+  counterLength_ = counterDigits_.size();
 }
 
 // The console shown (the pass's one terminal write), then 15 creates, line 1 to files 1-15,
