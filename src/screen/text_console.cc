@@ -8,6 +8,7 @@ namespace tav49 {
 void TextConsole::clearScreen() {
   for (auto& line : frame_) line.fill(Cell{' ', attr_});
   for (auto& rowRevision : rowRevisions_) ++rowRevision;
+  noteWholesale();
   row_ = 1;
   column_ = 1;
   ++clears_;
@@ -26,23 +27,16 @@ void TextConsole::moveTo(int row, int column) {
 void TextConsole::printText(std::string_view text) {
   if (text.empty()) return;
   if (column_ - 1 + static_cast<long>(text.size()) > kColumns) newLine();
+  // The control codes: 07, 09 to 0D and 1C to 1F, as the bits of one mask.
+  constexpr std::uint32_t kControls = 1u << 0x07 | 1u << 0x09 | 1u << 0x0A | 1u << 0x0B |
+                                      1u << 0x0C | 1u << 0x0D | 1u << 0x1C | 1u << 0x1D |
+                                      1u << 0x1E | 1u << 0x1F;
   for (char byte : text) {
     const auto ch = static_cast<std::uint8_t>(byte);
-    switch (ch) {
-      case 0x07:
-      case 0x09:
-      case 0x0A:
-      case 0x0B:
-      case 0x0C:
-      case 0x0D:
-      case 0x1C:
-      case 0x1D:
-      case 0x1E:
-      case 0x1F:
-        control(ch);
-        break;
-      default:
-        put(ch);
+    if (ch < 0x20 && (kControls >> ch & 1u) != 0) {
+      control(ch);
+    } else {
+      put(ch);
     }
   }
   ++revision_;
@@ -89,17 +83,38 @@ void TextConsole::newLine() {
   for (int r = 0; r < 23; ++r) frame_[r] = frame_[r + 1];
   frame_[23].fill(Cell{' ', attr_});
   for (int r = 0; r < 24; ++r) ++rowRevisions_[r];
+  noteWholesale();
   row_ = 24;
 }
 
 void TextConsole::put(std::uint8_t ch) {
   frame_[row_ - 1][column_ - 1] = Cell{ch, attr_};
   ++rowRevisions_[row_ - 1];
+  noteCell(row_ - 1, column_ - 1);
   if (column_ == kColumns) {
     newLine();  // the automatic wrap
   } else {
     ++column_;
   }
+}
+
+// A cell just after the latest run, on its row, lengthens it; any other starts a run.
+void TextConsole::noteCell(int rowIndex, int columnIndex) {
+  const auto row = static_cast<std::uint8_t>(rowIndex);
+  const auto column = static_cast<std::uint8_t>(columnIndex);
+  if (changeCount_ > 0) {
+    ChangeRun& latest = changes_[(changeCount_ - 1) % kKeptChanges];
+    if (latest.row == row && latest.last + 1 == column) {
+      latest.last = column;
+      return;
+    }
+  }
+  changes_[changeCount_++ % kKeptChanges] = {row, column, column};
+}
+
+void TextConsole::noteWholesale() {
+  changes_[changeCount_++ % kKeptChanges] = {kWholesale, 0, 0};
+  wholesaleAt_ = changeCount_;
 }
 
 void TextConsole::control(std::uint8_t ch) {
