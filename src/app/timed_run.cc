@@ -48,7 +48,10 @@ void TimedRun::begin(const std::string& workstationName) {
 
 void TimedRun::fileWork(FileWorkStep step) {
   const auto index = static_cast<int>(step);
-  stepNs_[index] = host_.monotonicNanoseconds();
+  // The steps are timed for the record; the end of the file work for the duration too.
+  const bool timed =
+      options_.logPath || (options_.durationSeconds && step == FileWorkStep::kClosesDone);
+  if (timed) stepNs_[index] = host_.monotonicNanoseconds();
   if (step != FileWorkStep::kClosesDone) return;
 
   ++passesCompleted_;

@@ -50,9 +50,14 @@ void Terminal::composeFrame(const TextConsole& console) {
 
 void Terminal::send(const TextConsole& console) {
   shownRevision_ = console.revision();
-  restore_.clear();
-  if (console.cursorHidden()) appendEmergencyRestore(console.row(), console.column(), restore_);
-  signals::setRestoreBytes(restore_);
+  // A steady pass leaves the cursor where the pass before it did: the bytes stay.
+  const int restoreFor = console.cursorHidden() ? console.row() * 256 + console.column() : 0;
+  if (restoreFor != restoreFor_) {
+    restore_.clear();
+    if (restoreFor != 0) appendEmergencyRestore(console.row(), console.column(), restore_);
+    signals::setRestoreBytes(restore_);
+    restoreFor_ = restoreFor;
+  }
   if (!out_.empty()) writeAll();
 }
 
