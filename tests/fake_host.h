@@ -60,14 +60,17 @@ class FakeHost : public Host {
     return n;
   }
 
-  std::string clockText() override { return readClock().text; }
+  std::string_view clockText() override {
+    clockText_ = readClock().text;
+    return clockText_;
+  }
   ClockReading readClock() override {
     record("clock");
     const Clock clock = clocks.front();
     if (clocks.size() > 1) clocks.pop_front();
     return {clock.text, clock.epochSeconds};
   }
-  std::string dateText() override {
+  std::string_view dateText() override {
     record("date");
     return date;
   }
@@ -113,6 +116,7 @@ class FakeHost : public Host {
     }
   }
 
+  std::string clockText_;  // the latest clock text read
   std::string failPrefix_;
   int failNth_ = 0;
   int failSeen_ = 0;

@@ -47,5 +47,37 @@ TEST(PanelField, PrintsOnlyWhatIsNotThereAlready) {
   }
 }
 
+TEST(PanelLabel, PrintedAgainOnlyAfterAClear) {
+  TextConsole console;
+  PanelLabel label(14, 25, "Time now     : ");
+  const struct {
+    bool clearFirst;
+    bool printed;
+  } steps[] = {{false, true}, {false, false}, {true, true}, {false, false}};
+  for (const auto& [clearFirst, printed] : steps) {
+    if (clearFirst) console.clearScreen();
+    const std::uint64_t before = console.rowRevision(14);
+    label.print(console);
+    EXPECT_EQ(console.rowRevision(14) != before, printed);
+    EXPECT_EQ(textAt(console, 14, 25, 15), "Time now     : ");
+    EXPECT_EQ(console.row(), 14);
+    EXPECT_EQ(console.column(), 40);
+  }
+}
+
+TEST(PanelField, SameTextComparesEveryByte) {
+  // The word compare of 8 to 16 bytes must still see a difference anywhere in them.
+  for (const std::string text :
+       {"1", "1234567", "12345678", "123456789", "1234567890123456", "12345678901234567"}) {
+    EXPECT_TRUE(sameText(text, std::string(text)));
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      std::string other = text;
+      other[at] = 'x';
+      EXPECT_FALSE(sameText(text, other)) << text << " at " << at;
+    }
+    EXPECT_FALSE(sameText(text, text + "0"));
+  }
+}
+
 }  // namespace
 }  // namespace tav49

@@ -26,14 +26,15 @@ bool PassCycle::pass() {
 
   host_.showConsole();
   const std::string key = host_.pollKey();
-  if (key == "q" || key == "Q") {
+  const char command = key.size() == 1 ? key[0] : '\0';  // the commands are one byte
+  if (command == 'q' || command == 'Q') {
     quit();
     return false;
   }
-  if (key == "s" || key == "S") shell();
+  if (command == 's' || command == 'S') shell();
 
   printRunCounter();
-  timeNowLabel_.print(console_, kTimeNowLabel);
+  timeNowLabel_.print(console_);
   timeNow_.print(console_, host_.clockText());
   run_.timing.step(console_, host_.readClock());
   run_.indicators.stepOpening(console_);

@@ -16,7 +16,6 @@
 namespace tav49 {
 
 inline constexpr std::string_view kRunCounterLabel = "This test has been run";
-inline constexpr std::string_view kTimeNowLabel = "Time now     : ";
 
 class PassCycle {
  public:
@@ -48,9 +47,9 @@ class PassCycle {
   // The pass's fields on the panel, printed only when they change.
   PanelField date_{panel::kHeaderRow, panel::kDateColumn};
   PanelField clock_{panel::kHeaderRow, panel::kClockColumn};
-  PanelField timeNowLabel_{panel::kTimeNowRow, panel::kTimeNowColumn};
+  PanelLabel timeNowLabel_{panel::kTimeNowRow, panel::kTimeNowColumn, "Time now     : "};
   PanelField timeNow_{panel::kTimeNowRow,
-                      panel::kTimeNowColumn + static_cast<int>(kTimeNowLabel.size())};
+                      panel::kTimeNowColumn + static_cast<int>(timeNowLabel_.text().size())};
   // The run counter's digits as the panel shows them, and of which count.
   std::string counterDigits_;
   std::uint64_t counterOf_ = 0;

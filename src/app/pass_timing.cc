@@ -41,7 +41,7 @@ void PassTiming::step(TextConsole& console, const ClockReading& current) {
     elapsed_ = hoursMinutesSeconds(seconds);
     elapsedSeconds_ = seconds;
   }
-  label_.print(console, "Elapsed time for last test : ");
+  label_.print(console);
   value_.print(console, elapsed_);
 }
 

@@ -49,10 +49,11 @@ void TimedRun::begin(const std::string& workstationName) {
 void TimedRun::fileWork(FileWorkStep step) {
   const auto index = static_cast<int>(step);
   // The steps are timed for the record; the end of the file work for the duration too.
-  const bool timed =
-      options_.logPath || (options_.durationSeconds && step == FileWorkStep::kClosesDone);
-  if (timed) stepNs_[index] = host_.monotonicNanoseconds();
-  if (step != FileWorkStep::kClosesDone) return;
+  if (step != FileWorkStep::kClosesDone) {
+    if (options_.logPath) stepNs_[index] = host_.monotonicNanoseconds();
+    return;
+  }
+  if (options_.logPath || options_.durationSeconds) stepNs_[index] = host_.monotonicNanoseconds();
 
   ++passesCompleted_;
   if (options_.passes && passesCompleted_ >= *options_.passes) {

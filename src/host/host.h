@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/load_line.h"
 
@@ -26,8 +27,10 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  virtual std::string clockText() = 0;  // hh:mm:ss, read afresh
-  virtual std::string dateText() = 0;   // mm-dd-yyyy
+  // hh:mm:ss, read afresh; the text stays valid until the next clock read.
+  virtual std::string_view clockText() = 0;
+  // mm-dd-yyyy, valid until the next date read.
+  virtual std::string_view dateText() = 0;
   // The clock text and the epoch seconds of one reading.
   virtual ClockReading readClock() = 0;
   // Brings the terminal to what the console holds: one write when it changed, none when not;

@@ -32,15 +32,15 @@ PosixHost::PosixHost(TextConsole& console, CommandTail tail)
   terminal_modes::enterRaw();
 }
 
-std::string PosixHost::clockText() {
-  return readWallClock().text;
+std::string_view PosixHost::clockText() {
+  return readWallClockText();
 }
 
 ClockReading PosixHost::readClock() {
   return readWallClock();
 }
 
-std::string PosixHost::dateText() {
+std::string_view PosixHost::dateText() {
   return readWallDate();
 }
 

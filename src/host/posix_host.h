@@ -18,9 +18,9 @@ class PosixHost : public Host {
   // A terminal that refuses raw mode is a failure.
   PosixHost(TextConsole& console, CommandTail tail);
 
-  std::string clockText() override;
+  std::string_view clockText() override;
   ClockReading readClock() override;
-  std::string dateText() override;
+  std::string_view dateText() override;
   void showConsole() override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;

@@ -38,7 +38,11 @@ ClockReading readWallClock() {
   return {reading.clock, reading.second};
 }
 
-std::string readWallDate() {
+const std::string& readWallClockText() {
+  return now().clock;
+}
+
+const std::string& readWallDate() {
   return now().date;
 }
 

@@ -25,15 +25,15 @@ WindowsHost::WindowsHost(TextConsole& console, CommandTail tail)
   console_control::install();
 }
 
-std::string WindowsHost::clockText() {
-  return readWallClock().text;
+std::string_view WindowsHost::clockText() {
+  return readWallClockText();
 }
 
 ClockReading WindowsHost::readClock() {
   return readWallClock();
 }
 
-std::string WindowsHost::dateText() {
+std::string_view WindowsHost::dateText() {
   return readWallDate();
 }
 

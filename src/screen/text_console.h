@@ -25,7 +25,13 @@ class TextConsole {
   static constexpr std::uint8_t kInitialAttribute = 0x07;  // light grey on black
 
   void clearScreen();
-  void moveTo(int row, int column);  // 1-based; out of range is failure 5
+  // 1-based; out of range is failure 5.
+  void moveTo(int row, int column) {
+    if (row < 1 || row > kRows || column < 1 || column > kColumns) outOfRange();
+    row_ = row;
+    column_ = column;
+    ++revision_;
+  }
   void printText(std::string_view text);
   void printNumber(double value);  // a blank, the number text, a blank
   void lineEnd();
@@ -81,10 +87,11 @@ class TextConsole {
   };
   static constexpr std::uint8_t kWholesale = 0xFF;
 
+  [[noreturn]] static void outOfRange();
   void newLine();
   void put(std::uint8_t ch);
   void control(std::uint8_t ch);
-  void noteCell(int rowIndex, int columnIndex);
+  void noteCells(int rowIndex, int firstIndex, int lastIndex);
   void noteWholesale();
 
   Frame frame_{};
