@@ -33,6 +33,7 @@ void TimedRun::begin(const std::string& workstationName) {
   workstationJson_ = jsonString(workstation);
   begun_ = true;
   if (options_.logPath) {
+    tally_.emplace();
     const std::string node = host_.nodeName();
     const std::string directory = host_.currentDirectory();
     append(startLine({.workstation = workstation,
@@ -69,8 +70,8 @@ void TimedRun::fileWork(FileWorkStep step) {
                         .closesUs = microseconds(stepNs_[2], stepNs_[3]),
                         .endSecond = host_.utcNow().seconds};
   host_.notePassesCompleted(passesCompleted_);
-  if (tally_.add(pass)) {
-    intervalLine(line_, workstationJson_, tally_.closed());
+  if (tally_->add(pass)) {
+    intervalLine(line_, workstationJson_, tally_->closed());
     append(line_);
   }
 }
@@ -94,8 +95,8 @@ void TimedRun::trapped(const Failure& failure, int status) {
 
 // The second that was still open when the run ended, if a pass ended in it.
 void TimedRun::appendLastInterval() {
-  if (tally_.closeOpen()) {
-    intervalLine(line_, workstationJson_, tally_.closed());
+  if (tally_ && tally_->closeOpen()) {
+    intervalLine(line_, workstationJson_, tally_->closed());
     append(line_);
   }
 }

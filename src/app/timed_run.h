@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/pass_observer.h"
@@ -52,8 +53,8 @@ class TimedRun : public PassObserver {
   std::uint64_t passesCompleted_ = 0;
   const char* limitReached_ = nullptr;  // "passes" or "duration", once reached
   bool endedByLimit_ = false;           // not by the quit command
-  IntervalTally tally_;
-  std::string line_;  // the interval line, its capacity kept
+  std::optional<IntervalTally> tally_;  // made for a record only
+  std::string line_;                    // the interval line, its capacity kept
 };
 
 }  // namespace tav49
