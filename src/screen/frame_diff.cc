@@ -34,21 +34,29 @@ void encodeUtf8(char32_t cp, Glyph& glyph) {
   }
 }
 
-struct GlyphTables {
-  std::array<Glyph, 256> utf8;
-  std::array<Glyph, 256> ascii;
-  GlyphTables() {
+using GlyphTable = std::array<Glyph, 256>;
+
+// The glyphs of every byte for one character set, made the first time that set is drawn.
+const GlyphTable& glyphTable(Charset charset) {
+  if (charset == Charset::kUtf8) {
+    static const GlyphTable utf8 = [] {
+      GlyphTable table;
+      for (int byte = 0; byte < 256; ++byte) {
+        encodeUtf8(cp437Glyph(static_cast<std::uint8_t>(byte)), table[byte]);
+      }
+      return table;
+    }();
+    return utf8;
+  }
+  static const GlyphTable ascii = [] {
+    GlyphTable table;
     for (int byte = 0; byte < 256; ++byte) {
-      encodeUtf8(cp437Glyph(static_cast<std::uint8_t>(byte)), utf8[byte]);
-      ascii[byte] = Glyph{
+      table[byte] = Glyph{
           {static_cast<char>(terminalGlyph(static_cast<std::uint8_t>(byte), Charset::kAscii))}, 1};
     }
-  }
-};
-
-const GlyphTables& glyphTables() {
-  static const GlyphTables tables;
-  return tables;
+    return table;
+  }();
+  return ascii;
 }
 
 bool isBlank(std::uint8_t ch) {
@@ -59,6 +67,31 @@ bool isBlank(std::uint8_t ch) {
 bool sameOnScreen(const Cell& a, const Cell& b) {
   if (isBlank(a.ch) && isBlank(b.ch)) return (a.attr & 0x70) == (b.attr & 0x70);
   return a == b;
+}
+
+static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+
+// Four cells as one word, and the masks that pick their characters, or their characters
+// and backgrounds, out of it.
+using FourCells = std::array<Cell, 4>;
+constexpr std::uint64_t kCharacters = std::bit_cast<std::uint64_t>(
+    FourCells{{{0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}}});
+constexpr std::uint64_t kCharactersAndBackgrounds = std::bit_cast<std::uint64_t>(
+    FourCells{{{0xFF, 0x70}, {0xFF, 0x70}, {0xFF, 0x70}, {0xFF, 0x70}}});
+constexpr std::uint64_t kFourBlanks =
+    std::bit_cast<std::uint64_t>(FourCells{{{' ', 0}, {' ', 0}, {' ', 0}, {' ', 0}}});
+
+std::uint64_t wordOf(const Cell* cells) {
+  std::uint64_t word;
+  std::memcpy(&word, cells, sizeof word);
+  return word;
+}
+
+// Four blanks where four blanks of the same background are shown: nothing to draw (the
+// screen after a clear in another colour, most of a repaint).
+bool blanksAsShown(std::uint64_t shown, std::uint64_t wanted) {
+  return (wanted & kCharacters) == kFourBlanks &&
+         ((shown ^ wanted) & kCharactersAndBackgrounds) == 0;
 }
 
 // "00" to "99", two characters a number.
@@ -172,7 +205,7 @@ char32_t terminalGlyph(std::uint8_t byte, Charset charset) {
 
 void renderFrame(const TextConsole& console, Charset charset, TerminalView& view,
                  std::string& out) {
-  const auto& glyphs = charset == Charset::kUtf8 ? glyphTables().utf8 : glyphTables().ascii;
+  const GlyphTable& glyphs = glyphTable(charset);
   const Frame& next = console.frame();
   const int rows = std::min(view.rows, kRows);
   const int columns = std::min(view.columns, kColumns);
@@ -245,7 +278,6 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
     }
   }
 
-  static_assert(sizeof(Cell) == 2, "cells compare as bytes");
   for (int r = 1; r <= rows && !logged; ++r) {
     const std::uint64_t rowRevision = console.rowRevision(r);
     if (!everyRow && view.rowRevisions[r - 1] == rowRevision) continue;
@@ -256,9 +288,20 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
     if (std::memcmp(shown.data(), want.data(), sizeof want) == 0) continue;
     for (int c = 1; c <= columns; ++c) {
       // Four cells at a time where they are unchanged (8 bytes: one compare).
-      if ((c - 1) % 4 == 0 && c + 3 <= columns &&
-          std::memcmp(&shown[c - 1], &want[c - 1], 4 * sizeof(Cell)) == 0) {
-        c += 3;
+      if ((c - 1) % 4 == 0 && c + 3 <= columns) {
+        const std::uint64_t shownWord = wordOf(&shown[c - 1]);
+        const std::uint64_t wantedWord = wordOf(&want[c - 1]);
+        if (shownWord == wantedWord || blanksAsShown(shownWord, wantedWord)) {
+          std::copy_n(&want[c - 1], 4, &shown[c - 1]);  // blanks of another foreground noted
+          c += 3;
+          continue;
+        }
+      }
+      // Blanks that look alike (as after a clear in another colour) without a call.
+      Cell& cell = shown[c - 1];
+      if (cell == want[c - 1]) continue;
+      if (sameOnScreen(cell, want[c - 1])) {
+        cell = want[c - 1];
         continue;
       }
       drawCell(r, c);
