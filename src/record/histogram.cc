@@ -65,9 +65,9 @@ std::uint64_t Histogram::percentile(double percent) const {
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> Histogram::buckets() const {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> result;
-  if (empty()) return result;
-  for (std::size_t i = lowest_; i <= highest_; ++i)
-    if (counts_[i] != 0) result.emplace_back(lowerBoundOf(i), counts_[i]);
+  forEachBucket([&](std::uint64_t lowerBound, std::uint64_t count) {
+    result.emplace_back(lowerBound, count);
+  });
   return result;
 }
 

@@ -56,6 +56,14 @@ class Histogram {
   std::uint64_t percentile(double percent) const;
   // The buckets that count anything, lowest first: (lower bound, count).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> buckets() const;
+  // The same, each handed to visit(lowerBound, count), without a vector made.
+  template <typename BucketVisitor>
+  void forEachBucket(const BucketVisitor& visit) const {
+    if (empty()) return;
+    for (std::size_t i = lowest_; i <= highest_; ++i) {
+      if (counts_[i] != 0) visit(lowerBoundOf(i), counts_[i]);
+    }
+  }
 
  private:
   static constexpr int kExactBits = 8;                            // values below 256 are exact
