@@ -13,23 +13,6 @@ std::uint64_t Histogram::lowerBoundOf(std::size_t index) {
   return (kSubBuckets + above % kSubBuckets) << dropped;
 }
 
-void Histogram::addBucket(std::uint64_t lowerBound, std::uint64_t count) {
-  if (count == 0) return;
-  const std::size_t index = indexOf(lowerBound);
-  if (index >= counts_.size()) counts_.resize(index + 1);
-  counts_[index] += count;
-  if (count_ == 0) {
-    lowest_ = highest_ = index;
-    min_ = max_ = lowerBound;
-  } else {
-    lowest_ = std::min(lowest_, index);
-    highest_ = std::max(highest_, index);
-    min_ = std::min(min_, lowerBound);
-    max_ = std::max(max_, lowerBound);
-  }
-  count_ += count;
-}
-
 void Histogram::merge(const Histogram& other) {
   if (other.empty()) return;
   if (other.highest_ >= counts_.size()) counts_.resize(other.highest_ + 1);

@@ -27,23 +27,25 @@ class Histogram {
   }
 
   // Inline: a run record counts every pass.
-  void add(std::uint64_t value) {
-    const std::size_t index = indexOf(value);
+  void add(std::uint64_t value) { addBucket(value, 1); }
+  // Counts `count` values of the bucket whose lower bound is lowerBound (a record's bucket).
+  // A value counted alone is its own lower bound here: the minimum and maximum stay exact.
+  void addBucket(std::uint64_t lowerBound, std::uint64_t count) {
+    if (count == 0) return;
+    const std::size_t index = indexOf(lowerBound);
     if (index >= counts_.size()) counts_.resize(index + 1);
-    ++counts_[index];
-    if (count_ == 0) {  // the minimum and maximum are the exact values
+    counts_[index] += count;
+    if (count_ == 0) {
       lowest_ = highest_ = index;
-      min_ = max_ = value;
+      min_ = max_ = lowerBound;
     } else {
       lowest_ = std::min(lowest_, index);
       highest_ = std::max(highest_, index);
-      min_ = std::min(min_, value);
-      max_ = std::max(max_, value);
+      min_ = std::min(min_, lowerBound);
+      max_ = std::max(max_, lowerBound);
     }
-    ++count_;
+    count_ += count;
   }
-  // Counts `count` values of the bucket whose lower bound is lowerBound (a record's bucket).
-  void addBucket(std::uint64_t lowerBound, std::uint64_t count);
   void merge(const Histogram& other);
   void clear();
 
