@@ -227,16 +227,11 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
     view.cursorVisible = 0;
   }
 
-  const auto drawCell = [&](int r, int c) {
-    const Cell& cell = next[r - 1][c - 1];
-    Cell& shown = view.cells[r - 1][c - 1];
-    if (shown == cell) return;
-    if (sameOnScreen(shown, cell)) {
-      shown = cell;  // a blank of another foreground: noted, so the row compares
-      return;
-    }
-    moveCursor(view, r, c, bytes);
-    setAttribute(view, cell.attr, bytes);
+  // A cell that differs on screen from what is shown there: the cursor and colour where
+  // they are not yet, then its glyph.
+  const auto drawGlyph = [&](int r, int c, const Cell& cell, Cell& shown) {
+    if (view.row != r || view.column != c) moveCursor(view, r, c, bytes);
+    if (view.attr != cell.attr) setAttribute(view, cell.attr, bytes);
     const Glyph& glyph = glyphs[cell.ch];
     char* to = bytes.at();
     std::memcpy(to, glyph.bytes, sizeof glyph.bytes);
@@ -248,6 +243,16 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
     } else {
       ++view.column;
     }
+  };
+  const auto drawCell = [&](int r, int c) {
+    const Cell& cell = next[r - 1][c - 1];
+    Cell& shown = view.cells[r - 1][c - 1];
+    if (shown == cell) return;
+    if (sameOnScreen(shown, cell)) {
+      shown = cell;  // a blank of another foreground: noted, so the row compares
+      return;
+    }
+    drawGlyph(r, c, cell, shown);
   };
 
   // A steady frame compares only the cells written since the last one, as the console's
@@ -297,14 +302,13 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
           continue;
         }
       }
-      // Blanks that look alike (as after a clear in another colour) without a call.
       Cell& cell = shown[c - 1];
       if (cell == want[c - 1]) continue;
       if (sameOnScreen(cell, want[c - 1])) {
-        cell = want[c - 1];
+        cell = want[c - 1];  // a blank of another foreground: noted
         continue;
       }
-      drawCell(r, c);
+      drawGlyph(r, c, want[c - 1], cell);
     }
   }
 
