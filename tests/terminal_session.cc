@@ -64,10 +64,17 @@ int dosColour(const VTermColor& colour, bool foreground) {
 }
 
 std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
-  std::vector<std::string> entries = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"};
+  const auto keyOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  // The defaults, unless given: a key given twice would be found by its first entry.
+  std::vector<std::string> entries;
+  for (const std::string fallback : {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"}) {
+    const bool given = std::any_of(extra.begin(), extra.end(), [&](const std::string& e) {
+      return keyOf(e) == keyOf(fallback);
+    });
+    if (!given) entries.push_back(fallback);
+  }
   entries.insert(entries.end(), extra.begin(), extra.end());
   std::vector<std::string> result;
-  const auto keyOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string inherited = *entry;
     const bool replaced = std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {

@@ -32,15 +32,15 @@ PosixHost::PosixHost(TextConsole& console, CommandTail tail)
   ending::enterRaw();
 }
 
-std::string PosixHost::clockText() {
-  return readWallClock().text;
+std::string_view PosixHost::clockText() {
+  return readWallClockText();
 }
 
 ClockReading PosixHost::readClock() {
   return readWallClock();
 }
 
-std::string PosixHost::dateText() {
+std::string_view PosixHost::dateText() {
   return readWallDate();
 }
 
@@ -77,17 +77,16 @@ std::string PosixHost::fileSystemFileName(const std::string& name) const {
   return fileSystemName(upperCased(name));
 }
 
-void PosixHost::openForOutput(int fileNumber, const std::string& name) {
-  files_.open(fileNumber, name,
-              [this](const std::string& asked) { return fileSystemFileName(asked); });
+void PosixHost::openTestFiles(const TestFileNames& names) {
+  files_.openTestFiles([&](int k) { return fileSystemFileName(names[k]); });
 }
 
-void PosixHost::write(int fileNumber, std::string_view bytes) {
-  files_.write(fileNumber, bytes);
+void PosixHost::writeTestLines() {
+  files_.writeTestLines();
 }
 
-void PosixHost::close(int fileNumber) {
-  files_.close(fileNumber);
+void PosixHost::closeTestFiles() {
+  files_.closeTestFiles();
 }
 
 void PosixHost::deleteTestFiles() {

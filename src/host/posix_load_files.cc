@@ -42,6 +42,13 @@ void LoadFiles::openFailed(int fileNumber) const {
   fail("create " + names_[fileNumber]);
 }
 
+void LoadFiles::finishWrite(int fd, int fileNumber, std::string_view bytes, ssize_t written) const {
+  while (written < 0 && errno == EINTR) written = ::write(fd, bytes.data(), bytes.size());
+  if (written < 0 || static_cast<std::size_t>(written) != bytes.size()) {
+    writeFailed(fileNumber, written);
+  }
+}
+
 void LoadFiles::writeFailed(int fileNumber, ssize_t written) const {
   if (written >= 0) errno = ENOSPC;  // fewer bytes than asked: the disk is full
   fail("write " + names_[fileNumber]);

@@ -4,6 +4,8 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -49,9 +51,14 @@ void Terminal::composeFrame(const TextConsole& console) {
 
 void Terminal::send(const TextConsole& console) {
   shownRevision_ = console.revision();
-  restore_.clear();
-  if (console.cursorHidden()) appendEmergencyRestore(console.row(), console.column(), restore_);
-  ending::setRestoreBytes(restore_);
+  // A steady pass leaves the cursor where the pass before it did: the bytes stay.
+  const int restoreFor = console.cursorHidden() ? console.row() * 256 + console.column() : 0;
+  if (restoreFor != restoreFor_) {
+    restore_.clear();
+    if (restoreFor != 0) appendEmergencyRestore(console.row(), console.column(), restore_);
+    ending::setRestoreBytes(restore_);
+    restoreFor_ = restoreFor;
+  }
   if (!out_.empty()) writeAll();
 }
 
@@ -93,7 +100,20 @@ std::optional<TerminalSize> reportedSize(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
+// The locale is the one the first of LC_ALL, LC_CTYPE and LANG that is set and not empty
+// names. None, C or POSIX is the C locale the program already runs in, plain ASCII, known
+// without loading anything; any other name is loaded, as only the system knows whether
+// that locale is there and what its character set is.
 Charset localeCharset() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = getenv(variable);
+    if (name != nullptr && *name != '\0') break;
+    name = nullptr;
+  }
+  if (name == nullptr || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0) {
+    return Charset::kAscii;
+  }
   setlocale(LC_CTYPE, "");
   return strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? Charset::kUtf8 : Charset::kAscii;
 }

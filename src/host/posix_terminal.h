@@ -45,6 +45,7 @@ class Terminal {
   std::uint64_t shownRevision_ = ~std::uint64_t{0};
   std::string out_;
   std::string restore_;
+  int restoreFor_ = -1;  // the cursor place restore_ was made for (256 x row + column), 0 none
   bool broken_ = false;
 };
 

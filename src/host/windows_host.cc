@@ -25,15 +25,15 @@ WindowsHost::WindowsHost(TextConsole& console, CommandTail tail)
   ending::install();
 }
 
-std::string WindowsHost::clockText() {
-  return readWallClock().text;
+std::string_view WindowsHost::clockText() {
+  return readWallClockText();
 }
 
 ClockReading WindowsHost::readClock() {
   return readWallClock();
 }
 
-std::string WindowsHost::dateText() {
+std::string_view WindowsHost::dateText() {
   return readWallDate();
 }
 
@@ -78,17 +78,16 @@ WindowsFileName WindowsHost::fileSystemFileName(const std::string& name) const {
   return windowsFileName(upperCased(name));
 }
 
-void WindowsHost::openForOutput(int fileNumber, const std::string& name) {
-  files_.open(fileNumber, name,
-              [this](const std::string& asked) { return fileSystemFileName(asked); });
+void WindowsHost::openTestFiles(const TestFileNames& names) {
+  files_.openTestFiles([&](int k) { return fileSystemFileName(names[k]); });
 }
 
-void WindowsHost::write(int fileNumber, std::string_view bytes) {
-  files_.write(fileNumber, bytes);
+void WindowsHost::writeTestLines() {
+  files_.writeTestLines();
 }
 
-void WindowsHost::close(int fileNumber) {
-  files_.close(fileNumber);
+void WindowsHost::closeTestFiles() {
+  files_.closeTestFiles();
 }
 
 void WindowsHost::deleteTestFiles() {

@@ -60,8 +60,7 @@ void WindowsLoadFiles::checkKind(int fileNumber) {
   kindUnchecked_[fileNumber] = false;
 }
 
-void WindowsLoadFiles::write(int fileNumber, std::string_view bytes) {
-  const HANDLE file = handleOf(fileNumber);
+void WindowsLoadFiles::writeTo(HANDLE file, int fileNumber, std::string_view bytes) const {
   DWORD written = 0;
   if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
     failLastError("write " + names_[fileNumber].shown);
@@ -70,10 +69,26 @@ void WindowsLoadFiles::write(int fileNumber, std::string_view bytes) {
   if (written != bytes.size()) failWith(ERROR_DISK_FULL, "write " + names_[fileNumber].shown);
 }
 
+void WindowsLoadFiles::write(int fileNumber, std::string_view bytes) {
+  writeTo(handleOf(fileNumber), fileNumber, bytes);
+}
+
+void WindowsLoadFiles::writeTestLines() {
+  for (int line = 1; line <= 3; ++line) {
+    for (int k = 1; k <= kTestFileCount; ++k) {
+      for (std::string_view piece : kTestLineWrites) writeTo(handles_[k], k, piece);
+    }
+  }
+}
+
 void WindowsLoadFiles::close(int fileNumber) {
   const HANDLE file = handleOf(fileNumber);
   handles_[fileNumber] = INVALID_HANDLE_VALUE;
   if (!CloseHandle(file)) failLastError("close " + names_[fileNumber].shown);
+}
+
+void WindowsLoadFiles::closeTestFiles() {
+  for (int k = 1; k <= kTestFileCount; ++k) close(k);
 }
 
 void WindowsLoadFiles::closeAll() {
