@@ -43,21 +43,21 @@ class ConsoleShowingHost : public tav49::Host {
   std::uint64_t bytes = 0;
   std::size_t largestWrite = 0;
 
-  std::string clockText() override {
+  std::string_view clockText() override {
     if (seconds != clockSeconds_) {  // formatted once a second, as cheap as the real clock
       clock_ = clockOf(seconds);
       clockSeconds_ = seconds;
     }
     return clock_;
   }
-  tav49::ClockReading readClock() override { return {clockText(), seconds}; }
-  std::string dateText() override { return date; }
+  tav49::ClockReading readClock() override { return {std::string(clockText()), seconds}; }
+  std::string_view dateText() override { return date; }
   std::string pollKey() override { return {}; }
   void makeDirectory(const std::string&) override {}
   void changeDirectory(const std::string&) override {}
-  void openForOutput(int, const std::string&) override {}
-  void write(int, std::string_view) override {}
-  void close(int) override {}
+  void openTestFiles(const tav49::TestFileNames&) override {}
+  void writeTestLines() override {}
+  void closeTestFiles() override {}
   void deleteTestFiles() override {}
   void runShell() override {}
 

@@ -71,17 +71,15 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 
 # tav49.exe of the windows build under wine in a pseudo-terminal, driven from the debug
-# build (which was configured before the .exe existed: its tests look for it at run time).
-# A few at a time: many wine start-ups at once gain nothing and load the wineserver.
+# build. The workflow preset builds both before its tests, in that order, by itself.
 echo "== windows end-to-end under wine"
 status=0
-ctest --preset windows-e2e -j 4 2>&1 | tee build/windows/e2e-ctest.log || status=$?
+cmake --workflow --preset windows-e2e 2>&1 | tee build/windows/e2e-ctest.log || status=$?
 count build/windows/e2e-ctest.log "$status" build/debug
 
 echo "== console fuzzer"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBUILD_TESTING=OFF -DTAV49_FUZZ=ON >/dev/null
-cmake --build build/fuzz --target console_fuzzer record_fuzzer
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 mkdir -p build/fuzz/corpus
 # New inputs go to build/fuzz/corpus, a crashing input to build/fuzz/ (not the source tree).
 build/fuzz/console_fuzzer -max_total_time=30 -timeout=10 -artifact_prefix=build/fuzz/ \

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "expected_screens.h"
+#include "record_reading.h"
 #include "scoped_mount.h"
 #include "terminal_session.h"
 
@@ -74,6 +76,9 @@ struct Ending {
   // What the test does to the running program; nothing: it ends by itself.
   std::function<void(TerminalSession&)> act;
   int status;
+  // A fault: the program dies of this signal once the terminal is given back.
+  int killedBy = 0;
+  bool sanitizerCatches = false;  // the sanitizer's own handler takes this fault
   // The start of the one line on standard error; empty: nothing on standard error.
   std::string errorStart;
   bool cursorShown = true;    // false when the screen is not the terminal
@@ -105,6 +110,16 @@ std::function<std::function<void()>(const std::string&)> blockedAtExec(std::vect
 
 std::function<void(const std::string&)> makeDirectory(const std::string& name) {
   return [name](const std::string& run) { mkdir((run + "/" + name).c_str(), 0777); };
+}
+
+// One of the program's own faults, sent after a few passes. The sanitizer's own handler
+// takes all of them but SIGABRT.
+Ending fault(const char* label, int sig, bool sanitizerCatches = true) {
+  return {.label = label,
+          .act = signalAfterPasses(sig),
+          .status = 0,
+          .killedBy = sig,
+          .sanitizerCatches = sanitizerCatches};
 }
 
 // A tmpfs of 16 KiB for the recording of the screen: a few hundred passes fill it.
@@ -145,6 +160,15 @@ std::vector<Ending> endings() {
       {.label = "Sigusr1", .act = signalAfterPasses(SIGUSR1), .status = 128 + SIGUSR1},
       {.label = "Sigalrm", .act = signalAfterPasses(SIGALRM), .status = 128 + SIGALRM},
       {.label = "Sigxcpu", .act = signalAfterPasses(SIGXCPU), .status = 128 + SIGXCPU},
+      {.label = "Sigio", .act = signalAfterPasses(SIGIO), .status = 128 + SIGIO},
+      {.label = "Sigpwr", .act = signalAfterPasses(SIGPWR), .status = 128 + SIGPWR},
+      // The program's own faults: the terminal back first, then the default action (a core
+      // dump where the limits allow one).
+      fault("Sigsegv", SIGSEGV),
+      fault("Sigbus", SIGBUS),
+      fault("Sigfpe", SIGFPE),
+      fault("Sigill", SIGILL),
+      fault("Sigabrt", SIGABRT, false),
       // The file-size limit falls between two writes of file 1: the next write fails.
       {.label = "FileSizeLimit",
        .beforeExec =
@@ -232,6 +256,7 @@ TEST_P(EndingTableTest, StatusTerminalCauseAndFiles) {
     mount.emplace(ScopedMount::tmpfs(run + kRecordingMount, "16k"));
   }
   if (mount && !mount->reason().empty()) GTEST_SKIP() << "no small tmpfs: " << mount->reason();
+  if (kSanitized && ending.sanitizerCatches) GTEST_SKIP() << "the sanitizer takes this fault";
   if (ending.setUp) ending.setUp(run);
 
   TerminalSession session({.args = ending.args,
@@ -241,9 +266,14 @@ TEST_P(EndingTableTest, StatusTerminalCauseAndFiles) {
   if (ending.act) ending.act(session);
   const ExitStatus status = session.waitForExit(20);
   ASSERT_FALSE(status.timedOut) << "still running\n" << session.screenText();
-  ASSERT_TRUE(status.exited) << "killed by signal " << status.code;
-  EXPECT_EQ(status.code, ending.status) << session.errors();
-  session.pump(0.1);  // the last bytes may still be on their way through the terminal
+  if (ending.killedBy != 0) {
+    ASSERT_FALSE(status.exited) << "exited with " << status.code;
+    EXPECT_EQ(status.code, ending.killedBy);
+  } else {
+    ASSERT_TRUE(status.exited) << "killed by signal " << status.code;
+    EXPECT_EQ(status.code, ending.status) << session.errors();
+  }
+  ASSERT_TRUE(session.drainOutput()) << "the last bytes never came through the terminal";
 
   if (ending.terminalGone) {
     // Nothing left to give back.
@@ -295,25 +325,39 @@ TEST(EndingsE2e, CauseLineOnTheTerminalFollowsTheTrapScreen) {
 }
 
 // Memory runs out during the run (here: the shell's name is too long to copy): the run
-// ends as an unarmed failure does, never with the C++ runtime's abort.
+// ends as an unarmed failure does, never with the C++ runtime's abort, and a record gets
+// its end line as for a trap.
 TEST(EndingsE2e, OutOfMemoryEndsAsAnUnarmedFailure) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
-  TemporaryDirectory dir;
-  TerminalSession session({.args = {"WS"},
-                           .directory = dir.path(),
-                           .environment = {std::string("LD_PRELOAD=") + TAV49_FAILING_MALLOC,
-                                           "TAV49_FAIL_MALLOC_FROM=100000",
-                                           "COMSPEC=/bin/" + std::string(120000, 's')}});
-  ASSERT_TRUE(waitForPasses(session, 3)) << session.screenText();
-  session.type("s");
-  const ExitStatus status = session.waitForExit();
-  ASSERT_TRUE(status.exited) << "killed by signal " << status.code;
-  EXPECT_EQ(status.code, 1);
-  EXPECT_EQ(session.errors(), "Tav49: error 12: Cannot allocate memory\n");
-  session.pump(0.1);
-  EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow())) << "modes not given back";
-  EXPECT_TRUE(session.cursorVisible()) << "cursor left hidden";
-  expectTestFilesPrefixes(dir.path() + "/WS");
+  for (const bool recorded : {false, true}) {
+    SCOPED_TRACE(recorded ? "with a record" : "without a record");
+    TemporaryDirectory dir;
+    std::vector<std::string> args = {"WS"};
+    if (recorded) args.insert(args.begin(), {"--log", "run.log"});
+    TerminalSession session({.args = args,
+                             .directory = dir.path(),
+                             .environment = {std::string("LD_PRELOAD=") + TAV49_FAILING_MALLOC,
+                                             "TAV49_FAIL_MALLOC_FROM=100000",
+                                             "COMSPEC=/bin/" + std::string(120000, 's')}});
+    ASSERT_TRUE(waitForPasses(session, 3)) << session.screenText();
+    session.type("s");
+    const ExitStatus status = session.waitForExit();
+    ASSERT_TRUE(status.exited) << "killed by signal " << status.code;
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(session.errors(), "Tav49: error 12: Cannot allocate memory\n");
+    ASSERT_TRUE(session.drainOutput()) << "the last bytes never came through the terminal";
+    EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow())) << "modes not given back";
+    EXPECT_TRUE(session.cursorVisible()) << "cursor left hidden";
+    expectTestFilesPrefixes(dir.path() + "/WS");
+    if (!recorded) continue;
+    const Record record = readRecord(dir.path() + "/run.log");
+    ASSERT_TRUE(record.endsWithNewline);
+    const std::string& end = record.lines.back();
+    EXPECT_EQ(textField(end, "type"), "end") << end;
+    EXPECT_EQ(textField(end, "ending"), "trap") << end;
+    EXPECT_EQ(numberField(end, "status"), 1) << end;
+    EXPECT_EQ(textField(end, "cause"), "error 12: Cannot allocate memory") << end;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -353,8 +397,9 @@ TEST_P(StalledOutputTest, SignalEndsTheRunAtOnce) {
   }
   if (ending.stall == Stall::kTerminalSuspended) session.suspendOutput();
   // The passes go on writing until the terminal or the pipe takes no more; nothing is
-  // read from here on.
-  for (int i = 0; i < 2000 && !session.blockedInWrite(); ++i) usleep(10'000);
+  // read from here on. That takes a few hundred passes, whose file work on a busy disk
+  // can take far longer than usual: the bound is generous.
+  for (int i = 0; i < 12000 && !session.blockedInWrite(); ++i) usleep(10'000);
   ASSERT_TRUE(session.blockedInWrite()) << "the run never blocked on its output";
 
   session.signal(ending.sig);
@@ -381,6 +426,97 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StalledEnding>& info) {
       return std::string(info.param.label);
     });
+
+// ---------------------------------------------------------------------------------------
+// Two ending signals close together, to a headless run with a record: the first decides
+// the status and the end line, the second changes neither, and the end line is whole and
+// the only one. The second signal lands at an unknown moment of the first one's ending, so
+// each pair is tried many times. The first of each pair has the lower number: the kernel
+// hands over the lower of two pending signals first, so it is the first one either way.
+
+struct SignalPair {
+  const char* label;
+  int first;
+  int second;
+};
+
+void PrintTo(const SignalPair& pair, std::ostream* out) {
+  *out << pair.label;
+}
+
+// The program with standard input and output on /dev/null and its record run.log, in dir.
+pid_t startHeadless(const std::string& dir) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (chdir(dir.c_str()) != 0 || null < 0) _exit(125);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execl(TAV49_BINARY, TAV49_BINARY, "--log", "run.log", "WS", static_cast<char*>(nullptr));
+    _exit(126);
+  }
+  return child;
+}
+
+// Waits for what ready() says, for at most seconds (a bound no run comes near).
+bool waitFor(const std::function<bool()>& ready, double seconds) {
+  for (int tick = 0; tick < seconds * 1000; ++tick) {
+    if (ready()) return true;
+    usleep(1000);
+  }
+  return ready();
+}
+
+class SignalPairTest : public ::testing::TestWithParam<SignalPair> {};
+
+TEST_P(SignalPairTest, TheFirstDecidesTheStatusAndTheOneEndLine) {
+  const SignalPair& pair = GetParam();
+  constexpr int kTries = 300;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt));
+    TemporaryDirectory dir;
+    const std::string log = dir.path() + "/run.log";
+    const pid_t child = startHeadless(dir.path());
+    ASSERT_GT(child, 0);
+    // The record is armed once its start line is in.
+    const bool started = waitFor([&] { return readFile(log).find('\n') != std::string::npos; }, 30);
+    if (started) {
+      kill(child, pair.first);
+      kill(child, pair.second);
+    }
+    int waitStatus = 0;
+    const bool ended = waitFor([&] { return waitpid(child, &waitStatus, WNOHANG) == child; }, 30);
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &waitStatus, 0);
+    }
+    ASSERT_TRUE(started) << "no start line";
+    ASSERT_TRUE(ended) << "still running";
+    ASSERT_TRUE(WIFEXITED(waitStatus)) << "killed by signal " << WTERMSIG(waitStatus);
+    ASSERT_EQ(WEXITSTATUS(waitStatus), 128 + pair.first);
+
+    const Record record = readRecord(log);
+    ASSERT_TRUE(record.endsWithNewline) << "a torn last line: " << record.lines.back();
+    int ends = 0;
+    for (const std::string& line : record.lines) ends += textField(line, "type") == "end";
+    ASSERT_EQ(ends, 1) << readFile(log);
+    const std::string& end = record.lines.back();
+    ASSERT_EQ(textField(end, "type"), "end") << end;
+    ASSERT_EQ(numberField(end, "status"), 128 + pair.first) << end;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingsE2e, SignalPairTest,
+                         ::testing::Values(SignalPair{"SigintThenSigterm", SIGINT, SIGTERM},
+                                           SignalPair{"SigintThenSigusr1", SIGINT, SIGUSR1},
+                                           SignalPair{"SighupThenSigterm", SIGHUP, SIGTERM}),
+                         [](const ::testing::TestParamInfo<SignalPair>& info) {
+                           return std::string(info.param.label);
+                         });
 
 }  // namespace
 }  // namespace tav49

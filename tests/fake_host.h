@@ -61,14 +61,17 @@ class FakeHost : public Host {
     return n;
   }
 
-  std::string clockText() override { return readClock().text; }
+  std::string_view clockText() override {
+    clockText_ = readClock().text;
+    return clockText_;
+  }
   ClockReading readClock() override {
     record("clock");
     const Clock clock = clocks.front();
     if (clocks.size() > 1) clocks.pop_front();
     return {clock.text, clock.epochSeconds};
   }
-  std::string dateText() override {
+  std::string_view dateText() override {
     record("date");
     return date;
   }
@@ -84,13 +87,22 @@ class FakeHost : public Host {
   void makeDirectory(const std::string& name) override { record("mkdir " + name); }
   void removeDirectoryIfEmpty(const std::string& name) override { record("rmdir " + name); }
   void changeDirectory(const std::string& path) override { record("chdir " + path); }
-  void openForOutput(int fileNumber, const std::string& name) override {
-    record("open " + std::to_string(fileNumber) + " " + name);
+  // The phases are recorded call by call, as the host makes them.
+  void openTestFiles(const TestFileNames& names) override {
+    for (int k = 1; k <= kTestFileCount; ++k) record("open " + std::to_string(k) + " " + names[k]);
   }
-  void write(int fileNumber, std::string_view bytes) override {
-    record("write " + std::to_string(fileNumber) + " " + std::string(bytes));
+  void writeTestLines() override {
+    for (int line = 1; line <= 3; ++line) {
+      for (int k = 1; k <= kTestFileCount; ++k) {
+        for (std::string_view piece : kTestLineWrites) {
+          record("write " + std::to_string(k) + " " + std::string(piece));
+        }
+      }
+    }
   }
-  void close(int fileNumber) override { record("close " + std::to_string(fileNumber)); }
+  void closeTestFiles() override {
+    for (int k = 1; k <= kTestFileCount; ++k) record("close " + std::to_string(k));
+  }
   void deleteTestFiles() override { record("delete"); }
   void runShell() override {
     record("shell");
@@ -106,6 +118,7 @@ class FakeHost : public Host {
     }
   }
 
+  std::string clockText_;  // the latest clock text read
   std::string failPrefix_;
   int failNth_ = 0;
   int failSeen_ = 0;

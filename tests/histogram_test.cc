@@ -145,5 +145,34 @@ TEST(SparseHistogram, AgreesWithTheRecordsHistogramFromTheBucketsUsedOnly) {
   EXPECT_EQ(SparseHistogram{}.percentile(50), 0u);
 }
 
+// A histogram reused second after second (cleared, filled again over another range of
+// buckets, merged with one of yet another range) counts exactly what a fresh one would.
+TEST(Histogram, ReusedAfterAClearAnswersAsAFreshOne) {
+  const std::vector<std::vector<std::uint64_t>> seconds = {
+      {5, 3'600'000'000, 800},  // a wide range first: the buckets grow far up
+      {900, 905, 1700},         // then a narrow one above the lowest of before
+      {3, 2},                   // below every one before
+      {70000},
+  };
+  Histogram reused;
+  Histogram merged;
+  std::vector<std::uint64_t> all;
+  for (const std::vector<std::uint64_t>& values : seconds) {
+    reused.clear();
+    for (std::uint64_t value : values) reused.add(value);
+    const Histogram fresh = histogramOf(values);
+    EXPECT_EQ(reused.buckets(), fresh.buckets());
+    for (double percent : {1.0, 50.0, 90.0, 99.0, 100.0}) {
+      EXPECT_EQ(reused.percentile(percent), fresh.percentile(percent)) << percent;
+    }
+    EXPECT_EQ(reused.min(), fresh.min());
+    EXPECT_EQ(reused.max(), fresh.max());
+    merged.merge(reused);
+    all.insert(all.end(), values.begin(), values.end());
+    EXPECT_EQ(merged.buckets(), histogramOf(all).buckets());
+    EXPECT_EQ(merged.percentile(50), histogramOf(all).percentile(50));
+  }
+}
+
 }  // namespace
 }  // namespace tav49

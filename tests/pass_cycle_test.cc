@@ -11,6 +11,7 @@
 #include "base/load_line.h"
 #include "fake_host.h"
 #include "program_on_fake_host.h"
+#include "screen/number_text.h"
 #include "screen/panel_layout.h"
 #include "screen/text_console.h"
 
@@ -241,6 +242,77 @@ TEST(PassCycle, RunCounterCountsPast16777216) {
             "This test has been run 9007199254740991 times");
   host.keys = {"q"};
   EXPECT_FALSE(cycle.pass());
+}
+
+// A pass prints only the fields that changed (the counter's last digits, a clock that moved
+// on): after every pass the panel must read as if the pass had printed every line whole,
+// across a counter that grows a digit, seconds that change and seconds that do not, a
+// pass of more than an hour, and the redraw after a shell.
+TEST(PassCycle, FieldsPrintedOnlyWhenChangedReadAsIfPrintedWhole) {
+  const auto clockAt = [](std::int64_t second) {
+    std::string text = "00:00:00";
+    putTwoDigits(text, 0, static_cast<int>(second / 3600 % 24));
+    putTwoDigits(text, 3, static_cast<int>(second / 60 % 60));
+    putTwoDigits(text, 6, static_cast<int>(second % 60));
+    return FakeHost::Clock(text, second);
+  };
+  constexpr int kPasses = 120;
+  constexpr int kShellPass = 57;
+  constexpr int kLongPass = 80;  // its timing read is two hours after the one before
+  // A second every third pass; the timing read now and then a second ahead of the others.
+  const auto fieldSecond = [](int pass) {
+    return std::int64_t{36000} + pass / 3 + (pass > kLongPass ? 7200 : 0);
+  };
+  const auto timingSecond = [](int pass) {
+    if (pass == 0) return std::int64_t{36000};  // start-up's read
+    return std::int64_t{36000} + pass / 3 + (pass % 7 == 0 ? 1 : 0) +
+           (pass >= kLongPass ? 7200 : 0);
+  };
+  FakeHost host;
+  host.clocks = {clockAt(36000)};
+  for (int pass = 1; pass <= kPasses; ++pass) {
+    host.clocks.push_back(clockAt(fieldSecond(pass)));  // the header
+    host.clocks.push_back(clockAt(fieldSecond(pass)));  // "Time now"
+    host.clocks.push_back(clockAt(timingSecond(pass)));
+  }
+  for (int pass = 1; pass < kPasses; ++pass) host.keys.push_back(pass == kShellPass ? "s" : "");
+  host.pollLimit = kPasses;
+  TextConsole console;
+  RunState run("WS", host.readClock());
+  PassCycle cycle(host, console, run);
+  console.clearScreen();
+  cycle.drawPanel();
+
+  std::string extra(8, ' ');  // what the long pass prints after the "Time now" clock
+  for (int pass = 1; pass < kPasses; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_TRUE(cycle.pass());
+    const Frame& frame = console.frame();
+    const std::string field = clockAt(fieldSecond(pass)).text;
+    const std::string elapsed = hoursMinutesSeconds(timingSecond(pass) - timingSecond(pass - 1));
+    if (pass == kLongPass) {
+      extra = hoursMinutesSeconds(timingSecond(pass - 1) - timingSecond(pass - 2));
+    }
+    // The shell's redraw leaves the header empty until the next pass.
+    const bool afterShell = pass == kShellPass;
+    EXPECT_EQ(textAt(frame, panel::kHeaderRow, panel::kDateColumn, 10),
+              afterShell ? std::string(10, ' ') : host.date);
+    EXPECT_EQ(textAt(frame, panel::kHeaderRow, panel::kClockColumn, 8),
+              afterShell ? std::string(8, ' ') : field);
+    const std::string count = std::to_string(pass);
+    EXPECT_EQ(rowText(frame, panel::kRunCounterRow),
+              std::string(20, ' ') + "This test has been run " + count + " times" +
+                  std::string(31 - count.size(), ' '));
+    EXPECT_EQ(textAt(frame, panel::kTimeNowRow, panel::kTimeNowColumn, 31),
+              "Time now     : " + field + extra);
+    EXPECT_EQ(
+        rowText(frame, panel::kElapsedRow),
+        std::string(10, ' ') + "Elapsed time for last test : " + elapsed + std::string(33, ' '));
+    const std::string started =
+        pass < kShellPass ? "10:00:00" : clockAt(timingSecond(kShellPass - 1)).text;
+    EXPECT_EQ(textAt(frame, panel::kStartedRow, panel::kStartedColumn, 23),
+              "Time started : " + started);
+  }
 }
 
 }  // namespace

@@ -152,6 +152,38 @@ TEST_F(LoadFilesTest, OpeningASymbolicLinkFailsAndLeavesItsTarget) {
   EXPECT_EQ(contentOf(target), "keep me");
 }
 
+// A hard link planted in a test file's place shares the file elsewhere: the open that
+// looks refuses it before anything empties it, on the first pass and after the shell.
+TEST_F(LoadFilesTest, AHardLinkIsRefusedAndItsFileKeptOnTheFirstOpenAndAfterCheckKinds) {
+  const fs::path target = fs::path(outside()) / "precious";
+  writeFile(target, "keep me");
+  const auto plantLinkAt = [&](const char* name) {
+    fs::remove(name);
+    fs::create_hard_link(target, name);
+  };
+  LoadFiles files;
+  plantLinkAt("WS1");
+  try {
+    files.open(1, "WS1");
+    ADD_FAILURE() << "a hard link was taken for a test file";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), EINVAL);
+    EXPECT_STREQ(failure.what(), "a file with other links");
+    EXPECT_EQ(failure.operation(), "create WS1");
+  }
+  EXPECT_EQ(contentOf(target), "keep me");
+  expectFailure([&] { files.write(1, "x"); }, EBADF);  // refused means not open
+
+  fs::remove("WS1");
+  files.open(1, "WS1");
+  files.write(1, "pass");
+  files.close(1);
+  plantLinkAt("WS1");
+  files.checkKinds();  // the shell ran: the operator may have put anything there
+  expectFailure([&] { files.open(1, "WS1"); }, EINVAL);
+  EXPECT_EQ(contentOf(target), "keep me");
+}
+
 TEST_F(LoadFilesTest, OpeningAMissingDirectoryFails) {
   LoadFiles files;
   expectFailure([&] { files.open(1, "none/WS1"); }, ENOENT);

@@ -193,6 +193,54 @@ TEST(RealFaultsE2e, RecordDiskFullDuringTheRun) {
   EXPECT_EQ(listDirectory(dir.path() + "/WS").size(), 15u) << "the trap leaves the test files";
 }
 
+// The same disk, full when a signal ends the run: the end line that a signal writes goes
+// in only in part, and is cut back as an ordinary line is, so that the record ends in a
+// whole line and the next run's start line is not lost in a torn one. The room left after
+// the start line is less than an end line: the start line's length comes from a first run
+// in a directory whose path is as long. The run waits in the shell meanwhile, so that it
+// writes no interval line.
+TEST(RealFaultsE2e, RecordDiskFullWhenASignalEndsTheRun) {
+  TemporaryDirectory probe;
+  {
+    TerminalSession session(
+        {.args = {"--log", "run.log", "--passes", "1", "WS"}, .directory = probe.path()});
+    ASSERT_TRUE(session.waitForExit(30).exited);
+  }
+  const std::string probed = readFile(probe.path() + "/run.log");
+  const std::size_t startLength = probed.find('\n') + 1;
+  ASSERT_GT(startLength, 1u) << probed;
+
+  TemporaryDirectory dir;
+  const std::string logs = dir.path() + "/logs";
+  ASSERT_EQ(mkdir(logs.c_str(), 0777), 0);
+  const ScopedMount mount = ScopedMount::tmpfs(logs, "4k");
+  if (!mount.reason().empty()) GTEST_SKIP() << "no small tmpfs: " << mount.reason();
+  const std::string before(4096 - startLength - 50, 'x');  // an end line is over 100 bytes
+  {
+    std::ofstream log(logs + "/run.log", std::ios::binary);
+    log << before;
+  }
+  const std::string state = dir.path() + "/state";
+  ASSERT_EQ(mkdir(state.c_str(), 0777), 0);
+  writeScript(state + "/shell.sh", "touch \"$STATE/in-shell\"\nexec sleep 60\n");
+  TerminalSession session({.args = {"--log", "logs/run.log", "WS"},
+                           .directory = dir.path(),
+                           .environment = {"COMSPEC=" + state + "/shell.sh", "STATE=" + state},
+                           .typedAhead = "s"});
+  ASSERT_TRUE(session.waitUntil([&] { return exists(state + "/in-shell"); }, 30))
+      << session.screenText();
+  session.signal(SIGTERM);
+  const ExitStatus status = session.waitForExit(30);
+  ASSERT_TRUE(status.exited) << session.screenText();
+  EXPECT_EQ(status.code, 128 + SIGTERM);
+
+  const std::string after = readFile(logs + "/run.log");
+  ASSERT_GT(after.size(), before.size()) << "the start line went in";
+  const std::string added = after.substr(before.size());
+  EXPECT_TRUE(added.starts_with("{\"type\":\"start\"")) << added;
+  EXPECT_EQ(added.find('\n'), added.size() - 1) << "one whole line and no torn one: " << added;
+}
+
 // ---------------------------------------------------------------------------------------
 // Faults made from the command shell, between one pass and the next. The shell is a
 // script named by COMSPEC; it runs in the test directory and marks that it got through.

@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   tav49::TextConsole console;
-  tav49::drawLiveView(console, fleet, {figures.last + 7'000'000, "a notice"});
+  tav49::drawLiveView(console, fleet, {figures.last + 7'000'000, "a notice", {}});
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -488,7 +489,14 @@ TEST(ReportOfRealRecords, PassesAndPaceAreTheRecordsOwn) {
     args.push_back("WS1");
     TerminalSession session({.args = args, .directory = dir.path()});
     if (c.signal != 0) {
-      session.pump(1.5);
+      // Under way: the start line and a first second's interval line are written.
+      ASSERT_TRUE(session.waitUntil(
+          [&] {
+            const std::string record = readFile(dir.path() + "/run.jsonl");
+            return std::count(record.begin(), record.end(), '\n') >= 2;
+          },
+          30))
+          << readFile(dir.path() + "/run.jsonl");
       session.signal(c.signal);
     }
     ASSERT_TRUE(session.waitForExit(30).exited);

@@ -59,6 +59,9 @@ TEST(RunOptions, ReadsTheOptionsBeforeTheName) {
       {"--duration with s", {"--duration", "90s", "WS"}, 3, {}, {}, 90},
       {"--duration with m", {"--duration", "15m", "WS"}, 3, {}, {}, 900},
       {"--duration with h", {"--duration=2h", "WS"}, 2, {}, {}, 7200},
+      // The longest a count of nanoseconds holds, in each unit.
+      {"--duration at its longest", {"--duration", "9223372036", "WS"}, 3, {}, {}, 9223372036},
+      {"--duration in h at its longest", {"--duration", "2562047h", "WS"}, 3, {}, {}, 9223369200},
       {"--start-at a clock time", {"--start-at", "07:05:00", "WS"}, 3, {}, {}, {}, clock(7, 5, 0)},
       {"--start-at the last second of a day",
        {"--start-at", "23:59:59", "WS"},
@@ -163,6 +166,10 @@ TEST(RunOptions, RefusesBadWordsNamingThem) {
       {{"--duration", "1.5h", "WS"}, "bad value \"1.5h\" for --duration"},
       {{"--duration", "10hm", "WS"}, "bad value \"10hm\" for --duration"},
       {{"--duration", "9999999999999h", "WS"}, "bad value \"9999999999999h\" for --duration"},
+      // One more than a count of nanoseconds holds: refused, not run for one pass.
+      {{"--duration", "9223372037", "WS"}, "bad value \"9223372037\" for --duration"},
+      {{"--duration", "153722868m", "WS"}, "bad value \"153722868m\" for --duration"},
+      {{"--duration", "2562048h", "WS"}, "bad value \"2562048h\" for --duration"},
       {{"--start-at", "24:00:00", "WS"}, "bad value \"24:00:00\" for --start-at"},
       {{"--start-at", "12:60:00", "WS"}, "bad value \"12:60:00\" for --start-at"},
       {{"--start-at", "12:00:60", "WS"}, "bad value \"12:00:60\" for --start-at"},

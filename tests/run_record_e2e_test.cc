@@ -1,5 +1,6 @@
 // The options end to end: bad words refused before anything happens, runs ended by a
 // count or a time, a start that waits, and the run record of every ending.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -63,6 +64,42 @@ TEST(RunRecordE2e, BadWordsAndRecordsThatCannotOpenAreOneLineAndNothingElse) {
     EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
     EXPECT_TRUE(listDirectory(dir.path()).empty());
   }
+}
+
+// A FIFO is a record target when something reads it (a collector); with no reader it
+// is one line at once, status 1, and nothing drawn or made.
+TEST(RunRecordE2e, AFifoWithNoReaderIsRefusedAndOneWithAReaderTakesTheRecord) {
+  TemporaryDirectory dir;
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    TerminalSession session({.args = {"--log", "fifo", "WS"}, .directory = dir.path()});
+    const ExitStatus status = session.waitForExit(20);
+    ASSERT_FALSE(status.timedOut) << "waits for a reader";
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(session.errors(), "Tav49: error 6: no reader on the FIFO (open fifo)\n");
+    EXPECT_EQ(session.output(), "") << "nothing is drawn";
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"fifo"}));
+  }
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  TerminalSession session(
+      {.args = {"--log", "fifo", "--passes", "3", "WS"}, .directory = dir.path()});
+  std::string lines;
+  const auto readWhatCame = [&] {
+    char bytes[4096];
+    ssize_t count;
+    while ((count = read(reader, bytes, sizeof bytes)) > 0) lines.append(bytes, count);
+  };
+  const ExitStatus status = session.waitForExit(20);
+  readWhatCame();
+  close(reader);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0) << session.errors();
+  EXPECT_TRUE(lines.starts_with("{\"type\":\"start\"")) << lines;
+  EXPECT_NE(lines.find("{\"type\":\"end\""), std::string::npos) << lines;
+  EXPECT_TRUE(lines.ends_with("}\n")) << lines;
 }
 
 // 50 passes and the run ends as the quit does; the record, relative to the directory the

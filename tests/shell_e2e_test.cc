@@ -172,5 +172,63 @@ TEST_F(ShellE2e, AShellThatCannotStartEndsInTheTrapScreen) {
   }
 }
 
+// The current directory is the test directory on the share: a shell found there, through
+// a relative name or a PATH entry that is not absolute, would run whatever anyone put
+// there. Such a name is passed over for the next (here SHELL, a script that marks "safe");
+// a bare name is looked up in the absolute directories of PATH only.
+struct PlantedShell {
+  const char* label;
+  std::string comspec;
+  std::string pathVariable;  // $S stands for the state directory
+  std::string planted;       // a script put in the test directory before the shell command
+};
+
+void PrintTo(const PlantedShell& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class PlantedShellTest : public ShellE2e, public ::testing::WithParamInterface<PlantedShell> {};
+
+TEST_P(PlantedShellTest, RunsOnlyAShellFoundByAnAbsolutePath) {
+  const PlantedShell& c = GetParam();
+  writeScript(state_ + "/safe.sh", "echo safe >> \"$STATE/ran\"\n");
+  writeScript(state_ + "/planted", "echo safe >> \"$STATE/ran\"\n");  // a good one on PATH
+  std::string pathVariable = c.pathVariable;
+  if (const auto at = pathVariable.find("$S"); at != std::string::npos) {
+    pathVariable.replace(at, 2, state_);
+  }
+  TerminalSession session({.args = {"WS"},
+                           .directory = dir_.path(),
+                           .environment = {"COMSPEC=" + c.comspec, "SHELL=" + state_ + "/safe.sh",
+                                           "PATH=" + pathVariable, "STATE=" + state_}});
+  ASSERT_TRUE(session.waitUntil([&] { return runCounterShown(session) >= 1; }))
+      << session.screenText();
+  const std::string planted = path("WS/" + c.planted);
+  std::filesystem::create_directories(std::filesystem::path(planted).parent_path());
+  writeScript(planted, "echo planted >> \"$STATE/ran\"\n");
+  session.type("s");
+  ASSERT_TRUE(session.waitUntil([&] { return !readFile(state_ + "/ran").empty(); }))
+      << session.screenText();
+  session.type("q");
+  const ExitStatus status = session.waitForExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << session.screenText();
+  EXPECT_EQ(readFile(state_ + "/ran"), "safe\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(ShellE2e, PlantedShellTest,
+                         ::testing::Values(PlantedShell{"BareNameWithDotOnPath", "planted",
+                                                        ".:/usr/bin:/bin", "planted"},
+                                           PlantedShell{"BareNameWithAnEmptyPathEntry", "planted",
+                                                        "/usr/bin::/bin", "planted"},
+                                           PlantedShell{"BareNameWithARelativePathEntry", "planted",
+                                                        "sub:/usr/bin:/bin", "sub/planted"},
+                                           PlantedShell{"RelativePath", "sub/planted",
+                                                        "/usr/bin:/bin", "sub/planted"},
+                                           PlantedShell{"BareNameFoundOnAnAbsoluteEntryAfterADot",
+                                                        "planted", ".:$S:/usr/bin", "planted"}),
+                         [](const ::testing::TestParamInfo<PlantedShell>& info) {
+                           return std::string(info.param.label);
+                         });
+
 }  // namespace
 }  // namespace tav49

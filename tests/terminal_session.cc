@@ -64,10 +64,17 @@ int dosColour(const VTermColor& colour, bool foreground) {
 }
 
 std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
-  std::vector<std::string> entries = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"};
+  const auto keyOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  // The defaults, unless given: a key given twice would be found by its first entry.
+  std::vector<std::string> entries;
+  for (const std::string fallback : {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"}) {
+    const bool given = std::any_of(extra.begin(), extra.end(), [&](const std::string& e) {
+      return keyOf(e) == keyOf(fallback);
+    });
+    if (!given) entries.push_back(fallback);
+  }
   entries.insert(entries.end(), extra.begin(), extra.end());
   std::vector<std::string> result;
-  const auto keyOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string inherited = *entry;
     const bool replaced = std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
@@ -362,6 +369,30 @@ bool TerminalSession::waitForText(int row, int column, std::string_view utf8, do
 void TerminalSession::pump(double seconds) {
   const double deadline = now() + seconds;
   while (now() < deadline) readOutput(10);
+}
+
+bool TerminalSession::drainOutput(double seconds) {
+  if (master_ < 0 || slave_ < 0) return true;  // hung up: nothing is on its way
+  constexpr std::string_view kMark = "[tav49 test: all read]";
+  if (write(slave_, kMark.data(), kMark.size()) != static_cast<ssize_t>(kMark.size())) {
+    return false;
+  }
+  std::string bytes;
+  std::size_t mark = std::string::npos;
+  const double deadline = now() + seconds;
+  while ((mark = bytes.find(kMark)) == std::string::npos && now() < deadline) {
+    readErrors();
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, 10) <= 0) continue;
+    char buffer[65536];
+    const ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  if (mark != std::string::npos) bytes.erase(mark, kMark.size());
+  output_ += bytes;
+  screen_.feed(bytes);
+  return mark != std::string::npos;
 }
 
 bool TerminalSession::running() {

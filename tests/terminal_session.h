@@ -103,6 +103,10 @@ class TerminalSession {
   ExitStatus waitForExit(double seconds = 10);
   // Reads whatever output is there for a while (to let the screen settle).
   void pump(double seconds);
+  // Reads until all the program wrote on the terminal so far has arrived: a mark written on
+  // the program's side after it comes out after it (and is dropped). For after the end,
+  // when no screen change is left to wait for. False when the mark did not come in time.
+  bool drainOutput(double seconds = 10);
 
   // Rows and columns count from 1.
   ScreenCell cell(int row, int column) const;

@@ -7,6 +7,12 @@
 # -LE lab) and the preset's as one exclusion that a test must match both of.
 set(TAV49_WINDOWS_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/windows
     CACHE PATH "Build folder of the windows preset, whose tav49.exe the wine tests run")
+# That build made from here (not part of "all"): the workflow preset windows-e2e builds it
+# before this build and the tests, so they never depend on what was built before.
+add_custom_target(windows_build
+                  COMMAND ${CMAKE_COMMAND} --preset windows -B ${TAV49_WINDOWS_BUILD_DIR}
+                  COMMAND ${CMAKE_COMMAND} --build ${TAV49_WINDOWS_BUILD_DIR}
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} USES_TERMINAL VERBATIM)
 find_program(TAV49_WINE wine)
 find_program(TAV49_WINESERVER wineserver)
 set(wine_prefix ${TAV49_WINDOWS_BUILD_DIR}/wine-prefix)
@@ -15,7 +21,7 @@ file(GLOB windows_e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wind
      ${CMAKE_CURRENT_SOURCE_DIR}/windows_e2e_test.cc)
 add_executable(tav49_windows_e2e_tests ${windows_e2e_sources} terminal_session.cc)
 target_link_libraries(tav49_windows_e2e_tests PRIVATE tav49_screen PkgConfig::VTERM util
-                      GTest::gtest GTest::gmock GTest::gtest_main)
+                      GTest::gtest GTest::gmock GTest::gtest_main tav49_test_warnings)
 # The stand-in gnuplot.exe is the windows build's (tests/windows_tests.cmake); wine finds
 # it through WINEPATH, on its Z: drive, which is the root of the file system.
 target_compile_definitions(tav49_windows_e2e_tests PRIVATE
@@ -24,7 +30,6 @@ target_compile_definitions(tav49_windows_e2e_tests PRIVATE
                            TAV49_FAKE_GNUPLOT_DIR="Z:${TAV49_WINDOWS_BUILD_DIR}/fake-gnuplot"
                            TAV49_VERSION="${PROJECT_VERSION}"
                            TAV49_WINE="${TAV49_WINE}" TAV49_WINE_PREFIX="${wine_prefix}")
-target_compile_options(tav49_windows_e2e_tests PRIVATE -Wno-missing-field-initializers)
 gtest_discover_tests(tav49_windows_e2e_tests DISCOVERY_TIMEOUT 30 TEST_PREFIX wine/
                      PROPERTIES TIMEOUT 300 LABELS wine FIXTURES_REQUIRED wine_prefix)
 
@@ -37,7 +42,7 @@ if(TAV49_WINE AND TAV49_WINESERVER)
   add_test(NAME wine/prefix_made
            COMMAND env ${wine_environment}
                    sh -c "[ -e \"$1\" ] || { echo \"$1 is missing: build the windows preset\
- first (cmake --preset windows && cmake --build --preset windows)\"; exit 1; };\
+ first (cmake --workflow --preset windows-e2e builds it and runs these)\"; exit 1; };\
  \"$0\" cmd /c exit >/dev/null 2>&1"
                    ${TAV49_WINE} ${TAV49_WINDOWS_BUILD_DIR}/tav49.exe)
   add_test(NAME wine/prefix_server_ended

@@ -127,5 +127,30 @@ TEST_F(WindowsLoadFilesIn, ADeviceInATestFilesPlaceIsFoundOnTheFirstPassAndAfter
   files.close(3);
 }
 
+// A hard link in a test file's place shares a file elsewhere: the opens that look refuse
+// it before anything empties it.
+TEST_F(WindowsLoadFilesIn, AHardLinkIsRefusedAndItsFileKeptOnTheFirstPassAndAfterTheShell) {
+  std::ofstream("precious", std::ios::binary) << "keep me";
+  ASSERT_TRUE(CreateHardLinkW(L"WS1", L"precious", nullptr));
+  WindowsLoadFiles files;
+  const Failure first = failureOf([&] { files.open(1, {L"WS1", "WS1"}); });
+  EXPECT_EQ(first.number(), ERROR_BAD_FILE_TYPE);
+  EXPECT_EQ(first.operation(), "create WS1");
+  EXPECT_EQ(std::string(first.what()), "a file with other links");
+  EXPECT_EQ(contents("precious"), "keep me");
+
+  files.open(2, {L"WS2", "WS2"});
+  files.write(2, "pass");
+  files.close(2);
+  ASSERT_TRUE(DeleteFileW(L"WS2"));
+  ASSERT_TRUE(CreateHardLinkW(L"WS2", L"precious", nullptr));
+  files.checkKinds();
+  EXPECT_EQ(failureOf([&] { files.open(2, {L"WS2", "WS2"}); }).number(), ERROR_BAD_FILE_TYPE);
+  EXPECT_EQ(contents("precious"), "keep me");
+  files.open(3, {L"WS3", "WS3"});  // a file of one link is emptied as ever
+  EXPECT_EQ(contents("WS3"), "");
+  files.close(3);
+}
+
 }  // namespace
 }  // namespace tav49

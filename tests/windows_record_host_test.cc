@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "host/windows_ending.h"
 #include "windows_temporary_directory.h"
 
 namespace tav49 {
@@ -69,12 +70,15 @@ TEST_F(WindowsRecordHostIn, EachConsoleEventWritesItsEndLineAndNothingFollows) {
     WindowsRecordHost host;
     host.openRecord("run.log");
     host.armEmergencyEnd("\"WS\"", "");
+    host.appendStartLine("the start\n");
     host.notePassesCompleted(7);
-    record_emergency::endByEvent(c.event);
-    record_emergency::endByEvent(c.event);  // a second event finds the end written
+    ending::writeEndLine(ending::byEvent(c.event));
+    ending::writeEndLine(ending::byEvent(c.event));  // a second event finds the end written
     host.appendLine("an interval\n");
     host.appendEndLine("the program's end line\n");
-    const std::string line = contents("run.log");
+    const std::string record = contents("run.log");
+    ASSERT_EQ(record.rfind("the start\n", 0), 0u) << record;
+    const std::string line = record.substr(10);
     EXPECT_EQ(line.rfind("{\"type\":\"end\",\"workstation\":\"WS\",\"time\":\"", 0), 0u) << line;
     EXPECT_NE(line.find(std::string("\"ending\":\"") + c.ending +
                         "\",\"status\":" + std::to_string(c.status) +
@@ -89,10 +93,24 @@ TEST_F(WindowsRecordHostIn, AfterTheProgramsEndLineAnEventWritesNoOther) {
   WindowsRecordHost host;
   host.openRecord("run.log");
   host.armEmergencyEnd("\"WS\"", "");
+  host.appendStartLine("the start\n");
   host.appendEndLine("the end\n");
-  record_emergency::endByEvent(CTRL_C_EVENT);
-  record_emergency::endByConsoleGone();
-  EXPECT_EQ(contents("run.log"), "the end\n");
+  ending::writeEndLine(ending::byEvent(CTRL_C_EVENT));
+  ending::writeEndLine(ending::consoleGone());
+  EXPECT_EQ(contents("run.log"), "the start\nthe end\n");
+}
+
+// A record whose host is gone gets nothing more from an event.
+TEST_F(WindowsRecordHostIn, AnEventAfterTheHostIsGoneWritesNothing) {
+  {
+    WindowsRecordHost host;
+    host.openRecord("run.log");
+    host.armEmergencyEnd("\"WS\"", "");
+    host.appendStartLine("the start\n");
+    host.appendEndLine("the end\n");
+  }
+  ending::writeEndLine(ending::byEvent(CTRL_C_EVENT));
+  EXPECT_EQ(contents("run.log"), "the start\nthe end\n");
 }
 
 // An event before the run's own start line writes the start line held, timed at the
@@ -108,7 +126,7 @@ TEST_F(WindowsRecordHostIn, AnEventBeforeTheStartLineWritesTheStartLineHeldFirst
     host.openRecord("run.log");
     host.armEmergencyEnd("\"WS\"", held);
     if (startWritten) host.appendStartLine("the start line\n");
-    record_emergency::endByEvent(CTRL_C_EVENT);
+    ending::writeEndLine(ending::byEvent(CTRL_C_EVENT));
     const std::string lines = contents("run.log");
     const std::string first = lines.substr(0, lines.find('\n') + 1);
     if (startWritten) {

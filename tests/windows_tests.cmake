@@ -1,8 +1,18 @@
 # The Windows build's unit tests, run under wine: the tests that hold on every system (the
 # screen, the app against the fake host, the host parts both systems share) and the
-# Windows host's own. GoogleTest is built from Debian's sources with the cross compiler.
+# Windows host's own. GoogleTest is built from Debian's sources (TAV49_GOOGLETEST_SOURCE)
+# with the cross compiler, as its own flags have it (its warnings are not this project's).
 include(GoogleTest)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set(TAV49_GOOGLETEST_SOURCE /usr/src/googletest
+    CACHE PATH "GoogleTest's source folder, built with the cross compiler for the Windows tests")
+if(NOT EXISTS ${TAV49_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "No GoogleTest sources in TAV49_GOOGLETEST_SOURCE "
+                      "(${TAV49_GOOGLETEST_SOURCE}): install the Debian package googletest "
+                      "(bash scripts/install-deps.sh test) or name the folder with "
+                      "-DTAV49_GOOGLETEST_SOURCE=PATH")
+endif()
+add_subdirectory(${TAV49_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set_target_properties(gtest gmock gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 
 # Every unit test but the end-to-end ones and those of the POSIX host's own parts.
 file(GLOB shared_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
@@ -19,11 +29,12 @@ if(TAV49_WINE)
 endif()
 
 add_executable(tav49_tests ${shared_unit_tests} ${windows_unit_tests} strict_vt.cc)
-target_link_libraries(tav49_tests PRIVATE tav49_app tav49_report gtest gmock gtest_main)
-target_compile_options(tav49_tests PRIVATE -Wno-missing-field-initializers)
+target_link_libraries(tav49_tests PRIVATE tav49_app tav49_report gtest gmock gtest_main
+                      tav49_test_warnings)
 
 # The stand-in for gnuplot.exe that the wine tests of tav49-report.exe --plot put on PATH.
 add_executable(fake_gnuplot fake_gnuplot.c)
+target_link_libraries(fake_gnuplot PRIVATE tav49_warnings)
 set_target_properties(fake_gnuplot PROPERTIES OUTPUT_NAME gnuplot
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-gnuplot)
 

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // No allocation can be trusted now: the ending uses what the last flush prepared.
     static_assert(ENOMEM == 12, "the line names ENOMEM by its number");
-    tav49::endWithoutMemory(tav49::kStatusFailure, "Tav49: error 12: Cannot allocate memory\n");
+    tav49::endWithoutMemory(tav49::kStatusFailure, "Tav49: error 12: Cannot allocate memory\n",
+                            "\"error 12: Cannot allocate memory\"");
   }
 }

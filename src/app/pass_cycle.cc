@@ -17,30 +17,25 @@ int PassCycle::run() {
 }
 
 bool PassCycle::pass() {
-  console_.moveTo(panel::kHeaderRow, panel::kDateColumn);
-  console_.printText(host_.dateText());
+  date_.print(console_, host_.dateText());
   console_.lineEnd();
-  console_.moveTo(panel::kHeaderRow, panel::kClockColumn);
-  console_.printText(host_.clockText());
+  clock_.print(console_, host_.clockText());
   console_.lineEnd();
   ++run_.runCounter;
   fileWork();
 
   host_.showConsole();
   const std::string key = host_.pollKey();
-  if (key == "q" || key == "Q") {
+  const char command = key.size() == 1 ? key[0] : '\0';  // the commands are one byte
+  if (command == 'q' || command == 'Q') {
     quit();
     return false;
   }
-  if (key == "s" || key == "S") shell();
+  if (command == 's' || command == 'S') shell();
 
-  console_.moveTo(panel::kRunCounterRow, panel::kRunCounterColumn);
-  console_.printText("This test has been run");
-  console_.printNumber(static_cast<double>(run_.runCounter));
-  console_.printText("times");
-  console_.moveTo(panel::kTimeNowRow, panel::kTimeNowColumn);
-  console_.printText("Time now     : ");
-  console_.printText(host_.clockText());
+  printRunCounter();
+  timeNowLabel_.print(console_);
+  timeNow_.print(console_, host_.clockText());
   const ClockReading clock = host_.readClock();
   run_.timing.step(console_, clock);
   paceTitle_.passEnded(clock.epochSeconds, console_);
@@ -53,21 +48,53 @@ bool PassCycle::pass() {
   return true;
 }
 
+// "This test has been run N times". From one pass to the next only the last digits of N
+// change, so only they are printed, unless the line is not there as the pass left it (the
+// screen was cleared, N grew a digit); from 2^53 on, where the number text rounds, the line
+// is printed whole every pass.
+void PassCycle::printRunCounter() {
+  const std::uint64_t count = run_.runCounter;
+  std::size_t changedFrom = 0;
+  if (count == counterOf_ + 1 && !counterDigits_.empty()) {
+    std::size_t at = counterDigits_.size();
+    while (at > 0 && counterDigits_[at - 1] == '9') counterDigits_[--at] = '0';
+    if (at == 0) {
+      counterDigits_.insert(counterDigits_.begin(), '1');
+    } else {
+      ++counterDigits_[at - 1];
+      changedFrom = at - 1;
+    }
+  } else {
+    counterDigits_ = std::to_string(count);
+  }
+  counterOf_ = count;
+  constexpr std::uint64_t kExactInADouble = std::uint64_t{1} << 53;
+  if (counterClears_ == console_.clears() && counterDigits_.size() == counterLength_ &&
+      count < kExactInADouble) {
+    constexpr int kFirstDigitColumn = panel::kRunCounterColumn + kRunCounterLabel.size() + 1;
+    console_.moveTo(panel::kRunCounterRow, kFirstDigitColumn + static_cast<int>(changedFrom));
+    console_.printText(std::string_view(counterDigits_).substr(changedFrom));
+    return;
+  }
+  console_.moveTo(panel::kRunCounterRow, panel::kRunCounterColumn);
+  console_.printText(kRunCounterLabel);
+  console_.printNumber(static_cast<double>(count));
+  console_.printText("times");
+  counterClears_ = console_.clears();
+  counterLength_ = counterDigits_.size();
+}
+
 // The console shown (the pass's one terminal write), then 15 creates, line 1 to files 1-15,
 // line 2, line 3 (four writes a line), 15 closes. The observer's steps bracket the file
 // work alone: the terminal write is not in a pass's duration.
 void PassCycle::fileWork() {
   host_.showConsole();
   note(FileWorkStep::kBegins);
-  for (int k = 1; k <= kTestFileCount; ++k) host_.openForOutput(k, run_.testFileNames[k]);
+  host_.openTestFiles(run_.testFileNames);
   note(FileWorkStep::kOpensDone);
-  for (int line = 1; line <= 3; ++line) {
-    for (int k = 1; k <= kTestFileCount; ++k) {
-      for (std::string_view piece : kTestLineWrites) host_.write(k, piece);
-    }
-  }
+  host_.writeTestLines();
   note(FileWorkStep::kWritesDone);
-  for (int k = 1; k <= kTestFileCount; ++k) host_.close(k);
+  host_.closeTestFiles();
   note(FileWorkStep::kClosesDone);
 }
 

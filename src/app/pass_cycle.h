@@ -2,13 +2,21 @@
 // shell and the quit.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "app/pace_title.h"
 #include "app/pass_observer.h"
 #include "app/run_state.h"
 #include "host/host.h"
+#include "screen/panel_field.h"
+#include "screen/panel_layout.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
+
+inline constexpr std::string_view kRunCounterLabel = "This test has been run";
 
 class PassCycle {
  public:
@@ -29,6 +37,7 @@ class PassCycle {
   bool pass();
 
  private:
+  void printRunCounter();
   void fileWork();
   void quit();
   void shell();
@@ -40,6 +49,17 @@ class PassCycle {
   TextConsole& console_;
   RunState& run_;
   PassObserver* observer_;
+  // The pass's fields on the panel, printed only when they change.
+  PanelField date_{panel::kHeaderRow, panel::kDateColumn};
+  PanelField clock_{panel::kHeaderRow, panel::kClockColumn};
+  PanelLabel timeNowLabel_{panel::kTimeNowRow, panel::kTimeNowColumn, "Time now     : "};
+  PanelField timeNow_{panel::kTimeNowRow,
+                      panel::kTimeNowColumn + static_cast<int>(timeNowLabel_.text().size())};
+  // The run counter's digits as the panel shows them, and of which count.
+  std::string counterDigits_;
+  std::uint64_t counterOf_ = 0;
+  std::uint64_t counterClears_ = ~std::uint64_t{0};  // the console's clears when printed whole
+  std::size_t counterLength_ = 0;                    // and the digits it had then
   PaceTitle paceTitle_;
 };
 

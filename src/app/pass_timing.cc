@@ -36,10 +36,13 @@ void PassTiming::step(TextConsole& console, const ClockReading& current) {
     printOver(console, elapsed_, extraShown_);  // the extra print: the previous pass's text
     console.lineEnd();
   }
-  elapsed_ = hoursMinutesSeconds(difference);
-  console.moveTo(panel::kElapsedRow, panel::kElapsedColumn);
-  console.printText("Elapsed time for last test : ");
-  printOver(console, elapsed_, elapsedShown_);
+  const std::int64_t seconds = difference < 0 ? 0 : difference;
+  if (seconds != elapsedSeconds_) {
+    elapsed_ = hoursMinutesSeconds(seconds);
+    elapsedSeconds_ = seconds;
+  }
+  label_.print(console);
+  value_.print(console, elapsed_);
 }
 
 }  // namespace tav49

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "host/host.h"
+#include "screen/panel_field.h"
+#include "screen/panel_layout.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -31,10 +33,14 @@ class PassTiming {
  private:
   ClockReading previous_;
   std::string elapsed_;
-  // How much of the time-now and elapsed lines the latest prints covered: a shorter text is
+  std::int64_t elapsedSeconds_ = -1;  // what elapsed_ shows; none yet
+  // How much of the time-now line the latest extra print covered: a shorter text is
   // followed by blanks over the rest of a longer one (hours of three digits or more).
   std::size_t extraShown_ = 0;
-  std::size_t elapsedShown_ = 0;
+  // The elapsed line; a shorter text blanks the rest of a longer one there too.
+  PanelLabel label_{panel::kElapsedRow, panel::kElapsedColumn, "Elapsed time for last test : "};
+  PanelField value_{panel::kElapsedRow,
+                    panel::kElapsedColumn + static_cast<int>(label_.text().size())};
 };
 
 }  // namespace tav49

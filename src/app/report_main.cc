@@ -10,6 +10,7 @@
 
 #include "app/exit_status.h"
 #include "app/live_view.h"
+#include "app/version.h"
 #include "base/failure.h"
 #include "host/gnuplot.h"
 #include "host/platform.h"
@@ -48,7 +49,7 @@ constexpr const char kUsage[] =
     "read but not all is well (a run failed, is lost or still running, one expected is\n"
     "missing, or some files or lines could not be read: the messages say which), 1 when\n"
     "no record could be read (or on a failure), 2 for a usage error.\n";
-constexpr const char kVersion[] = TAV49_VERSION;
+const std::string kVersion(tav49::kVersionNumber);
 
 enum class Mode { kTable, kWide, kCsv, kPlot, kHtml, kLive };
 
@@ -151,7 +152,7 @@ struct Chosen {
 // are then put together in file order, the runs that lie far from the rest named, and
 // the runs counted chosen from them. `keepSeconds` for the incidents.
 Chosen readFleet(const Arguments& arguments, bool keepSeconds = false) {
-  tav49::RecordFiles files(arguments.paths, TAV49_VERSION, warn);
+  tav49::RecordFiles files(arguments.paths, kVersion, warn);
   std::vector<tav49::Fleet> fleets(files.look(), tav49::Fleet(keepSeconds));
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, threads,
@@ -200,7 +201,7 @@ int csv(const Arguments& arguments) {
   tav49::IntervalCsv rows;
   tav49::ChosenRunsOnly counted(chosen.fleet, rows);
   bool headed = false;
-  tav49::RecordFiles files(arguments.paths, TAV49_VERSION, [](const std::string&) {});
+  tav49::RecordFiles files(arguments.paths, kVersion, [](const std::string&) {});
   files.look();
   files.readAll([&](std::size_t) -> tav49::RecordSink& { return counted; }, 1,
                 [&](std::size_t) {
@@ -225,7 +226,7 @@ std::optional<std::string> plotScript(const Arguments& arguments, const Chosen& 
   tav49::PlotData data(figures.first, figures.last);
   {
     tav49::ChosenRunsOnly counted(fleet, data);
-    tav49::RecordFiles files(arguments.paths, TAV49_VERSION, [](const std::string&) {});
+    tav49::RecordFiles files(arguments.paths, kVersion, [](const std::string&) {});
     files.look();
     files.readAll([&](std::size_t) -> tav49::RecordSink& { return counted; }, 1,
                   [](std::size_t) {});
@@ -304,7 +305,7 @@ int run(int argc, const char* const* argv) {
       case Mode::kHtml:
         return html(arguments);
       case Mode::kLive:
-        return tav49::runLiveView(arguments.paths, TAV49_VERSION, arguments.choice.expected);
+        return tav49::runLiveView(arguments.paths, kVersion, arguments.choice.expected);
     }
   } catch (const tav49::Failure& failure) {
     if (tav49::readerGone(failure)) return tav49::kStatusQuit;

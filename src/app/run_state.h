@@ -15,9 +15,9 @@ struct RunState {
   // The run of a workstation name, timed from the clock reading taken at the start.
   RunState(const std::string& workstationName, ClockReading start);
 
-  std::string workstationName;                                // also the test directory name
-  std::array<std::string, kTestFileCount + 1> testFileNames;  // 1-15: the name, then k
-  std::uint64_t runCounter = 0;                               // passes begun
+  std::string workstationName;   // also the test directory name
+  TestFileNames testFileNames;   // 1-15: the name, then k
+  std::uint64_t runCounter = 0;  // passes begun
   PassTiming timing;
   ActivityIndicators indicators;
 };

@@ -1,7 +1,7 @@
 // Start-up: the argument checks, the error trap, the test directory, the first panel; then
 // the pass cycle. The program's own endings (the quit, a refused name, a failure) come back
-// through runProgram. The others end at once in the host (signals::endAtOnce, on Windows
-// console_control::endAtOnce), which gives the terminal back and ends the process: a
+// through runProgram. The others end at once in the host (ending::endNow, on POSIX and on
+// Windows), which gives the terminal back and ends the process: a
 // killing signal or console event (the handlers), a terminal that went away (the
 // keyboard's read or the screen's write), and memory running out (main).
 #pragma once

@@ -46,6 +46,7 @@ void TimedRun::waitForStart() {
 
 void TimedRun::begin() {
   if (recording()) {
+    tally_.emplace();
     directory_ = host_.currentDirectory();
     appendStart(host_.utcNow());
   }
@@ -54,8 +55,12 @@ void TimedRun::begin() {
 
 void TimedRun::fileWork(FileWorkStep step) {
   const auto index = static_cast<int>(step);
-  stepNs_[index] = host_.monotonicNanoseconds();
-  if (step != FileWorkStep::kClosesDone) return;
+  // The steps are timed for the record; the end of the file work for the duration too.
+  if (step != FileWorkStep::kClosesDone) {
+    if (options_.logPath) stepNs_[index] = host_.monotonicNanoseconds();
+    return;
+  }
+  if (options_.logPath || options_.durationSeconds) stepNs_[index] = host_.monotonicNanoseconds();
 
   ++passesCompleted_;
   if (options_.passes && passesCompleted_ >= *options_.passes) {
@@ -73,7 +78,7 @@ void TimedRun::fileWork(FileWorkStep step) {
                         .endSecond = now.seconds};
   host_.notePassesCompleted(passesCompleted_);
   const std::int64_t stepUs = clockStepUs(now, stepNs_[3]);
-  if (tally_.add(pass)) appendClosedInterval();
+  if (tally_->add(pass)) appendClosedInterval();
   openIntervalStepUs_ += stepUs;  // this pass is in the open interval
 }
 
@@ -87,7 +92,7 @@ std::int64_t TimedRun::clockStepUs(UtcTime now, std::int64_t monotonicNs) {
 }
 
 void TimedRun::appendClosedInterval() {
-  intervalLine(line_, workstationJson_, tally_.closed(), openIntervalStepUs_);
+  intervalLine(line_, workstationJson_, tally_->closed(), openIntervalStepUs_);
   openIntervalStepUs_ = 0;
   append(line_);
 }
@@ -112,7 +117,7 @@ void TimedRun::trapped(const Failure& failure, int status) {
 
 // The second that was still open when the run ended, if a pass ended in it.
 void TimedRun::appendLastInterval() {
-  if (tally_.closeOpen()) appendClosedInterval();
+  if (tally_ && tally_->closeOpen()) appendClosedInterval();
 }
 
 std::string TimedRun::startLineAt(UtcTime time) {

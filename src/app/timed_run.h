@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/pass_observer.h"
@@ -65,8 +66,8 @@ class TimedRun : public PassObserver {
   std::uint64_t passesCompleted_ = 0;
   const char* limitReached_ = nullptr;  // "passes" or "duration", once reached
   bool endedByLimit_ = false;           // not by the quit command
-  IntervalTally tally_;
-  std::string line_;  // the interval line, its capacity kept
+  std::optional<IntervalTally> tally_;  // made for a record only
+  std::string line_;                    // the interval line, its capacity kept
   // The wall clock less the monotonic clock at the latest pass's end, in microseconds: it
   // changes when the wall clock is stepped. The steps seen in the open interval go on its
   // line.

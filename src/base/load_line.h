@@ -16,6 +16,7 @@
 #ifdef __cplusplus
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace tav49 {
@@ -26,6 +27,9 @@ inline constexpr int kTestFileCount = TAV49_TEST_FILE_COUNT;
 inline constexpr bool isFileNumber(int fileNumber) {
   return fileNumber >= 1 && fileNumber <= kTestFileCount;
 }
+
+// The test files' names as the program asks for them, under their numbers (0 unused).
+using TestFileNames = std::array<std::string, kTestFileCount + 1>;
 
 inline constexpr std::string_view kTestDigits = TAV49_TEST_DIGITS;
 

@@ -27,8 +27,10 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  virtual std::string clockText() = 0;  // hh:mm:ss, read afresh
-  virtual std::string dateText() = 0;   // mm-dd-yyyy
+  // hh:mm:ss, read afresh; the text stays valid until the next clock read.
+  virtual std::string_view clockText() = 0;
+  // mm-dd-yyyy, valid until the next date read.
+  virtual std::string_view dateText() = 0;
   // The clock text and the epoch seconds of one reading.
   virtual ClockReading readClock() = 0;
   // Brings the terminal to what the console holds: one write when it changed, none when not;
@@ -41,12 +43,17 @@ class Host {
   virtual void removeDirectoryIfEmpty(const std::string& name) = 0;
   // Enters the directory, never through a symbolic link; ".." is the parent.
   virtual void changeDirectory(const std::string& path) = 0;
-  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount);
-  // a-z uppercased.
-  virtual void openForOutput(int fileNumber, const std::string& name) = 0;
-  // The bytes to the open file, in one write.
-  virtual void write(int fileNumber, std::string_view bytes) = 0;
-  virtual void close(int fileNumber) = 0;
+  // The pass's file work, one call a phase: a pass makes 210 file calls, and a call each
+  // through this interface would cost more than the work around them.
+  // Creates or empties test files 1 to kTestFileCount under names[1] to names[15] (a-z
+  // uppercased) and keeps them open. The names are the same every pass: the host makes
+  // each one's file-system name once, at its first open.
+  virtual void openTestFiles(const TestFileNames& names) = 0;
+  // The test line to every open test file, three times: line by line, files 1 to 15, each
+  // line as its four writes (kTestLineWrites), each write one call.
+  virtual void writeTestLines() = 0;
+  // Closes test files 1 to kTestFileCount.
+  virtual void closeTestFiles() = 0;
   // Deletes the test files under the names they were opened with, and nothing else.
   virtual void deleteTestFiles() = 0;
   // Hands the screen over, runs the command shell until it ends, takes the screen back.

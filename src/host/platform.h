@@ -11,8 +11,10 @@ namespace tav49 {
 // The arguments as UTF-8, the program's name first, as the system passed them.
 std::vector<std::string> processArguments(int argc, char** argv);
 
-// Ends the program at once, screen and modes given back, the line on standard error:
-// for when no allocation can be trusted.
-[[noreturn]] void endWithoutMemory(int status, std::string_view errorLine);
+// Ends the program at once, screen and modes given back, the record's end line written
+// as a trap's with causeJson, the line on standard error: for when no allocation can be
+// trusted.
+[[noreturn]] void endWithoutMemory(int status, std::string_view errorLine,
+                                   std::string_view causeJson);
 
 }  // namespace tav49

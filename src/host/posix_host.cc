@@ -7,9 +7,9 @@
 
 #include "base/failure.h"
 #include "host/file_names.h"
+#include "host/posix_ending.h"
 #include "host/posix_shell.h"
 #include "host/posix_signals.h"
-#include "host/posix_terminal_modes.h"
 #include "host/wall_clock.h"
 
 namespace tav49 {
@@ -27,20 +27,20 @@ PosixHost::PosixHost(TextConsole& console, CommandTail tail)
       tail_(std::move(tail)),
       terminal_(STDOUT_FILENO, localeCharset()),
       keyboard_(STDIN_FILENO) {
-  terminal_modes::save(STDIN_FILENO);
+  ending::saveModes(STDIN_FILENO);
   signals::install(STDOUT_FILENO);
-  terminal_modes::enterRaw();
+  ending::enterRaw();
 }
 
-std::string PosixHost::clockText() {
-  return readWallClock().text;
+std::string_view PosixHost::clockText() {
+  return readWallClockText();
 }
 
 ClockReading PosixHost::readClock() {
   return readWallClock();
 }
 
-std::string PosixHost::dateText() {
+std::string_view PosixHost::dateText() {
   return readWallDate();
 }
 
@@ -77,17 +77,16 @@ std::string PosixHost::fileSystemFileName(const std::string& name) const {
   return fileSystemName(upperCased(name));
 }
 
-void PosixHost::openForOutput(int fileNumber, const std::string& name) {
-  files_.open(fileNumber, name,
-              [this](const std::string& asked) { return fileSystemFileName(asked); });
+void PosixHost::openTestFiles(const TestFileNames& names) {
+  files_.openTestFiles([&](int k) { return fileSystemFileName(names[k]); });
 }
 
-void PosixHost::write(int fileNumber, std::string_view bytes) {
-  files_.write(fileNumber, bytes);
+void PosixHost::writeTestLines() {
+  files_.writeTestLines();
 }
 
-void PosixHost::close(int fileNumber) {
-  files_.close(fileNumber);
+void PosixHost::closeTestFiles() {
+  files_.closeTestFiles();
 }
 
 void PosixHost::deleteTestFiles() {
@@ -98,12 +97,12 @@ void PosixHost::runShell() {
   const std::string program = shellProgram();
   console_.handOver();
   terminal_.showHandedOver(console_);
-  terminal_modes::leaveRaw();
+  ending::leaveRaw();
   const auto takeBack = [this] {
     console_.takeBack();
     terminal_.invalidate();  // the shell drew on the screen
     files_.checkKinds();     // and the operator may have put anything in their place
-    terminal_modes::enterRaw();
+    ending::enterRaw();
   };
   try {
     runInteractive(program);
@@ -120,10 +119,10 @@ void PosixHost::endProgram() {
   try {
     terminal_.showHandedOver(console_);
   } catch (const Failure&) {
-    terminal_modes::leaveRaw();
+    ending::leaveRaw();
     throw;
   }
-  terminal_modes::leaveRaw();
+  ending::leaveRaw();
 }
 
 }  // namespace tav49

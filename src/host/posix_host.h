@@ -20,17 +20,17 @@ class PosixHost : public Host {
   // Whether makeDirectory takes the name, of the command tail given; nothing is touched.
   static bool acceptsName(const std::string& name, const CommandTail& tail);
 
-  std::string clockText() override;
+  std::string_view clockText() override;
   ClockReading readClock() override;
-  std::string dateText() override;
+  std::string_view dateText() override;
   void showConsole() override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
   void removeDirectoryIfEmpty(const std::string& name) override;
   void changeDirectory(const std::string& path) override;
-  void openForOutput(int fileNumber, const std::string& name) override;
-  void write(int fileNumber, std::string_view bytes) override;
-  void close(int fileNumber) override;
+  void openTestFiles(const TestFileNames& names) override;
+  void writeTestLines() override;
+  void closeTestFiles() override;
   void deleteTestFiles() override;
   void runShell() override;
 

@@ -2,12 +2,10 @@
 
 #include <errno.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/posix_record_host.h"
-#include "host/posix_signals.h"
+#include "host/posix_ending.h"
 
 namespace tav49 {
 
@@ -50,8 +48,7 @@ bool Keyboard::readWaiting() {
     // A raw terminal answers 0 when no key waits; anything else has reached its end.
     if (!terminal_) ended_ = true;
   } else if (terminal_ && errno == EIO) {
-    record_emergency::endByTerminalGone();  // the terminal hung up
-    signals::endAtOnce(128 + SIGHUP);
+    ending::endNow(ending::terminalGone());  // the terminal hung up
   } else if (errno != EAGAIN && errno != EINTR) {
     ended_ = true;
   }

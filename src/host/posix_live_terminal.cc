@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include "host/live_terminal.h"
+#include "host/posix_ending.h"
 #include "host/posix_keyboard.h"
 #include "host/posix_signals.h"
 #include "host/posix_terminal.h"
-#include "host/posix_terminal_modes.h"
 
 namespace tav49 {
 
@@ -15,9 +15,9 @@ struct LiveTerminal::Parts {
 };
 
 LiveTerminal::LiveTerminal() : parts_(std::make_unique<Parts>()) {
-  terminal_modes::save(STDIN_FILENO);
+  ending::saveModes(STDIN_FILENO);
   signals::install(STDOUT_FILENO);
-  terminal_modes::enterRaw();
+  ending::enterRaw();
 }
 
 LiveTerminal::~LiveTerminal() = default;
@@ -38,7 +38,7 @@ std::string LiveTerminal::pollKey() {
 void LiveTerminal::giveBack(TextConsole& console) {
   console.handOver();
   parts_->terminal.showHandedOver(console);
-  terminal_modes::leaveRaw();
+  ending::leaveRaw();
 }
 
 }  // namespace tav49

@@ -42,6 +42,13 @@ void LoadFiles::openFailed(int fileNumber) const {
   fail("create " + names_[fileNumber]);
 }
 
+void LoadFiles::finishWrite(int fd, int fileNumber, std::string_view bytes, ssize_t written) const {
+  while (written < 0 && errno == EINTR) written = ::write(fd, bytes.data(), bytes.size());
+  if (written < 0 || static_cast<std::size_t>(written) != bytes.size()) {
+    writeFailed(fileNumber, written);
+  }
+}
+
 void LoadFiles::writeFailed(int fileNumber, ssize_t written) const {
   if (written >= 0) errno = ENOSPC;  // fewer bytes than asked: the disk is full
   fail("write " + names_[fileNumber]);
@@ -52,13 +59,21 @@ void LoadFiles::closeFailed(int fileNumber) const {
 }
 
 void LoadFiles::checkKind(int fileNumber) {
-  struct stat info {};
-  if (fstat(fds_[fileNumber], &info) != 0) fail("create " + names_[fileNumber]);
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fds_[fileNumber]);
+  const int fd = fds_[fileNumber];
+  const std::string operation = "create " + names_[fileNumber];
+  const auto refuse = [&](const char* reason) {
+    const int number = errno;
+    ::close(fd);
     fds_[fileNumber] = -1;
-    notARegularFile("create " + names_[fileNumber]);
-  }
+    if (reason != nullptr) throw Failure(EINVAL, reason, operation);
+    errno = number;
+    fail(operation);
+  };
+  struct stat info {};
+  if (fstat(fd, &info) != 0) refuse(nullptr);
+  if (!S_ISREG(info.st_mode)) refuse("not a regular file");
+  if (info.st_nlink > 1) refuse("a file with other links");
+  if (ftruncate(fd, 0) != 0) refuse(nullptr);  // opened without emptying it: emptied now
   kindUnchecked_[fileNumber] = false;
 }
 

@@ -26,45 +26,47 @@ class LoadFiles {
   LoadFiles(const LoadFiles&) = delete;
   LoadFiles& operator=(const LoadFiles&) = delete;
 
-  // The three calls of the file work are inline: a pass makes 210 of them, and every call
-  // layer between the loop and the system call costs more than the layer's own work.
+  // The file work is inline, a phase a loop: a pass makes 210 calls, and every call layer
+  // between the loop and the system call costs more than the layer's own work. The error
+  // paths are out of line.
 
-  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount).
-  // `name` is the name as the program asks for it; fileSystemNameOf(name) makes the name
-  // the file system takes, and is asked only when the number's name changes (once a run),
-  // so a steady open makes no allocation. A symbolic link in the file's place is refused,
-  // so a link planted in the test directory cannot make the test overwrite a file
+  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount),
+  // by a name that is already the file system's. A symbolic link in the file's place is
+  // refused, so a link planted in the test directory cannot make the test overwrite a file
   // elsewhere. O_NONBLOCK makes a FIFO with no reader fail at once instead of waiting for
-  // one; regular files ignore it.
-  template <typename NameMaker>
-  void open(int fileNumber, const std::string& name, const NameMaker& fileSystemNameOf) {
-    if (!isFileNumber(fileNumber) || fds_[fileNumber] >= 0) cannotOpen(fileNumber);
-    if (askedAs_[fileNumber] != name) {
-      names_[fileNumber] = fileSystemNameOf(name);
-      askedAs_[fileNumber] = name;
-    }
-    int fd;
-    do {
-      fd = ::open(names_[fileNumber].c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
-                  0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) openFailed(fileNumber);
-    fds_[fileNumber] = fd;
-    if (kindUnchecked_[fileNumber]) checkKind(fileNumber);
-  }
-  // The same, for a name that is already the file system's.
+  // one; regular files ignore it. An open that checks the kind empties the file only once
+  // it is known to be a regular file of one link: a hard link to a file elsewhere is
+  // refused with that file as it was.
   void open(int fileNumber, const std::string& fileSystemName) {
-    open(fileNumber, fileSystemName, [](const std::string& same) { return same; });
+    if (!isFileNumber(fileNumber) || fds_[fileNumber] >= 0) cannotOpen(fileNumber);
+    names_[fileNumber] = fileSystemName;
+    create(fileNumber);
   }
+  // The pass's creates: files 1 to kTestFileCount, file k under fileSystemNameOf(k), which
+  // is asked only at its first open (once a run), so a steady pass makes no name.
+  template <typename NameMaker>
+  void openTestFiles(const NameMaker& fileSystemNameOf) {
+    for (int k = 1; k <= kTestFileCount; ++k) {
+      if (fds_[k] >= 0) cannotOpen(k);
+      if (names_[k].empty()) names_[k] = fileSystemNameOf(k);
+      create(k);
+    }
+  }
+  // The bytes to the open file, in one write.
   void write(int fileNumber, std::string_view bytes) {
-    const int fd = fdOf(fileNumber);
-    ssize_t written;
-    do {
-      written = ::write(fd, bytes.data(), bytes.size());
-    } while (written < 0 && errno == EINTR);
-    if (written < 0 || static_cast<std::size_t>(written) != bytes.size()) {
-      writeFailed(fileNumber, written);
+    writeTo(fdOf(fileNumber), fileNumber, bytes);
+  }
+  // The pass's writes: the test line three times to files 1 to kTestFileCount, open.
+  void writeTestLines() {
+    for (int line = 1; line <= 3; ++line) {
+      for (int k = 1; k <= kTestFileCount; ++k) {
+        // The four pieces spelled out: their addresses and sizes become constants.
+        const int fd = fds_[k];
+        writeTo(fd, k, kTestLineWrites[0]);
+        writeTo(fd, k, kTestLineWrites[1]);
+        writeTo(fd, k, kTestLineWrites[2]);
+        writeTo(fd, k, kTestLineWrites[3]);
+      }
     }
   }
   void close(int fileNumber) {
@@ -73,11 +75,16 @@ class LoadFiles {
     // On Linux the descriptor is released even when close is interrupted.
     if (::close(fd) != 0 && errno != EINTR) closeFailed(fileNumber);
   }
+  // The pass's closes: files 1 to kTestFileCount.
+  void closeTestFiles() {
+    for (int k = 1; k <= kTestFileCount; ++k) close(k);
+  }
   // Closes whatever is still open, reporting nothing: the program is ending.
   void closeAll();
 
-  // The next open of each number also makes sure it opened a regular file: a FIFO with a
-  // reader or a device node would take the writes and lose them. A steady pass keeps to
+  // The next open of each number also makes sure it opened a regular file of one link: a
+  // FIFO with a reader or a device node would take the writes and lose them, a hard link
+  // would have them overwrite a file elsewhere. A steady pass keeps to
   // its open, writes and close, so the look is taken only on the first pass and on the
   // pass after the shell, from which the operator may have put anything in the directory.
   void checkKinds() { kindUnchecked_.fill(true); }
@@ -87,6 +94,25 @@ class LoadFiles {
   std::span<const std::string> fileSystemNames() const { return std::span(names_).subspan(1); }
 
  private:
+  void create(int fileNumber) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    const int flags = kindUnchecked_[fileNumber] ? kFlags : kFlags | O_TRUNC;
+    int fd;
+    do {
+      fd = ::open(names_[fileNumber].c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) openFailed(fileNumber);
+    fds_[fileNumber] = fd;
+    if (kindUnchecked_[fileNumber]) checkKind(fileNumber);
+  }
+  void writeTo(int fd, int fileNumber, std::string_view bytes) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written != static_cast<ssize_t>(bytes.size())) [[unlikely]] {
+      finishWrite(fd, fileNumber, bytes, written);
+    }
+  }
+  // An interrupted write again; any other short or failed write is a failure.
+  void finishWrite(int fd, int fileNumber, std::string_view bytes, ssize_t written) const;
   int fdOf(int fileNumber) const {
     if (!isFileNumber(fileNumber) || fds_[fileNumber] < 0) notOpen(fileNumber);
     return fds_[fileNumber];
@@ -99,8 +125,7 @@ class LoadFiles {
   [[noreturn]] static void notOpen(int fileNumber);
 
   std::array<int, kTestFileCount + 1> fds_;
-  std::array<std::string, kTestFileCount + 1> askedAs_;  // the names as asked for
-  std::array<std::string, kTestFileCount + 1> names_;    // and as the file system took them
+  std::array<std::string, kTestFileCount + 1> names_;  // as the file system took them
   std::array<bool, kTestFileCount + 1> kindUnchecked_;
 };
 

@@ -1,5 +1,5 @@
 #include "host/platform.h"
-#include "host/posix_signals.h"
+#include "host/posix_ending.h"
 
 namespace tav49 {
 
@@ -7,8 +7,9 @@ std::vector<std::string> processArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-void endWithoutMemory(int status, std::string_view errorLine) {
-  signals::endAtOnce(status, errorLine);
+void endWithoutMemory(int status, std::string_view errorLine, std::string_view causeJson) {
+  ending::endNow(
+      {.status = status, .ending = "trap", .causeJson = causeJson, .errorLine = errorLine});
 }
 
 }  // namespace tav49

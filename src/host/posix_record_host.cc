@@ -2,76 +2,22 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "base/failure.h"
-#include "record/pending_start_line.h"
+#include "host/local_moment.h"
+#include "host/posix_ending.h"
 
 namespace tav49 {
 namespace {
 
-// The state the emergency end line is made from.
-constexpr int kUnarmed = 0;
-constexpr int kArmed = 1;
-constexpr int kEndWritten = 2;  // or being written: no second end line
-std::atomic<int> emergencyState{kUnarmed};
-std::atomic<std::uint64_t> emergencyPasses{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-int emergencyFd = -1;
-char emergencyWorkstation[FixedLine::kCapacity / 4];
-std::size_t emergencyWorkstationLength = 0;
-PendingStartLine emergencyStartLine;  // until the run's own start line is written
-
 UtcTime utcTimeOf(const timespec& now) {
   return {now.tv_sec, static_cast<std::int32_t>(now.tv_nsec / 1000)};
 }
-
-void writeEmergencyEnd(std::string_view ending, int status, std::string_view causeJson) {
-  int expected = kArmed;
-  if (!emergencyState.compare_exchange_strong(expected, kEndWritten)) return;
-  const int savedErrno = errno;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  FixedLine line;
-  appendEndLine(line, std::string_view(emergencyWorkstation, emergencyWorkstationLength),
-                utcTimeOf(now), ending, status, emergencyPasses.load(std::memory_order_relaxed),
-                causeJson);
-  // The program ends now: there is no one left to tell of a failed write.
-  if (emergencyStartLine.held()) {
-    const std::string_view start = emergencyStartLine.timedAt(utcTimeOf(now));
-    ssize_t ignored = write(emergencyFd, start.data(), start.size());
-    (void)ignored;
-  }
-  if (!line.overflowed()) {
-    ssize_t ignored = write(emergencyFd, line.view().data(), line.view().size());
-    (void)ignored;
-  }
-  errno = savedErrno;
-}
-
-// The ending signals held back while the end line is written, so that one of them cannot
-// end the program between taking the end and writing it.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
 
 [[noreturn]] void fail(const std::string& operation) {
   const int number = errno;
@@ -81,8 +27,9 @@ class EndingSignalsHeld {
 }  // namespace
 
 PosixRecordHost::~PosixRecordHost() {
-  emergencyState = kUnarmed;
-  if (fd_ >= 0) close(fd_);
+  // Still armed, the run is on its way out through an exception (memory out), whose ending
+  // writes the end line on this descriptor: it stays open for that.
+  if (fd_ >= 0 && !ending::recordArmed()) close(fd_);
 }
 
 std::int64_t PosixRecordHost::monotonicNanoseconds() {
@@ -100,20 +47,13 @@ UtcTime PosixRecordHost::utcNow() {
 void PosixRecordHost::waitUntil(const StartAt& start) {
   time_t target = static_cast<time_t>(start.epochSeconds);
   if (!start.epoch) {
-    // The next time the local clock shows it: today, or else tomorrow.
-    const time_t now = time(nullptr);
-    tm fields{};
-    localtime_r(&now, &fields);
-    fields.tm_hour = start.hour;
-    fields.tm_min = start.minute;
-    fields.tm_sec = start.second;
-    fields.tm_isdst = -1;
-    tm today = fields;
-    target = mktime(&today);
-    if (target < now) {
-      ++fields.tm_mday;
-      target = mktime(&fields);
-    }
+    target = static_cast<time_t>(nextLocalMoment(
+        time(nullptr), start.hour, start.minute, start.second, [](std::int64_t utc) {
+          const auto moment = static_cast<time_t>(utc);
+          tm fields{};
+          localtime_r(&moment, &fields);
+          return static_cast<std::int64_t>(fields.tm_gmtoff);
+        }));
   }
   const timespec until{target, 0};
   int result;
@@ -147,10 +87,20 @@ std::string PosixRecordHost::currentDirectory() {
 
 void PosixRecordHost::openRecord(const std::string& path) {
   path_ = path;
+  // Without waiting: a FIFO with no reader would hold the start for ever.
   do {
-    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0 && errno == ENXIO) throw Failure(ENXIO, "no reader on the FIFO", "open " + path_);
   if (fd_ < 0) fail("open " + path_);
+  // A reader that falls behind is waited for, as a file on a slow server is.
+  if (fcntl(fd_, F_SETFL, O_APPEND) != 0) {
+    const int number = errno;
+    close(fd_);
+    fd_ = -1;
+    errno = number;
+    fail("open " + path_);
+  }
 }
 
 void PosixRecordHost::appendLine(std::string_view line) {
@@ -163,12 +113,7 @@ void PosixRecordHost::appendLine(std::string_view line) {
     // Part of the line went in: the disk is full. The part is cut off again while it is
     // still the end of the file (another writer may have appended since), so the record
     // never holds a torn line.
-    struct stat info {};
-    const off_t end = lseek(fd_, 0, SEEK_CUR);
-    if (end >= written && fstat(fd_, &info) == 0 && info.st_size == end) {
-      ssize_t ignored = ftruncate(fd_, end - written);
-      (void)ignored;  // the failure below is what the run reports
-    }
+    ending::cutBackTornLine(fd_, static_cast<std::size_t>(written));
     errno = ENOSPC;
   }
   fail("write " + path_);
@@ -176,65 +121,28 @@ void PosixRecordHost::appendLine(std::string_view line) {
 
 void PosixRecordHost::armEmergencyEnd(std::string_view workstationJson,
                                       std::string_view startLine) {
-  if (workstationJson.size() > sizeof emergencyWorkstation) return;  // no name is that long
-  emergencyStartLine.hold(startLine);
-  memcpy(emergencyWorkstation, workstationJson.data(), workstationJson.size());
-  emergencyWorkstationLength = workstationJson.size();
-  emergencyFd = fd_;
-  emergencyState = kArmed;
+  ending::prepareRecord(fd_, workstationJson, startLine);
+  ending::armRecord();
 }
 
 void PosixRecordHost::notePassesCompleted(std::uint64_t passes) {
-  emergencyPasses.store(passes, std::memory_order_relaxed);
+  ending::notePassesCompleted(passes);
 }
 
+// No ending signal can fall between the start line going in and the emergency end
+// forgetting its own.
 void PosixRecordHost::appendStartLine(std::string_view line) {
-  const EndingSignalsHeld held;
+  const ending::SignalsHeld held;
   appendLine(line);
-  emergencyStartLine.drop();
+  ending::dropPendingStartLine();
 }
 
+// The ending signals are held from the claim to the end of the write, so that the end
+// line is whole and the only one.
 void PosixRecordHost::appendEndLine(std::string_view line) {
-  const EndingSignalsHeld held;
-  if (emergencyState.exchange(kEndWritten) == kEndWritten) return;
+  const ending::SignalsHeld held;
+  if (!ending::claimEndLine()) return;
   appendLine(line);
 }
-
-namespace record_emergency {
-
-void endBySignal(int sig) {
-  // The signals that end the program by default, by name; any other by its number.
-  static constexpr struct {
-    int number;
-    const char* json;
-  } kNames[] = {
-      {SIGHUP, "\"SIGHUP\""},   {SIGINT, "\"SIGINT\""},       {SIGQUIT, "\"SIGQUIT\""},
-      {SIGTERM, "\"SIGTERM\""}, {SIGALRM, "\"SIGALRM\""},     {SIGUSR1, "\"SIGUSR1\""},
-      {SIGUSR2, "\"SIGUSR2\""}, {SIGPIPE, "\"SIGPIPE\""},     {SIGXCPU, "\"SIGXCPU\""},
-      {SIGXFSZ, "\"SIGXFSZ\""}, {SIGVTALRM, "\"SIGVTALRM\""}, {SIGPROF, "\"SIGPROF\""},
-      {SIGIO, "\"SIGIO\""},     {SIGPWR, "\"SIGPWR\""},       {SIGSTKFLT, "\"SIGSTKFLT\""},
-      {SIGSYS, "\"SIGSYS\""},
-  };
-  for (const auto& name : kNames) {
-    if (name.number == sig) {
-      writeEmergencyEnd("signal", 128 + sig, name.json);
-      return;
-    }
-  }
-  char text[24] = "\"signal ";
-  char digits[20];
-  char* const end = digits + sizeof digits;
-  const char* first = putDecimal(end, static_cast<std::uint64_t>(sig));
-  std::size_t length = 8;
-  while (first < end) text[length++] = *first++;
-  text[length++] = '"';
-  writeEmergencyEnd("signal", 128 + sig, std::string_view(text, length));
-}
-
-void endByTerminalGone() {
-  writeEmergencyEnd("terminal", 128 + SIGHUP, "\"terminal gone\"");
-}
-
-}  // namespace record_emergency
 
 }  // namespace tav49

@@ -1,6 +1,6 @@
 // The real RecordHost: clock_gettime (answered in user space through the vDSO), the wait
-// with clock_nanosleep, and the record file opened for appending. It also keeps what a
-// signal handler needs to write the end line when the run ends at once.
+// with clock_nanosleep, and the record file opened for appending. The end line of an
+// ending at once is posix_ending's, armed from here.
 #pragma once
 
 #include <string>
@@ -34,12 +34,5 @@ class PosixRecordHost : public RecordHost {
   int fd_ = -1;
   std::string path_;
 };
-
-// The ending signals and the terminal going away end the program at once; these write the
-// end line first when the record is armed and no end line was written. Async-signal-safe.
-namespace record_emergency {
-void endBySignal(int sig);
-void endByTerminalGone();
-}  // namespace record_emergency
 
 }  // namespace tav49

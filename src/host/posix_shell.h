@@ -1,4 +1,6 @@
-// The command shell: COMSPEC names it, else SHELL, else /bin/sh.
+// The command shell: COMSPEC names it, else SHELL, else /bin/sh. A name is taken as an
+// absolute path, or as a bare name found in an absolute directory of PATH; any other
+// (a relative path, a name found nowhere that way) is passed over for the next.
 #pragma once
 
 #include <string>

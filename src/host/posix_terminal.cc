@@ -5,12 +5,13 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "base/failure.h"
-#include "host/posix_record_host.h"
+#include "host/posix_ending.h"
 #include "host/posix_signals.h"
 
 namespace tav49 {
@@ -52,10 +53,17 @@ void Terminal::composeFrame(const TextConsole& console) {
 
 void Terminal::send(const TextConsole& console) {
   shownRevision_ = console.revision();
-  restore_.clear();
-  if (console.cursorHidden()) appendEmergencyRestore(console.row(), console.column(), restore_);
-  if (title_.pushed) restore_ += kTitlePop;
-  signals::setRestoreBytes(restore_);
+  // A steady pass leaves the cursor where the pass before it did, and the title pushed
+  // or not: the bytes stay.
+  const int cursorAt = console.cursorHidden() ? console.row() * 256 + console.column() : 0;
+  const int restoreFor = cursorAt * 2 + (title_.pushed ? 1 : 0);
+  if (restoreFor != restoreFor_) {
+    restore_.clear();
+    if (cursorAt != 0) appendEmergencyRestore(console.row(), console.column(), restore_);
+    if (title_.pushed) restore_ += kTitlePop;
+    ending::setRestoreBytes(restore_);
+    restoreFor_ = restoreFor;
+  }
   if (!out_.empty()) writeAll();
 }
 
@@ -81,12 +89,11 @@ void Terminal::writeAll() {
       pollfd ready{fd_, POLLOUT, 0};  // someone made the terminal non-blocking: wait for it
       poll(&ready, 1, -1);
     } else if (errno == EIO || errno == EPIPE) {
-      record_emergency::endByTerminalGone();  // the terminal has gone away
-      signals::endAtOnce(128 + SIGHUP);
+      ending::endNow(ending::terminalGone());  // the terminal has gone away
     } else if (errno != EINTR) {
       const int number = errno;
       broken_ = true;
-      signals::setRestoreBytes({});
+      ending::setRestoreBytes({});
       throw Failure(number, strerror(number), "write the screen");
     }
   }
@@ -98,7 +105,20 @@ std::optional<TerminalSize> reportedSize(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
+// The locale is the one the first of LC_ALL, LC_CTYPE and LANG that is set and not empty
+// names. None, C or POSIX is the C locale the program already runs in, plain ASCII, known
+// without loading anything; any other name is loaded, as only the system knows whether
+// that locale is there and what its character set is.
 Charset localeCharset() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = getenv(variable);
+    if (name != nullptr && *name != '\0') break;
+    name = nullptr;
+  }
+  if (name == nullptr || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0) {
+    return Charset::kAscii;
+  }
   setlocale(LC_CTYPE, "");
   return strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? Charset::kUtf8 : Charset::kAscii;
 }

@@ -47,6 +47,9 @@ class Terminal {
   std::uint64_t shownRevision_ = ~std::uint64_t{0};
   std::string out_;
   std::string restore_;
+  // What restore_ was made for: 2 x (256 x row + column of the hidden cursor, 0 none),
+  // plus 1 while the title is pushed.
+  int restoreFor_ = -1;
   bool broken_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include <time.h>
 
+#include <string>
+
 #include "host/wall_clock.h"
 #include "screen/number_text.h"
 
@@ -8,16 +10,22 @@ namespace {
 
 struct Now {
   time_t second = -1;  // CLOCK_REALTIME truncated to the whole second
-  tm local{};
+  std::string clock;   // its local time's texts
+  std::string date;
 };
 
-// The clock is read three times a pass; the local time is worked out once a second.
+// The clock is read three times a pass; the local time and its texts are worked out once
+// a second.
 const Now& now() {
   static Now latest;
   timespec reading{};
   clock_gettime(CLOCK_REALTIME, &reading);
   if (reading.tv_sec != latest.second) {
-    localtime_r(&reading.tv_sec, &latest.local);
+    tm local{};
+    localtime_r(&reading.tv_sec, &local);
+    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in the minute
+    latest.clock = clockFieldsText(local.tm_hour, local.tm_min, second);
+    latest.date = dateFieldsText(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
     latest.second = reading.tv_sec;
   }
   return latest;
@@ -27,14 +35,15 @@ const Now& now() {
 
 ClockReading readWallClock() {
   const Now& reading = now();
-  const tm& local = reading.local;
-  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in the minute
-  return {clockFieldsText(local.tm_hour, local.tm_min, second), reading.second};
+  return {reading.clock, reading.second};
 }
 
-std::string readWallDate() {
-  const tm& local = now().local;
-  return dateFieldsText(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+const std::string& readWallClockText() {
+  return now().clock;
+}
+
+const std::string& readWallDate() {
+  return now().date;
 }
 
 std::int64_t realtimeMicros() {

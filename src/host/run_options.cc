@@ -35,8 +35,8 @@ std::optional<std::int64_t> durationOf(std::string_view text) {
     unit = suffix == 'h' ? 3600 : suffix == 'm' ? 60 : 1;
     text.remove_suffix(1);
   }
-  // Kept within what a count of microseconds holds.
-  const std::uint64_t limit = std::numeric_limits<std::int64_t>::max() / 1000000 / unit;
+  // Kept within what a count of nanoseconds holds: the run measures its time in them.
+  const std::uint64_t limit = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 / unit;
   const auto value = wholeNumber(text, limit);
   if (!value || *value == 0) return std::nullopt;
   return static_cast<std::int64_t>(*value) * unit;

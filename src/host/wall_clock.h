@@ -9,7 +9,9 @@
 namespace tav49 {
 
 ClockReading readWallClock();  // the text hh:mm:ss, 24-hour, hundredths dropped
-std::string readWallDate();    // mm-dd-yyyy
+// The same text alone, and the date mm-dd-yyyy: each valid until the next such read.
+const std::string& readWallClockText();
+const std::string& readWallDate();
 // The realtime clock in microseconds since the epoch.
 std::int64_t realtimeMicros();
 

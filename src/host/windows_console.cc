@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/windows_console_control.h"
-#include "host/windows_record_host.h"
+#include "host/windows_ending.h"
 #include "host/windows_text.h"
 #include "screen/cp437.h"
 #include "screen/terminal_title.h"
@@ -16,7 +15,7 @@ WindowsConsole::WindowsConsole() : out_(GetStdHandle(STD_OUTPUT_HANDLE)) {
   isConsole_ = GetConsoleCursorInfo(out_, &cursor) != 0;
   if (!isConsole_) return;
   cursorSize_ = cursor.dwSize;
-  console_control::noteOutput(out_, cursorSize_);
+  ending::noteOutput(out_, cursorSize_);
   readWindow();
 }
 
@@ -69,7 +68,7 @@ void WindowsConsole::readWindow() {
 }
 
 void WindowsConsole::render(const TextConsole& console) {
-  console_control::Lock hold;
+  ending::ConsoleLock hold;
   const bool everyRow = !known_ || console.clears() != clears_;
   if (everyRow) {
     clearWindow();
@@ -84,7 +83,7 @@ void WindowsConsole::render(const TextConsole& console) {
   }
   const COORD cursor{static_cast<SHORT>(origin_.X + std::min(console.column(), columns_) - 1),
                      static_cast<SHORT>(origin_.Y + std::min(console.row(), rows_) - 1)};
-  console_control::noteCursor(cursor);
+  ending::noteCursor(cursor);
   if (!console.cursorHidden()) {
     if (!SetConsoleCursorPosition(out_, cursor)) failLastError("place the console cursor");
     setCursorVisible(true);
@@ -167,8 +166,7 @@ void WindowsConsole::writeStream(const TextConsole& console) {
     if (!WriteFile(out_, data, static_cast<DWORD>(left), &written, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) {
-        record_emergency::endByConsoleGone();  // its reader has gone
-        console_control::endAtOnce(129);
+        ending::endNow(ending::consoleGone());  // its reader has gone
       }
       failWith(error, "write standard output");
     }

@@ -5,7 +5,7 @@
 #include "base/failure.h"
 #include "host/file_names.h"
 #include "host/wall_clock.h"
-#include "host/windows_console_control.h"
+#include "host/windows_ending.h"
 #include "host/windows_names.h"
 #include "host/windows_shell.h"
 #include "host/windows_text.h"
@@ -22,18 +22,18 @@ namespace {
 
 WindowsHost::WindowsHost(TextConsole& console, CommandTail tail)
     : console_(console), tail_(std::move(tail)) {
-  console_control::install();
+  ending::install();
 }
 
-std::string WindowsHost::clockText() {
-  return readWallClock().text;
+std::string_view WindowsHost::clockText() {
+  return readWallClockText();
 }
 
 ClockReading WindowsHost::readClock() {
   return readWallClock();
 }
 
-std::string WindowsHost::dateText() {
+std::string_view WindowsHost::dateText() {
   return readWallDate();
 }
 
@@ -78,17 +78,16 @@ WindowsFileName WindowsHost::fileSystemFileName(const std::string& name) const {
   return windowsFileName(upperCased(name));
 }
 
-void WindowsHost::openForOutput(int fileNumber, const std::string& name) {
-  files_.open(fileNumber, name,
-              [this](const std::string& asked) { return fileSystemFileName(asked); });
+void WindowsHost::openTestFiles(const TestFileNames& names) {
+  files_.openTestFiles([&](int k) { return fileSystemFileName(names[k]); });
 }
 
-void WindowsHost::write(int fileNumber, std::string_view bytes) {
-  files_.write(fileNumber, bytes);
+void WindowsHost::writeTestLines() {
+  files_.writeTestLines();
 }
 
-void WindowsHost::close(int fileNumber) {
-  files_.close(fileNumber);
+void WindowsHost::closeTestFiles() {
+  files_.closeTestFiles();
 }
 
 void WindowsHost::deleteTestFiles() {
@@ -100,7 +99,7 @@ void WindowsHost::runShell() {
   console_.handOver();
   screen_.showHandedOver(console_);
   keyboard_.handOver();
-  console_control::setShellRunning(true);
+  ending::setShellRunning(true);
   try {
     runWindowsShell(program);
   } catch (const Failure&) {
@@ -111,7 +110,7 @@ void WindowsHost::runShell() {
 }
 
 void WindowsHost::takeBackFromShell() {
-  console_control::setShellRunning(false);
+  ending::setShellRunning(false);
   console_.takeBack();
   screen_.invalidate();  // the shell drew on the console
   files_.checkKinds();   // and the operator may have put anything in their place

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "host/windows_console_control.h"
+#include "host/windows_ending.h"
 #include "host/windows_text.h"
 
 namespace tav49 {
@@ -24,7 +24,7 @@ WindowsKeyboard::WindowsKeyboard(HANDLE input) : in_(input) {
   }
   if (GetConsoleMode(in_, &savedMode_)) {
     kind_ = Kind::kConsole;
-    console_control::noteInput(in_, savedMode_);
+    ending::noteInput(in_, savedMode_);
     takeBack();
     return;
   }

@@ -3,7 +3,7 @@
 
 #include "host/live_terminal.h"
 #include "host/windows_console.h"
-#include "host/windows_console_control.h"
+#include "host/windows_ending.h"
 #include "host/windows_keyboard.h"
 
 namespace tav49 {
@@ -14,7 +14,7 @@ struct LiveTerminal::Parts {
 };
 
 LiveTerminal::LiveTerminal() : parts_(std::make_unique<Parts>()) {
-  console_control::install();
+  ending::install();
 }
 
 LiveTerminal::~LiveTerminal() = default;

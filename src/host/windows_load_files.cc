@@ -24,9 +24,11 @@ HANDLE WindowsLoadFiles::handleOf(int fileNumber) const {
 
 void WindowsLoadFiles::openNamed(int fileNumber) {
   const WindowsFileName& name = names_[fileNumber];
+  // An open that looks at the kind empties the file only after the look.
   const HANDLE file =
       CreateFileW(name.wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                  kindUnchecked_[fileNumber] ? OPEN_ALWAYS : CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) failLastError("create " + name.shown);
   handles_[fileNumber] = file;
   if (kindUnchecked_[fileNumber]) checkKind(fileNumber);
@@ -43,16 +45,22 @@ void WindowsLoadFiles::checkKind(int fileNumber) {
   if (disk && !GetFileInformationByHandle(file, &info)) failLastError(operation);
   constexpr DWORD kNotPlain =
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-  if (!disk || (info.dwFileAttributes & kNotPlain) != 0) {
+  const auto refuse = [&](DWORD error, const char* reason) {
     CloseHandle(file);
     handles_[fileNumber] = INVALID_HANDLE_VALUE;
-    failNotPlain(operation);
+    if (reason != nullptr) throw Failure(static_cast<int>(error), reason, operation);
+    failWith(error, operation);
+  };
+  if (!disk || (info.dwFileAttributes & kNotPlain) != 0) {
+    refuse(ERROR_BAD_FILE_TYPE, "not a regular file");
   }
+  // A hard link would have the writes go to a file elsewhere as well.
+  if (info.nNumberOfLinks > 1) refuse(ERROR_BAD_FILE_TYPE, "a file with other links");
+  if (!SetEndOfFile(file)) refuse(GetLastError(), nullptr);  // opened at 0: emptied now
   kindUnchecked_[fileNumber] = false;
 }
 
-void WindowsLoadFiles::write(int fileNumber, std::string_view bytes) {
-  const HANDLE file = handleOf(fileNumber);
+void WindowsLoadFiles::writeTo(HANDLE file, int fileNumber, std::string_view bytes) const {
   DWORD written = 0;
   if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
     failLastError("write " + names_[fileNumber].shown);
@@ -61,10 +69,26 @@ void WindowsLoadFiles::write(int fileNumber, std::string_view bytes) {
   if (written != bytes.size()) failWith(ERROR_DISK_FULL, "write " + names_[fileNumber].shown);
 }
 
+void WindowsLoadFiles::write(int fileNumber, std::string_view bytes) {
+  writeTo(handleOf(fileNumber), fileNumber, bytes);
+}
+
+void WindowsLoadFiles::writeTestLines() {
+  for (int line = 1; line <= 3; ++line) {
+    for (int k = 1; k <= kTestFileCount; ++k) {
+      for (std::string_view piece : kTestLineWrites) writeTo(handles_[k], k, piece);
+    }
+  }
+}
+
 void WindowsLoadFiles::close(int fileNumber) {
   const HANDLE file = handleOf(fileNumber);
   handles_[fileNumber] = INVALID_HANDLE_VALUE;
   if (!CloseHandle(file)) failLastError("close " + names_[fileNumber].shown);
+}
+
+void WindowsLoadFiles::closeTestFiles() {
+  for (int k = 1; k <= kTestFileCount; ++k) close(k);
 }
 
 void WindowsLoadFiles::closeAll() {

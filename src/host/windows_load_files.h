@@ -25,34 +25,36 @@ class WindowsLoadFiles {
   WindowsLoadFiles(const WindowsLoadFiles&) = delete;
   WindowsLoadFiles& operator=(const WindowsLoadFiles&) = delete;
 
-  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount).
-  // `name` is the name as the program asks for it; fileSystemNameOf(name) makes the
-  // WindowsFileName, and is asked only when the number's name changes (once a run), so a
-  // steady open makes no allocation. A link or junction in the file's place is opened as
-  // itself, so what it points at is never written.
-  template <typename NameMaker>
-  void open(int fileNumber, const std::string& name, const NameMaker& fileSystemNameOf) {
-    checkFree(fileNumber);
-    if (askedAs_[fileNumber] != name) {
-      names_[fileNumber] = fileSystemNameOf(name);
-      askedAs_[fileNumber] = name;
-    }
-    openNamed(fileNumber);
-  }
-  // The same, for a name that is already the file system's, taken as it is.
+  // Creates or empties the file and keeps it open under fileNumber (1 to kTestFileCount),
+  // by a name that is already the file system's, taken as it is. A link or junction in the
+  // file's place is opened as itself, so what it points at is never written.
   void open(int fileNumber, const WindowsFileName& name) {
     checkFree(fileNumber);
     names_[fileNumber] = name;
-    askedAs_[fileNumber].clear();  // the next open by an asked name makes its name again
     openNamed(fileNumber);
   }
+  // The pass's creates: files 1 to kTestFileCount, file k under fileSystemNameOf(k), which
+  // is asked only at its first open (once a run), so a steady pass makes no name.
+  template <typename NameMaker>
+  void openTestFiles(const NameMaker& fileSystemNameOf) {
+    for (int k = 1; k <= kTestFileCount; ++k) {
+      checkFree(k);
+      if (names_[k].wide.empty()) names_[k] = fileSystemNameOf(k);
+      openNamed(k);
+    }
+  }
   void write(int fileNumber, std::string_view bytes);
+  // The pass's writes: the test line three times to files 1 to kTestFileCount, open.
+  void writeTestLines();
   void close(int fileNumber);
+  // The pass's closes: files 1 to kTestFileCount.
+  void closeTestFiles();
   // Closes whatever is still open, reporting nothing: the program is ending.
   void closeAll();
 
-  // The next open of each number also makes sure it opened a plain disk file: a pipe, a
-  // character device or a link in its place is a failure. A steady pass keeps to its
+  // The next open of each number also makes sure it opened a plain disk file of one link,
+  // and empties it only then: a pipe, a character device, a link or a hard link in its
+  // place is a failure, and what a hard link shares is left as it was. A steady pass keeps to its
   // open, writes and close, so the look is taken only on the first pass and on the pass
   // after the shell, from which the operator may have put anything in the directory.
   void checkKinds() { kindUnchecked_.fill(true); }
@@ -68,12 +70,12 @@ class WindowsLoadFiles {
   }
   void openNamed(int fileNumber);
   HANDLE handleOf(int fileNumber) const;
+  void writeTo(HANDLE file, int fileNumber, std::string_view bytes) const;
   void checkKind(int fileNumber);
   [[noreturn]] static void cannotOpen(int fileNumber);
 
   std::array<HANDLE, kTestFileCount + 1> handles_;
-  std::array<std::string, kTestFileCount + 1> askedAs_;    // the names as asked for
-  std::array<WindowsFileName, kTestFileCount + 1> names_;  // and as the file system took them
+  std::array<WindowsFileName, kTestFileCount + 1> names_;  // as the file system took them
   std::array<bool, kTestFileCount + 1> kindUnchecked_;
 };
 

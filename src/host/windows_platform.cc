@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "host/platform.h"
-#include "host/windows_console_control.h"
+#include "host/windows_ending.h"
 #include "host/windows_text.h"
 
 namespace tav49 {
@@ -19,8 +19,9 @@ std::vector<std::string> processArguments(int, char**) {
   return arguments;
 }
 
-void endWithoutMemory(int status, std::string_view errorLine) {
-  console_control::endAtOnce(status, errorLine);
+void endWithoutMemory(int status, std::string_view errorLine, std::string_view causeJson) {
+  ending::endNow(
+      {.status = status, .ending = "trap", .causeJson = causeJson, .errorLine = errorLine});
 }
 
 }  // namespace tav49

@@ -1,11 +1,9 @@
 #include "host/windows_record_host.h"
 
-#include <atomic>
-#include <cstring>
-
 #include "base/failure.h"
+#include "host/local_moment.h"
+#include "host/windows_ending.h"
 #include "host/windows_text.h"
-#include "record/pending_start_line.h"
 
 namespace tav49 {
 namespace {
@@ -30,62 +28,6 @@ std::int64_t systemTicks() {
   return ticksOf(now);
 }
 
-// The state the emergency end line is made from.
-constexpr int kUnarmed = 0;
-constexpr int kArmed = 1;
-constexpr int kEndWriting = 2;
-constexpr int kEndWritten = 3;
-std::atomic<int> emergencyState{kUnarmed};
-std::atomic<std::uint64_t> emergencyPasses{0};
-HANDLE emergencyFile = INVALID_HANDLE_VALUE;
-char emergencyWorkstation[FixedLine::kCapacity / 4];
-std::size_t emergencyWorkstationLength = 0;
-// Held while a line is written, so that the ending never cuts one off: a line is whole in
-// the record or not there. After an emergency end line nothing more is written.
-SRWLOCK writing = SRWLOCK_INIT;
-bool endedAtOnce = false;             // under writing
-PendingStartLine emergencyStartLine;  // under writing; until the run's own start line is in
-
-// A write stuck on a server that has gone must not keep the ending waiting for long.
-bool holdWritingFor(DWORD milliseconds) {
-  const ULONGLONG until = GetTickCount64() + milliseconds;
-  while (!TryAcquireSRWLockExclusive(&writing)) {
-    if (GetTickCount64() >= until) return false;
-    Sleep(1);
-  }
-  return true;
-}
-
-void writeEmergencyEnd(std::string_view ending, int status, std::string_view causeJson) {
-  int expected = kArmed;
-  if (!emergencyState.compare_exchange_strong(expected, kEndWriting)) {
-    // The program's own end line is being written: it is let finish.
-    const ULONGLONG until = GetTickCount64() + 2000;
-    while (emergencyState == kEndWriting && GetTickCount64() < until) Sleep(1);
-    return;
-  }
-  if (!holdWritingFor(2000)) return;
-  const std::int64_t ticks = systemTicks() - kEpochTicks;
-  const UtcTime now{ticks / kTicksPerSecond,
-                    static_cast<std::int32_t>(ticks % kTicksPerSecond / 10)};
-  FixedLine line;
-  appendEndLine(line, std::string_view(emergencyWorkstation, emergencyWorkstationLength), now,
-                ending, status, emergencyPasses.load(std::memory_order_relaxed), causeJson);
-  // The program ends now: there is no one left to tell of a failure.
-  DWORD written = 0;
-  if (emergencyStartLine.held()) {
-    const std::string_view start = emergencyStartLine.timedAt(now);
-    WriteFile(emergencyFile, start.data(), static_cast<DWORD>(start.size()), &written, nullptr);
-  }
-  if (!line.overflowed()) {
-    WriteFile(emergencyFile, line.view().data(), static_cast<DWORD>(line.view().size()), &written,
-              nullptr);
-  }
-  endedAtOnce = true;
-  emergencyState = kEndWritten;
-  ReleaseSRWLockExclusive(&writing);
-}
-
 }  // namespace
 
 WindowsRecordHost::WindowsRecordHost() {
@@ -104,10 +46,9 @@ void WindowsRecordHost::openRecord(const std::string& path) {
   if (file_ == INVALID_HANDLE_VALUE) failLastError("open " + path_);
 }
 
+// Never closed under an ending's write: the handle is given up first.
 WindowsRecordHost::~WindowsRecordHost() {
-  int expected = kArmed;
-  emergencyState.compare_exchange_strong(expected, kUnarmed);
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  if (file_ != INVALID_HANDLE_VALUE && ending::releaseRecord()) CloseHandle(file_);
 }
 
 std::int64_t WindowsRecordHost::monotonicNanoseconds() {
@@ -124,31 +65,24 @@ UtcTime WindowsRecordHost::utcNow() {
 }
 
 void WindowsRecordHost::waitUntil(const StartAt& start) {
-  std::int64_t target = kEpochTicks + start.epochSeconds * kTicksPerSecond;
+  std::int64_t seconds = start.epochSeconds;
   if (!start.epoch) {
-    // The next time the local clock shows it: today, or else tomorrow.
-    const std::int64_t now = systemTicks();
-    for (int day = 0; day < 2; ++day) {
-      SYSTEMTIME local{};
-      GetLocalTime(&local);
-      FILETIME date{};
-      SystemTimeToFileTime(&local, &date);
-      FILETIME shifted = fileTimeOf(ticksOf(date) + day * 86'400 * kTicksPerSecond);
-      FileTimeToSystemTime(&shifted, &local);
-      local.wHour = static_cast<WORD>(start.hour);
-      local.wMinute = static_cast<WORD>(start.minute);
-      local.wSecond = static_cast<WORD>(start.second);
-      local.wMilliseconds = 0;
-      SYSTEMTIME utc{};
-      FILETIME utcTime{};
-      if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) ||
-          !SystemTimeToFileTime(&utc, &utcTime)) {
+    const auto offset = [](std::int64_t utc) -> std::int64_t {
+      const FILETIME utcTime = fileTimeOf(kEpochTicks + utc * kTicksPerSecond);
+      SYSTEMTIME utcFields{};
+      SYSTEMTIME localFields{};
+      FILETIME localTime{};
+      if (!FileTimeToSystemTime(&utcTime, &utcFields) ||
+          !SystemTimeToTzSpecificLocalTime(nullptr, &utcFields, &localFields) ||
+          !SystemTimeToFileTime(&localFields, &localTime)) {
         failLastError("wait for the start time");
       }
-      target = ticksOf(utcTime);
-      if (target >= now) break;
-    }
+      return (ticksOf(localTime) - ticksOf(utcTime)) / kTicksPerSecond;
+    };
+    seconds = nextLocalMoment((systemTicks() - kEpochTicks) / kTicksPerSecond, start.hour,
+                              start.minute, start.second, offset);
   }
+  const std::int64_t target = kEpochTicks + seconds * kTicksPerSecond;
   // An absolute due time follows the system clock, as the start time is meant.
   const HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
   if (timer == nullptr) failLastError("wait for the start time");
@@ -198,74 +132,39 @@ void WindowsRecordHost::appendStartLine(std::string_view line) {
 
 // A start line that went in leaves the emergency end none to write.
 void WindowsRecordHost::appendUnderLock(std::string_view line, bool startLine) {
-  AcquireSRWLockExclusive(&writing);
-  if (endedAtOnce) {  // the program is ending: the end line is the last
-    ReleaseSRWLockExclusive(&writing);
-    return;
-  }
   DWORD written = 0;
-  const bool wrote =
-      WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
-  const DWORD error = GetLastError();
-  if (wrote && startLine) emergencyStartLine.drop();
-  ReleaseSRWLockExclusive(&writing);
+  bool wrote = true;
+  DWORD error = NO_ERROR;
+  {
+    const ending::RecordWriting hold;
+    if (!hold.open()) return;  // the program is ending: the end line is the last
+    wrote = WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
+    error = GetLastError();
+    if (wrote && startLine) ending::dropPendingStartLine();
+  }
   if (!wrote) failWith(error, "write " + path_);
   if (written != line.size()) failWith(ERROR_DISK_FULL, "write " + path_);
 }
 
 void WindowsRecordHost::armEmergencyEnd(std::string_view workstationJson,
                                         std::string_view startLine) {
-  if (workstationJson.size() > sizeof emergencyWorkstation) return;  // no name is that long
-  std::memcpy(emergencyWorkstation, workstationJson.data(), workstationJson.size());
-  emergencyWorkstationLength = workstationJson.size();
-  emergencyFile = file_;
-  AcquireSRWLockExclusive(&writing);
-  endedAtOnce = false;
-  emergencyStartLine.hold(startLine);
-  ReleaseSRWLockExclusive(&writing);
-  emergencyState = kArmed;
+  ending::prepareRecord(file_, workstationJson, startLine);
+  ending::armRecord();
 }
 
 void WindowsRecordHost::notePassesCompleted(std::uint64_t passes) {
-  emergencyPasses.store(passes, std::memory_order_relaxed);
+  ending::notePassesCompleted(passes);
 }
 
 void WindowsRecordHost::appendEndLine(std::string_view line) {
-  int state = emergencyState.load();
-  do {
-    if (state == kEndWriting || state == kEndWritten) return;
-  } while (!emergencyState.compare_exchange_weak(state, kEndWriting));
+  if (!ending::claimEndLine()) return;
   try {
     appendLine(line);
   } catch (const Failure&) {
-    emergencyState = kEndWritten;
+    ending::endLineDone();
     throw;
   }
-  emergencyState = kEndWritten;
+  ending::endLineDone();
 }
-
-namespace record_emergency {
-
-void endByEvent(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-      writeEmergencyEnd("signal", 130, "\"Ctrl-C\"");
-      return;
-    case CTRL_BREAK_EVENT:
-      writeEmergencyEnd("signal", 130, "\"Ctrl-Break\"");
-      return;
-    case CTRL_CLOSE_EVENT:
-      writeEmergencyEnd("terminal", 129, "\"console closed\"");
-      return;
-    default:
-      writeEmergencyEnd("terminal", 129, "\"session ended\"");
-  }
-}
-
-void endByConsoleGone() {
-  writeEmergencyEnd("terminal", 129, "\"terminal gone\"");
-}
-
-}  // namespace record_emergency
 
 }  // namespace tav49

@@ -1,7 +1,7 @@
 // The real RecordHost on Windows: QueryPerformanceCounter and the precise system time
 // (both answered without entering the kernel), the wait on a waitable timer set to the
-// start time, and the record file opened for appending only. It also keeps what the
-// console control handler needs to write the end line when the run ends at once.
+// start time, and the record file opened for appending only. The end line of an ending at
+// once is windows_ending's, armed from here.
 #pragma once
 
 #include <windows.h>
@@ -40,13 +40,5 @@ class WindowsRecordHost : public RecordHost {
   std::string path_;
   std::int64_t ticksPerSecond_ = 1;
 };
-
-// A console control event or the console going away ends the program at once; these
-// write the end line first when the record is armed and no end line was written. They run
-// on the control handler's thread: a line the program is writing is let finish first.
-namespace record_emergency {
-void endByEvent(DWORD event);
-void endByConsoleGone();
-}  // namespace record_emergency
 
 }  // namespace tav49

@@ -49,9 +49,17 @@ ClockReading readWallClock() {
   return {clockFieldsText(local.wHour, local.wMinute, local.wSecond), reading.second};
 }
 
-std::string readWallDate() {
+const std::string& readWallClockText() {
+  static std::string text;
+  text = readWallClock().text;
+  return text;
+}
+
+const std::string& readWallDate() {
+  static std::string text;
   const SYSTEMTIME& local = now().local;
-  return dateFieldsText(local.wMonth, local.wDay, local.wYear);
+  text = dateFieldsText(local.wMonth, local.wDay, local.wYear);
+  return text;
 }
 
 std::int64_t realtimeMicros() {

@@ -6,6 +6,9 @@
 // is how records of many workstations or many seconds are combined.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -18,13 +21,33 @@ class Histogram {
   static constexpr const char* kScheme = "log-linear-8bit-us";
 
   // The lower bound of the bucket that counts value.
-  static std::uint64_t bucketLowerBound(std::uint64_t value);
+  static std::uint64_t bucketLowerBound(std::uint64_t value) {
+    const int dropped = droppedBits(value);
+    return value >> dropped << dropped;
+  }
   // The nearest rank (1 to count) of the percentile (0 < percent <= 100) of count values.
   static std::uint64_t nearestRank(double percent, std::uint64_t count);
 
-  void add(std::uint64_t value);
+  // Inline: a run record counts every pass.
+  void add(std::uint64_t value) { addBucket(value, 1); }
   // Counts `count` values of the bucket whose lower bound is lowerBound (a record's bucket).
-  void addBucket(std::uint64_t lowerBound, std::uint64_t count);
+  // A value counted alone is its own lower bound here: the minimum and maximum stay exact.
+  void addBucket(std::uint64_t lowerBound, std::uint64_t count) {
+    if (count == 0) return;
+    const std::size_t index = indexOf(lowerBound);
+    if (index >= counts_.size()) counts_.resize(index + 1);
+    counts_[index] += count;
+    if (count_ == 0) {
+      lowest_ = highest_ = index;
+      min_ = max_ = lowerBound;
+    } else {
+      lowest_ = std::min(lowest_, index);
+      highest_ = std::max(highest_, index);
+      min_ = std::min(min_, lowerBound);
+      max_ = std::max(max_, lowerBound);
+    }
+    count_ += count;
+  }
   void merge(const Histogram& other);
   void clear();
 
@@ -37,9 +60,39 @@ class Histogram {
   std::uint64_t percentile(double percent) const;
   // The buckets that count anything, lowest first: (lower bound, count).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> buckets() const;
+  // The same, each handed to visit(lowerBound, count), without a vector made.
+  template <typename BucketVisitor>
+  void forEachBucket(const BucketVisitor& visit) const {
+    if (empty()) return;
+    for (std::size_t i = lowest_; i <= highest_; ++i) {
+      if (counts_[i] != 0) visit(lowerBoundOf(i), counts_[i]);
+    }
+  }
 
  private:
+  static constexpr int kExactBits = 8;                            // values below 256 are exact
+  static constexpr std::uint64_t kExactLimit = 1u << kExactBits;  // 256
+  static constexpr std::uint64_t kSubBuckets = kExactLimit / 2;   // 128 per power of two above
+
+  // Bits below the 8 highest that a bucket drops; 0 for the exact values.
+  static int droppedBits(std::uint64_t value) {
+    const int width = std::bit_width(value);
+    return width > kExactBits ? width - kExactBits : 0;
+  }
+  static std::size_t indexOf(std::uint64_t value) {
+    const int dropped = droppedBits(value);
+    if (dropped == 0) return static_cast<std::size_t>(value);
+    // From 256 on, each power of two holds 128 buckets: 256 + 128 * (dropped - 1) starts it.
+    const std::uint64_t within = (value >> dropped) - kSubBuckets;
+    return static_cast<std::size_t>(kExactLimit + kSubBuckets * (dropped - 1) + within);
+  }
+  static std::uint64_t lowerBoundOf(std::size_t index);
+
   std::vector<std::uint64_t> counts_;  // by bucket index, grown as needed
+  // The lowest and highest bucket index that counts anything, while count_ > 0: the
+  // scans go over those alone, not over every bucket a slow pass once grew.
+  std::size_t lowest_ = 0;
+  std::size_t highest_ = 0;
   std::uint64_t count_ = 0;
   std::uint64_t min_ = 0;
   std::uint64_t max_ = 0;

@@ -151,15 +151,20 @@ void intervalLine(std::string& out, std::string_view workstationJson, const Inte
   out += ",\"close\":";
   appendNumber(out, interval.maxClosesUs);
   out += "},\"histogram_us\":[";
-  bool first = true;
-  for (const auto& [lowerBound, count] : passes.buckets()) {
-    out += first ? "[" : ",[";
-    first = false;
-    appendNumber(out, lowerBound);
-    out += ',';
-    appendNumber(out, count);
-    out += ']';
-  }
+  // Each pair made in a buffer of its own and appended at once: a line has dozens.
+  bool firstPair = true;
+  passes.forEachBucket([&](std::uint64_t lowerBound, std::uint64_t count) {
+    char pair[48];
+    char* const end = pair + sizeof pair;
+    *(end - 1) = ']';
+    char* first = putDecimal(end - 1, count);
+    *--first = ',';
+    first = putDecimal(first, lowerBound);
+    *--first = '[';
+    if (!firstPair) *--first = ',';
+    firstPair = false;
+    out.append(first, static_cast<std::size_t>(end - first));
+  });
   out += ']';
   if (clockStepUs != 0) {
     out += ",\"clock_step_us\":";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "screen/cp437.h"
@@ -33,21 +34,29 @@ void encodeUtf8(char32_t cp, Glyph& glyph) {
   }
 }
 
-struct GlyphTables {
-  std::array<Glyph, 256> utf8;
-  std::array<Glyph, 256> ascii;
-  GlyphTables() {
+using GlyphTable = std::array<Glyph, 256>;
+
+// The glyphs of every byte for one character set, made the first time that set is drawn.
+const GlyphTable& glyphTable(Charset charset) {
+  if (charset == Charset::kUtf8) {
+    static const GlyphTable utf8 = [] {
+      GlyphTable table;
+      for (int byte = 0; byte < 256; ++byte) {
+        encodeUtf8(cp437Glyph(static_cast<std::uint8_t>(byte)), table[byte]);
+      }
+      return table;
+    }();
+    return utf8;
+  }
+  static const GlyphTable ascii = [] {
+    GlyphTable table;
     for (int byte = 0; byte < 256; ++byte) {
-      encodeUtf8(cp437Glyph(static_cast<std::uint8_t>(byte)), utf8[byte]);
-      ascii[byte] = Glyph{
+      table[byte] = Glyph{
           {static_cast<char>(terminalGlyph(static_cast<std::uint8_t>(byte), Charset::kAscii))}, 1};
     }
-  }
-};
-
-const GlyphTables& glyphTables() {
-  static const GlyphTables tables;
-  return tables;
+    return table;
+  }();
+  return ascii;
 }
 
 bool isBlank(std::uint8_t ch) {
@@ -60,40 +69,120 @@ bool sameOnScreen(const Cell& a, const Cell& b) {
   return a == b;
 }
 
-void appendNumber(std::string& out, int n) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0) out += digits[--count];
+static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+
+// Four cells as one word, and the masks that pick their characters, or their characters
+// and backgrounds, out of it.
+using FourCells = std::array<Cell, 4>;
+constexpr std::uint64_t kCharacters = std::bit_cast<std::uint64_t>(
+    FourCells{{{0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}}});
+constexpr std::uint64_t kCharactersAndBackgrounds = std::bit_cast<std::uint64_t>(
+    FourCells{{{0xFF, 0x70}, {0xFF, 0x70}, {0xFF, 0x70}, {0xFF, 0x70}}});
+constexpr std::uint64_t kFourBlanks =
+    std::bit_cast<std::uint64_t>(FourCells{{{' ', 0}, {' ', 0}, {' ', 0}, {' ', 0}}});
+
+std::uint64_t wordOf(const Cell* cells) {
+  std::uint64_t word;
+  std::memcpy(&word, cells, sizeof word);
+  return word;
 }
 
-void appendCursorPosition(int row, int column, std::string& out) {
-  out += "\x1b[";
-  appendNumber(out, row);
-  out += ';';
-  appendNumber(out, column);
-  out += 'H';
+// Four blanks where four blanks of the same background are shown: nothing to draw (the
+// screen after a clear in another colour, most of a repaint).
+bool blanksAsShown(std::uint64_t shown, std::uint64_t wanted) {
+  return (wanted & kCharacters) == kFourBlanks &&
+         ((shown ^ wanted) & kCharactersAndBackgrounds) == 0;
 }
 
-void moveCursor(TerminalView& view, int row, int column, std::string& out) {
+// "00" to "99", two characters a number.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[2 * n] = static_cast<char>('0' + n / 10);
+    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
+// The digits of 0 to 999, written at `at`; returns the end. Rows, columns and colour
+// numbers are all below 1000.
+char* putNumber(char* at, int n) {
+  if (n >= 100) {
+    *at++ = static_cast<char>('0' + n / 100);
+    n %= 100;
+    *at++ = kDigitPairs[2 * n];
+  } else if (n >= 10) {
+    *at++ = kDigitPairs[2 * n];
+  }
+  *at++ = kDigitPairs[2 * n + 1];
+  return at;
+}
+
+// The bytes of a frame, gathered in a small buffer and appended to the output in pieces
+// (one piece for a steady frame) rather than a sequence at a time.
+class FrameBytes {
+ public:
+  static constexpr std::size_t kMostAtOnce = 32;  // the longest sequence put at once
+
+  explicit FrameBytes(std::string& out) : out_(out) {}
+  FrameBytes(const FrameBytes&) = delete;
+  FrameBytes& operator=(const FrameBytes&) = delete;
+
+  // Where the next bytes go, with room for kMostAtOnce of them; endAt tells where they end.
+  char* at() {
+    if (used_ > sizeof buffer_ - kMostAtOnce) flush();
+    return buffer_ + used_;
+  }
+  void endAt(char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+  void add(std::string_view bytes) {
+    char* to = at();
+    std::memcpy(to, bytes.data(), bytes.size());
+    endAt(to + bytes.size());
+  }
+  // Appends what is gathered to the output.
+  void flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  char buffer_[512];
+  std::size_t used_ = 0;
+};
+
+void addCursorPosition(int row, int column, FrameBytes& bytes) {
+  char* end = bytes.at();
+  *end++ = '\x1b';
+  *end++ = '[';
+  end = putNumber(end, row);
+  *end++ = ';';
+  end = putNumber(end, column);
+  *end++ = 'H';
+  bytes.endAt(end);
+}
+
+void moveCursor(TerminalView& view, int row, int column, FrameBytes& bytes) {
   if (view.row == row && view.column == column) return;
-  appendCursorPosition(row, column, out);
+  addCursorPosition(row, column, bytes);
   view.row = row;
   view.column = column;
 }
 
-void setAttribute(TerminalView& view, int attr, std::string& out) {
+void setAttribute(TerminalView& view, int attr, FrameBytes& bytes) {
   if (view.attr == attr) return;
   const int fg = attr & 0x0F;
-  out += "\x1b[0;";
-  appendNumber(out, (fg < 8 ? 30 : 90) + kAnsiOfDos[fg & 7]);
-  out += ';';
-  appendNumber(out, 40 + kAnsiOfDos[(attr >> 4) & 7]);
-  if (attr & 0x80) out += ";5";
-  out += 'm';
+  char* end = bytes.at();
+  std::memcpy(end, "\x1b[0;", 4);
+  end = putNumber(end + 4, (fg < 8 ? 30 : 90) + kAnsiOfDos[fg & 7]);
+  *end++ = ';';
+  end = putNumber(end, 40 + kAnsiOfDos[(attr >> 4) & 7]);
+  if (attr & 0x80) {
+    *end++ = ';';
+    *end++ = '5';
+  }
+  *end++ = 'm';
+  bytes.endAt(end);
   view.attr = attr;
 }
 
@@ -116,29 +205,85 @@ char32_t terminalGlyph(std::uint8_t byte, Charset charset) {
 
 void renderFrame(const TextConsole& console, Charset charset, TerminalView& view,
                  std::string& out) {
-  const auto& glyphs = charset == Charset::kUtf8 ? glyphTables().utf8 : glyphTables().ascii;
+  const GlyphTable& glyphs = glyphTable(charset);
   const Frame& next = console.frame();
   const int rows = std::min(view.rows, kRows);
   const int columns = std::min(view.columns, kColumns);
+  FrameBytes bytes(out);
 
   // After a repaint every row is compared; otherwise only those the console has written.
   const bool everyRow = !view.cellsKnown || console.clears() != view.clears;
   if (everyRow) {
     // Repaint, or the model was cleared: clear in black, then draw whatever is not a
     // black blank.
-    setAttribute(view, TextConsole::kInitialAttribute, out);
-    out += "\x1b[2J";
+    setAttribute(view, TextConsole::kInitialAttribute, bytes);
+    bytes.add("\x1b[2J");
     for (auto& line : view.cells) line.fill(Cell{' ', TextConsole::kInitialAttribute});
     view.cellsKnown = true;
     view.clears = console.clears();
   }
   if (view.cursorVisible != 0 && console.cursorHidden()) {
-    out += "\x1b[?25l";  // hidden before drawing, so no cursor flickers across the screen
+    bytes.add("\x1b[?25l");  // hidden before drawing, so no cursor flickers across the screen
     view.cursorVisible = 0;
   }
 
-  static_assert(sizeof(Cell) == 2, "cells compare as bytes");
-  for (int r = 1; r <= rows; ++r) {
+  // A cell that differs on screen from what is shown there: the cursor and colour where
+  // they are not yet, then its glyph.
+  const auto drawGlyph = [&](int r, int c, const Cell& cell, Cell& shown) {
+    if (view.row != r || view.column != c) moveCursor(view, r, c, bytes);
+    if (view.attr != cell.attr) setAttribute(view, cell.attr, bytes);
+    const Glyph& glyph = glyphs[cell.ch];
+    char* to = bytes.at();
+    std::memcpy(to, glyph.bytes, sizeof glyph.bytes);
+    bytes.endAt(to + glyph.size);
+    shown = cell;
+    // After the last column the real cursor waits to wrap: its place is not known.
+    if (c == columns) {
+      view.row = view.column = 0;
+    } else {
+      ++view.column;
+    }
+  };
+  const auto drawCell = [&](int r, int c) {
+    const Cell& cell = next[r - 1][c - 1];
+    Cell& shown = view.cells[r - 1][c - 1];
+    if (shown == cell) return;
+    if (sameOnScreen(shown, cell)) {
+      shown = cell;  // a blank of another foreground: noted, so the row compares
+      return;
+    }
+    drawGlyph(r, c, cell, shown);
+  };
+
+  // A steady frame compares only the cells written since the last one, as the console's
+  // log of them tells, row by row from the top; otherwise the rows written.
+  std::array<std::uint8_t, kRows + 1> firstWritten;
+  std::array<std::uint8_t, kRows + 1> lastWritten;
+  std::uint32_t rowsWritten = 0;  // bit r for row r
+  const bool logged =
+      !everyRow && console.changesSince(view.changesSeen, [&](int r, int first, int last) {
+        const std::uint32_t bit = std::uint32_t{1} << r;
+        if ((rowsWritten & bit) == 0) {
+          rowsWritten |= bit;
+          firstWritten[r] = static_cast<std::uint8_t>(first);
+          lastWritten[r] = static_cast<std::uint8_t>(last);
+        } else {
+          firstWritten[r] = std::min(firstWritten[r], static_cast<std::uint8_t>(first));
+          lastWritten[r] = std::max(lastWritten[r], static_cast<std::uint8_t>(last));
+        }
+      });
+  view.changesSeen = console.changeCount();
+  if (logged) {
+    for (; rowsWritten != 0; rowsWritten &= rowsWritten - 1) {
+      const int r = std::countr_zero(rowsWritten);
+      if (r > rows) break;
+      view.rowRevisions[r - 1] = console.rowRevision(r);
+      const int last = std::min<int>(lastWritten[r], columns);
+      for (int c = firstWritten[r]; c <= last; ++c) drawCell(r, c);
+    }
+  }
+
+  for (int r = 1; r <= rows && !logged; ++r) {
     const std::uint64_t rowRevision = console.rowRevision(r);
     if (!everyRow && view.rowRevisions[r - 1] == rowRevision) continue;
     view.rowRevisions[r - 1] = rowRevision;
@@ -148,42 +293,37 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
     if (std::memcmp(shown.data(), want.data(), sizeof want) == 0) continue;
     for (int c = 1; c <= columns; ++c) {
       // Four cells at a time where they are unchanged (8 bytes: one compare).
-      if ((c - 1) % 4 == 0 && c + 3 <= columns &&
-          std::memcmp(&shown[c - 1], &want[c - 1], 4 * sizeof(Cell)) == 0) {
-        c += 3;
+      if ((c - 1) % 4 == 0 && c + 3 <= columns) {
+        const std::uint64_t shownWord = wordOf(&shown[c - 1]);
+        const std::uint64_t wantedWord = wordOf(&want[c - 1]);
+        if (shownWord == wantedWord || blanksAsShown(shownWord, wantedWord)) {
+          std::copy_n(&want[c - 1], 4, &shown[c - 1]);  // blanks of another foreground noted
+          c += 3;
+          continue;
+        }
+      }
+      Cell& cell = shown[c - 1];
+      if (cell == want[c - 1]) continue;
+      if (sameOnScreen(cell, want[c - 1])) {
+        cell = want[c - 1];  // a blank of another foreground: noted
         continue;
       }
-      const Cell& cell = want[c - 1];
-      if (shown[c - 1] == cell) continue;
-      if (sameOnScreen(shown[c - 1], cell)) {
-        shown[c - 1] = cell;  // a blank of another foreground: noted, so the row compares
-        continue;
-      }
-      moveCursor(view, r, c, out);
-      setAttribute(view, cell.attr, out);
-      const Glyph& glyph = glyphs[cell.ch];
-      out.append(glyph.bytes, glyph.size);
-      shown[c - 1] = cell;
-      // After the last column the real cursor waits to wrap: its place is not known.
-      if (c == columns) {
-        view.row = view.column = 0;
-      } else {
-        ++view.column;
-      }
+      drawGlyph(r, c, want[c - 1], cell);
     }
   }
 
   if (console.beeps() != view.beeps) {
-    out += '\a';
+    bytes.add("\a");
     view.beeps = console.beeps();
   }
   if (!console.cursorHidden()) {
-    moveCursor(view, std::min(console.row(), rows), std::min(console.column(), columns), out);
+    moveCursor(view, std::min(console.row(), rows), std::min(console.column(), columns), bytes);
     if (view.cursorVisible != 1) {
-      out += "\x1b[?25h";
+      bytes.add("\x1b[?25h");
       view.cursorVisible = 1;
     }
   }
+  bytes.flush();
 }
 
 void resetColours(TerminalView& view, std::string& out) {
@@ -192,9 +332,11 @@ void resetColours(TerminalView& view, std::string& out) {
 }
 
 void appendEmergencyRestore(int row, int column, std::string& out) {
-  out += "\x18\x1b[0m";
-  appendCursorPosition(row, column, out);
-  out += "\x1b[?25h";
+  FrameBytes bytes(out);
+  bytes.add("\x18\x1b[0m");
+  addCursorPosition(row, column, bytes);
+  bytes.add("\x1b[?25h");
+  bytes.flush();
 }
 
 }  // namespace tav49

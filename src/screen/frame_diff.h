@@ -24,6 +24,7 @@ struct TerminalView {
   std::uint64_t beeps = 0;
   std::uint64_t clears = 0;                         // the console's clears already sent
   std::array<std::uint64_t, kRows> rowRevisions{};  // the console's row revisions drawn
+  std::uint64_t changesSeen = 0;                    // and the runs of its change log
   int rows = kRows;  // the terminal's size: what lies beyond it is not drawn
   int columns = kColumns;
 

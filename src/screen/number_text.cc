@@ -46,8 +46,16 @@ std::string numberText(double value) {
   return text + "." + digits;  // .1 to below 1: no zero before the point
 }
 
+// Nearest, ties to even, as nearbyint in the default rounding mode (which the program never
+// changes), without it: adding and taking away 2^52 leaves a double of magnitude below 2^52
+// rounded to an integer. Taking the math library for this one call would cost every start
+// the loading of it.
 std::int16_t roundToInteger(float value) {
-  const double rounded = std::nearbyint(static_cast<double>(value));
+  const double exact = static_cast<double>(value);
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  double rounded = exact;  // beyond 2^52 already whole (and out of range); NaN stays NaN
+  if (exact >= 0 && exact < kTwoTo52) rounded = (exact + kTwoTo52) - kTwoTo52;
+  if (exact < 0 && exact > -kTwoTo52) rounded = (exact - kTwoTo52) + kTwoTo52;
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) {
     throw Failure(kNumericOverflow, "numeric overflow");
   }

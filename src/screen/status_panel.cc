@@ -10,10 +10,9 @@ namespace {
 constexpr int kMagenta = 5;
 constexpr int kYellow = 14;
 
+// A glyph of code page 437, one byte, count times.
 std::string repeat(int count, std::string_view glyph) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
+  return std::string(static_cast<std::size_t>(count), glyph.front());
 }
 
 // Code page 437 bytes of the frame glyphs.

@@ -4,45 +4,60 @@
 #include "screen/number_text.h"
 
 namespace tav49 {
+namespace {
+
+bool hasControlBytes(std::string_view text) {
+  for (char byte : text) {
+    if (static_cast<std::uint8_t>(byte) < 0x20) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void TextConsole::clearScreen() {
   for (auto& line : frame_) line.fill(Cell{' ', attr_});
   for (auto& rowRevision : rowRevisions_) ++rowRevision;
+  noteWholesale();
   row_ = 1;
   column_ = 1;
   ++clears_;
   ++revision_;
 }
 
-void TextConsole::moveTo(int row, int column) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    throw Failure(kArgumentOutOfRange, "cursor position out of range");
-  }
-  row_ = row;
-  column_ = column;
-  ++revision_;
+void TextConsole::outOfRange() {
+  throw Failure(kArgumentOutOfRange, "cursor position out of range");
 }
 
 void TextConsole::printText(std::string_view text) {
   if (text.empty()) return;
   if (column_ - 1 + static_cast<long>(text.size()) > kColumns) newLine();
+  if (column_ - 1 + static_cast<long>(text.size()) < kColumns && !hasControlBytes(text)) {
+    // The common case, a text that ends before the last column and holds no byte below
+    // 20: its cells in one go, as the byte-by-byte print below would leave them.
+    const int row = row_;
+    const int column = column_;
+    const std::uint8_t attr = attr_;
+    Cell* cells = &frame_[row - 1][column - 1];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      cells[i] = Cell{static_cast<std::uint8_t>(text[i]), attr};
+    }
+    ++rowRevisions_[row - 1];
+    noteCells(row - 1, column - 1, column - 2 + static_cast<int>(text.size()));
+    column_ = column + static_cast<int>(text.size());
+    ++revision_;
+    return;
+  }
+  // The control codes: 07, 09 to 0D and 1C to 1F, as the bits of one mask.
+  constexpr std::uint32_t kControls = 1u << 0x07 | 1u << 0x09 | 1u << 0x0A | 1u << 0x0B |
+                                      1u << 0x0C | 1u << 0x0D | 1u << 0x1C | 1u << 0x1D |
+                                      1u << 0x1E | 1u << 0x1F;
   for (char byte : text) {
     const auto ch = static_cast<std::uint8_t>(byte);
-    switch (ch) {
-      case 0x07:
-      case 0x09:
-      case 0x0A:
-      case 0x0B:
-      case 0x0C:
-      case 0x0D:
-      case 0x1C:
-      case 0x1D:
-      case 0x1E:
-      case 0x1F:
-        control(ch);
-        break;
-      default:
-        put(ch);
+    if (ch < 0x20 && (kControls >> ch & 1u) != 0) {
+      control(ch);
+    } else {
+      put(ch);
     }
   }
   ++revision_;
@@ -89,17 +104,43 @@ void TextConsole::newLine() {
   for (int r = 0; r < 23; ++r) frame_[r] = frame_[r + 1];
   frame_[23].fill(Cell{' ', attr_});
   for (int r = 0; r < 24; ++r) ++rowRevisions_[r];
+  noteWholesale();
   row_ = 24;
 }
 
 void TextConsole::put(std::uint8_t ch) {
-  frame_[row_ - 1][column_ - 1] = Cell{ch, attr_};
-  ++rowRevisions_[row_ - 1];
-  if (column_ == kColumns) {
+  // Read once: a byte stored into the frame could alias any member, so the compiler would
+  // read them again after every store.
+  const int row = row_;
+  const int column = column_;
+  frame_[row - 1][column - 1] = Cell{ch, attr_};
+  ++rowRevisions_[row - 1];
+  noteCells(row - 1, column - 1, column - 1);
+  if (column == kColumns) {
     newLine();  // the automatic wrap
   } else {
-    ++column_;
+    column_ = column + 1;
   }
+}
+
+// Cells just after the latest run, on its row, lengthen it; any others start a run.
+void TextConsole::noteCells(int rowIndex, int firstIndex, int lastIndex) {
+  const auto row = static_cast<std::uint8_t>(rowIndex);
+  const auto first = static_cast<std::uint8_t>(firstIndex);
+  const auto last = static_cast<std::uint8_t>(lastIndex);
+  if (changeCount_ > 0) {
+    ChangeRun& latest = changes_[(changeCount_ - 1) % kKeptChanges];
+    if (latest.row == row && latest.last + 1 == first) {
+      latest.last = last;
+      return;
+    }
+  }
+  changes_[changeCount_++ % kKeptChanges] = {row, first, last};
+}
+
+void TextConsole::noteWholesale() {
+  changes_[changeCount_++ % kKeptChanges] = {kWholesale, 0, 0};
+  wholesaleAt_ = changeCount_;
 }
 
 void TextConsole::control(std::uint8_t ch) {

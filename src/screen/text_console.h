@@ -26,7 +26,13 @@ class TextConsole {
   static constexpr std::uint8_t kInitialAttribute = 0x07;  // light grey on black
 
   void clearScreen();
-  void moveTo(int row, int column);  // 1-based; out of range is failure 5
+  // 1-based; out of range is failure 5.
+  void moveTo(int row, int column) {
+    if (row < 1 || row > kRows || column < 1 || column > kColumns) outOfRange();
+    row_ = row;
+    column_ = column;
+    ++revision_;
+  }
   void printText(std::string_view text);
   void printNumber(double value);  // a blank, the number text, a blank
   void lineEnd();
@@ -59,10 +65,39 @@ class TextConsole {
   // compare the rows a pass leaves alone.
   std::uint64_t rowRevision(int row) const { return rowRevisions_[row - 1]; }
 
+  // The cells written, as a log of runs along a row, so that a renderer can compare only
+  // those: changeCount() runs have been logged since the start, the latest kKeptChanges
+  // kept. A renderer that has looked at the first `seen` runs calls changesSince(seen, f):
+  // f(row, firstColumn, lastColumn) (1-based) for each later run and for run seen - 1,
+  // which a later write may have lengthened; false, and no call, when the log cannot tell
+  // (runs no longer kept, a clear or a scroll since), and the rows must be compared.
+  static constexpr std::uint64_t kKeptChanges = 32;
+  std::uint64_t changeCount() const { return changeCount_; }
+  template <typename RunVisitor>
+  bool changesSince(std::uint64_t seen, const RunVisitor& visit) const {
+    const std::uint64_t from = seen == 0 ? 0 : seen - 1;
+    if (wholesaleAt_ > seen || changeCount_ - from > kKeptChanges) return false;
+    for (std::uint64_t i = from; i < changeCount_; ++i) {
+      const ChangeRun& run = changes_[i % kKeptChanges];
+      if (run.row != kWholesale) visit(run.row + 1, run.first + 1, run.last + 1);
+    }
+    return true;
+  }
+
  private:
+  struct ChangeRun {
+    std::uint8_t row;  // 0-based, kWholesale for a clear or a scroll
+    std::uint8_t first;
+    std::uint8_t last;
+  };
+  static constexpr std::uint8_t kWholesale = 0xFF;
+
+  [[noreturn]] static void outOfRange();
   void newLine();
   void put(std::uint8_t ch);
   void control(std::uint8_t ch);
+  void noteCells(int rowIndex, int firstIndex, int lastIndex);
+  void noteWholesale();
 
   Frame frame_{};
   int row_ = 1;
@@ -75,6 +110,9 @@ class TextConsole {
   std::uint64_t clears_ = 0;
   std::uint64_t revision_ = 0;
   std::array<std::uint64_t, kRows> rowRevisions_{};
+  std::array<ChangeRun, kKeptChanges> changes_{};
+  std::uint64_t changeCount_ = 0;
+  std::uint64_t wholesaleAt_ = 0;  // changeCount_ just after the latest clear or scroll
   std::string title_;
 };
 

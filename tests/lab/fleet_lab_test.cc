@@ -714,8 +714,10 @@ TEST_P(FleetRecordsCut, CutOneTrapsItsRecordSaysWhyAndTheLiveViewShowsTheStall) 
   EXPECT_TRUE(shows(liveRow(live, "WS1"), "running")) << live.screenText();
   EXPECT_TRUE(shows(liveRow(live, "WS2"), "running")) << live.screenText();
 
-  // The mount gives up after its timeout (smbnetfs at times after a second one, on
-  // connecting anew): the trap screen, status 1.
+  // The mount gives up after its timeout, at times after a second one (smbnetfs connects
+  // anew; sshfs was once seen at 24.4 s, and smbnetfs at 29 s, on a busy machine): the trap
+  // screen, status 1. The wait's bound is the check that the timeout, not TCP's backoff of
+  // minutes, ends the run; the figure printed below is the measurement.
   ASSERT_TRUE(live.waitUntil([&] { return !isolated.running(); }, 2 * kCutTimeout + kBound))
       << live.screenText();
   const double toTrap = now() - cut;
@@ -724,9 +726,6 @@ TEST_P(FleetRecordsCut, CutOneTrapsItsRecordSaysWhyAndTheLiveViewShowsTheStall) 
   RecordProperty("seconds_to_trap", std::to_string(toTrap));
   EXPECT_EQ(isolated.wait(0), 1);
   EXPECT_GE(toTrap, kCutTimeout - 1);
-  // Within the timeout, or at times a second one: smbnetfs then connects anew, and sshfs
-  // was once seen at 24.4 s on a busy machine.
-  EXPECT_LE(toTrap, 2 * kCutTimeout + 4);
 
   const Record record = readRecord(records + "/WS3.jsonl");
   expectOneRun(record, "WS3");

@@ -1,5 +1,6 @@
-// Raw mode on a real pseudo-terminal: entered and left in one place, safe to repeat.
-#include "host/posix_terminal_modes.h"
+// The ending's terminal modes on a real pseudo-terminal: raw entered and left in one place,
+// safe to repeat, given back and taken again around a stop.
+#include "host/posix_ending.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ TEST(TerminalModes, RawKeepsSignalsAndEveryWayBackRestoresTheSavedModes) {
   termios before{};
   tcgetattr(slave, &before);
 
-  terminal_modes::save(slave);
-  terminal_modes::enterRaw();
+  ending::saveModes(slave);
+  ending::enterRaw();
   termios raw{};
   tcgetattr(slave, &raw);
   EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON));
@@ -34,19 +35,19 @@ TEST(TerminalModes, RawKeepsSignalsAndEveryWayBackRestoresTheSavedModes) {
   EXPECT_EQ(raw.c_cc[VMIN], 0);     // a read never waits
   EXPECT_EQ(raw.c_cc[VTIME], 0);
 
-  terminal_modes::suspend();  // a stop: modes back, raw wanted again on resume
+  ending::giveTerminalBack();  // a stop: modes back, raw wanted again on resume
   termios now{};
   tcgetattr(slave, &now);
   EXPECT_TRUE(same(now, before));
-  terminal_modes::resume();
+  ending::takeTerminalBack();
   tcgetattr(slave, &now);
   EXPECT_TRUE(same(now, raw));
 
-  terminal_modes::leaveRaw();
-  terminal_modes::leaveRaw();  // twice is harmless
+  ending::leaveRaw();
+  ending::leaveRaw();  // twice is harmless
   tcgetattr(slave, &now);
   EXPECT_TRUE(same(now, before));
-  terminal_modes::resume();  // after leaving, a resume does not go raw again
+  ending::takeTerminalBack();  // after leaving, a resume does not go raw again
   tcgetattr(slave, &now);
   EXPECT_TRUE(same(now, before));
   close(master);
@@ -59,17 +60,17 @@ TEST(TerminalModes, RawRefusedIsAFailure) {
   int master = -1;
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  terminal_modes::save(slave);
+  ending::saveModes(slave);
   close(master);
   try {
-    terminal_modes::enterRaw();
+    ending::enterRaw();
     ADD_FAILURE() << "raw mode on a terminal that hung up";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), EIO);
     EXPECT_EQ(failure.operation(), "set terminal modes");
   }
-  terminal_modes::resume();  // raw is not wanted after the refusal
-  terminal_modes::leaveRaw();
+  ending::takeTerminalBack();  // raw is not wanted after the refusal
+  ending::leaveRaw();
   close(slave);
 }
 
