@@ -31,14 +31,15 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: tav49-report [--wide | --csv | --plot FILE.png | --plot FILE.svg | --html FILE |\n"
-    "                    --live] [--all-runs] [--expect HOSTLIST] [--] RECORD...\n"
+    "Usage: tav49-report [--wide | --csv | --plot FILE | --html FILE | --live]\n"
+    "                    [--all-runs] [--expect HOSTLIST] [--] RECORD...\n"
     "Reads the run records that tav49 --log writes; a RECORD is a file or a folder of them.\n"
-    "  (none)       an 80-column table: a row per workstation, worst first, one for the\n"
-    "               fleet, then the incidents in words\n"
+    "  (none)       an 80-column table, worst first, the fleet last, then the incidents\n"
+    "               in words\n"
     "  --wide       the table with every column, then the incidents\n"
     "  --csv        one CSV row per workstation and second, 0 passes where none ended\n"
-    "  --plot FILE  pass times and passes per second over time, through gnuplot\n"
+    "  --plot FILE  pass times and passes per second over time, through gnuplot, as\n"
+    "               FILE.png or FILE.svg\n"
     "  --html FILE  one self-contained page: the heading, incidents, table and plot\n"
     "  --live       a full-screen view that follows the records as they grow; q quits\n"
     "  --all-runs   every run of a workstation, not only its latest\n"

@@ -15,7 +15,7 @@
 
 namespace tav49 {
 
-// One second of a run as its interval gives it, kept for the incidents and the CSV's gaps.
+// One second of a run as its interval gives it, kept for the incidents.
 struct RunSecond {
   Micros start = 0;
   std::uint64_t maxUs = 0;
