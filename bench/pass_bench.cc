@@ -120,11 +120,14 @@ tav49::RunOptions recordOptions() {
 // The program with a run record in the current directory, begun as start-up begins it.
 class RecordedProgram {
  public:
-  RecordedProgram() { timedRun_.begin(kName); }
+  RecordedProgram() {
+    timedRun_.open(kName);
+    timedRun_.begin();
+  }
   void pass() { program_->pass(); }
 
  private:
-  tav49::PosixRecordHost recordHost_{std::string(kRecordName)};
+  tav49::PosixRecordHost recordHost_;
   tav49::TimedRun timedRun_{recordOptions(), recordHost_};
   std::optional<RealProgram> program_{std::in_place, timedRun_.observer()};
 };

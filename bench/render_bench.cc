@@ -55,6 +55,7 @@ class ConsoleShowingHost : public tav49::Host {
   std::string pollKey() override { return {}; }
   void makeDirectory(const std::string&) override {}
   void changeDirectory(const std::string&) override {}
+  void removeDirectoryIfEmpty(const std::string&) override {}
   void openTestFiles(const tav49::TestFileNames&) override {}
   void writeTestLines() override {}
   void closeTestFiles() override {}

@@ -560,7 +560,7 @@ TEST(ReportOfRealRecords, RunsAppendingToOneFileAtOnceAreEachTheirOwn) {
   std::vector<std::unique_ptr<TerminalSession>> sessions;
   for (int p = 1; p <= 5; ++p) {
     sessions.push_back(std::make_unique<TerminalSession>(
-        SessionOptions{.args = {"--log", "all.jsonl", "--duration", "2", "P" + std::to_string(p)},
+        SessionOptions{.args = {"--log", "all.jsonl", "--duration", "2", std::string("P").append(std::to_string(p))},
                        .directory = dir.path()}));
   }
   for (auto& session : sessions) ASSERT_TRUE(session->waitForExit(30).exited);
@@ -579,7 +579,7 @@ TEST(ReportOfRealRecords, RunsAppendingToOneFileAtOnceAreEachTheirOwn) {
   ASSERT_GE(columns.size(), 7u) << result.out;
   EXPECT_EQ(columns[6], std::to_string(endPasses)) << result.out;
   for (int p = 1; p <= 5; ++p) {
-    EXPECT_THAT(result.out, HasSubstr("\nP" + std::to_string(p) + " ")) << result.out;
+    EXPECT_THAT(result.out, HasSubstr(std::string("\nP").append(std::to_string(p)).append(" "))) << result.out;
   }
   EXPECT_THAT(result.out, HasSubstr("5 time")) << result.out;
 }
@@ -588,7 +588,7 @@ TEST_F(ReportFolder, ManyRecordsAreReadWithFewDescriptors) {
   const std::string many = temporary.path() + "/many";
   mkdir(many.c_str(), 0755);
   for (int i = 0; i < 300; ++i) {
-    const std::string name = "W" + std::to_string(i);
+    const std::string name = std::string("W").append(std::to_string(i));
     writeText(many + "/" + name + ".jsonl", startLine(name, at(0.5)) +
                                                 intervalLine(name, at(1), {1000}) +
                                                 endLine(name, at(1.5), "duration"));
@@ -836,7 +836,7 @@ TEST(ReportLive, FollowsAFileMadeAgainOrRewrittenAsTailFDoes) {
 TEST(ReportLive, FollowsManyRecordsWithFewDescriptorsAndFindsNewOnes) {
   TemporaryDirectory temporary;
   for (int i = 0; i < 60; ++i) {
-    const std::string name = "W" + std::to_string(i);
+    const std::string name = std::string("W").append(std::to_string(i));
     writeText(temporary.path() + "/" + name + ".jsonl", startLine(name));
   }
   TerminalSession session(
