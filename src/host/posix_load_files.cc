@@ -73,8 +73,37 @@ void LoadFiles::checkKind(int fileNumber) {
   if (fstat(fd, &info) != 0) refuse(nullptr);
   if (!S_ISREG(info.st_mode)) refuse("not a regular file");
   if (info.st_nlink > 1) refuse("a file with other links");
-  if (ftruncate(fd, 0) != 0) refuse(nullptr);  // opened without emptying it: emptied now
+  if (info.st_size > 0) emptyAgain(fileNumber, info);  // opened without emptying it
   kindUnchecked_[fileNumber] = false;
+}
+
+// The file is emptied by opening it again with O_TRUNC, which must find the file that was
+// looked at. Not with ftruncate: a client of SMB servers (smbnetfs) answers that with EIO,
+// after seconds. A name swapped in the moment between the look and this open is refused,
+// though the file swapped in is then empty.
+void LoadFiles::emptyAgain(int fileNumber, const struct stat& looked) {
+  const std::string operation = "create " + names_[fileNumber];
+  ::close(fds_[fileNumber]);
+  fds_[fileNumber] = -1;
+  int fd;
+  do {
+    fd = ::open(names_[fileNumber].c_str(),
+                O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(operation);
+  struct stat info {};
+  const bool lookedAt = fstat(fd, &info) == 0;
+  const int number = errno;
+  if (lookedAt && info.st_dev == looked.st_dev && info.st_ino == looked.st_ino) {
+    fds_[fileNumber] = fd;
+    return;
+  }
+  ::close(fd);
+  if (!lookedAt) {
+    errno = number;
+    fail(operation);
+  }
+  throw Failure(EINVAL, "the file changed while it was opened", operation);
 }
 
 void LoadFiles::closeAll() {

@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -118,6 +119,7 @@ class LoadFiles {
     return fds_[fileNumber];
   }
   void checkKind(int fileNumber);
+  void emptyAgain(int fileNumber, const struct stat& looked);
   [[noreturn]] static void cannotOpen(int fileNumber);
   [[noreturn]] void openFailed(int fileNumber) const;
   [[noreturn]] void writeFailed(int fileNumber, ssize_t written) const;
