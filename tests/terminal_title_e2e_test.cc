@@ -37,7 +37,7 @@ TEST(TerminalTitleE2e, ShowsTheNameAndPaceAndGivesTheTitleBackAtTheEnd) {
     ASSERT_TRUE(session.waitUntil([&] { return paceTitle(session.title()); }, 20))
         << "title: " << session.title() << "\n"
         << session.screenText();
-    // The panel is spec.md's: the title is nowhere on it.
+    // The panel is unchanged: the title is nowhere on it.
     EXPECT_EQ(session.screenText().find("/s"), std::string::npos) << session.screenText();
     if (ending.signal > 0) session.signal(ending.signal);
     if (ending.signal == 0) session.type("q");
