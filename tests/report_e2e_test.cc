@@ -560,7 +560,8 @@ TEST(ReportOfRealRecords, RunsAppendingToOneFileAtOnceAreEachTheirOwn) {
   std::vector<std::unique_ptr<TerminalSession>> sessions;
   for (int p = 1; p <= 5; ++p) {
     sessions.push_back(std::make_unique<TerminalSession>(
-        SessionOptions{.args = {"--log", "all.jsonl", "--duration", "2", std::string("P").append(std::to_string(p))},
+        SessionOptions{.args = {"--log", "all.jsonl", "--duration", "2",
+                                std::string("P").append(std::to_string(p))},
                        .directory = dir.path()}));
   }
   for (auto& session : sessions) ASSERT_TRUE(session->waitForExit(30).exited);
@@ -579,7 +580,8 @@ TEST(ReportOfRealRecords, RunsAppendingToOneFileAtOnceAreEachTheirOwn) {
   ASSERT_GE(columns.size(), 7u) << result.out;
   EXPECT_EQ(columns[6], std::to_string(endPasses)) << result.out;
   for (int p = 1; p <= 5; ++p) {
-    EXPECT_THAT(result.out, HasSubstr(std::string("\nP").append(std::to_string(p)).append(" "))) << result.out;
+    EXPECT_THAT(result.out, HasSubstr(std::string("\nP").append(std::to_string(p)).append(" ")))
+        << result.out;
   }
   EXPECT_THAT(result.out, HasSubstr("5 time")) << result.out;
 }
@@ -605,8 +607,8 @@ TEST_F(ReportFolder, ManyRecordsAreReadWithFewDescriptors) {
 TEST_F(ReportFolder, OnlyRegularFilesAreReadAndEachOnce) {
   const std::string scan = temporary.path() + "/scan";
   mkdir(scan.c_str(), 0755);
-  writeText(scan + "/a.jsonl", startLine("A") + intervalLine("A", at(1), {1000}) +
-                                 endLine("A", at(1.5), "passes"));
+  writeText(scan + "/a.jsonl",
+            startLine("A") + intervalLine("A", at(1), {1000}) + endLine("A", at(1.5), "passes"));
   ASSERT_EQ(symlink("/dev/zero", (scan + "/zero.jsonl").c_str()), 0);
   ASSERT_EQ(symlink("a.jsonl", (scan + "/link.jsonl").c_str()), 0);
   ASSERT_EQ(mkfifo((scan + "/fifo.jsonl").c_str(), 0644), 0);

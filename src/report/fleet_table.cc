@@ -98,25 +98,13 @@ std::string endingsSummary(const Fleet& fleet, const std::vector<MissingWorkstat
 
 std::string fleetTable(const Fleet& fleet, const std::vector<MissingWorkstation>& missing) {
   if (fleet.empty() && missing.empty()) return {};
-  std::vector<Row> rows;
   Row headings;
   std::copy(kHeadings.begin(), kHeadings.end(), headings.begin());
-  rows.push_back(headings);
-  for (const MissingWorkstation& station : missing) {
-    rows.push_back(wordsRow(station.name, missingText(station)));
-  }
-  for (const std::size_t index : fleet.worstFirst()) {
-    const RunSummary& run = fleet.runs()[index];
-    rows.push_back(rowOf(fittedText(run.start.workstation, kNameColumns), Fleet::figuresOf(run),
-                         endingText(run)));
-  }
-  const std::string endings = endingsSummary(fleet, missing);
-  if (fleet.empty()) {
-    rows.push_back(wordsRow("fleet (0)", endings));
-  } else {
-    const Figures whole = fleet.fleetFigures();
-    rows.push_back(rowOf("fleet (" + std::to_string(whole.runs) + ")", whole, endings));
-  }
+  const auto fittedRow = [](const std::string& name, const Figures& figures,
+                            const std::string& ending) {
+    return rowOf(fittedText(name, kNameColumns), figures, ending);
+  };
+  const std::vector<Row> rows = tableRows(fleet, missing, headings, fittedRow, rowOf, wordsRow);
 
   std::array<std::size_t, kColumnCount> widths{};
   for (const Row& row : rows) {

@@ -56,24 +56,9 @@ std::string fleetHeading(const Fleet& fleet) {
 
 std::string narrowTable(const Fleet& fleet, const std::vector<MissingWorkstation>& missing) {
   if (fleet.empty() && missing.empty()) return {};
-  std::vector<Row> rows;
   Row headings;
   std::copy(kHeadings.begin(), kHeadings.end(), headings.begin());
-  rows.push_back(headings);
-  for (const MissingWorkstation& station : missing) {
-    rows.push_back(wordsRow(station.name, missingText(station)));
-  }
-  for (const std::size_t index : fleet.worstFirst()) {
-    const RunSummary& run = fleet.runs()[index];
-    rows.push_back(rowOf(run.start.workstation, Fleet::figuresOf(run), endingText(run)));
-  }
-  const std::string endings = endingsSummary(fleet, missing);
-  if (fleet.empty()) {
-    rows.push_back(wordsRow("fleet (0)", endings));
-  } else {
-    const Figures whole = fleet.fleetFigures();
-    rows.push_back(rowOf("fleet (" + std::to_string(whole.runs) + ")", whole, endings));
-  }
+  const std::vector<Row> rows = tableRows(fleet, missing, headings, rowOf, rowOf, wordsRow);
 
   std::array<std::size_t, kColumns> widths{};
   for (const Row& row : rows) {
