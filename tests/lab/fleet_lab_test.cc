@@ -629,6 +629,16 @@ TEST_P(FleetRecords, ReportRanksTheDelayedOneWorstAndTheServerSawEveryPass) {
   EXPECT_EQ(rows[3].name, "fleet (3)");
   EXPECT_EQ(rows[3].passes, sum) << report.out;
 
+  // The story in words: the delayed one is told as slow, the others not.
+  const Output story = runReport({records});
+  ASSERT_EQ(story.status, 0) << story.err;
+  std::vector<std::string> slow;
+  std::istringstream lines(story.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("  slow: ") != std::string::npos) slow.push_back(line.substr(0, 3));
+  }
+  EXPECT_EQ(slow, std::vector<std::string>{"WS3"}) << story.out;
+
   // A plot of the run, drawn by gnuplot.
   if (!onPath("gnuplot")) {
     printf("no plot: gnuplot is not installed (Debian package gnuplot-nox)\n");
