@@ -249,6 +249,13 @@ TEST_F(ReportFolder, TheLatestRunOfEachWorkstationAndTheExpectedOnesMissing) {
   EXPECT_THAT(latest.out, HasSubstr("fleet (3) "));
   EXPECT_THAT(latest.out, HasSubstr("2 missing, 1 time, 1 trap, 1 lost\n"));
 
+  // The CSV names them too, first, with 0 passes.
+  const Result csv = runReport({"--csv", "--expect", "ws[1-5]", folder});
+  EXPECT_EQ(csv.status, 3);
+  EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1, 40),
+            "ws4,,,,,0,0,,,,,,,,\nws5,,,,,0,0,,,,,,,,\n")
+      << csv.out;
+
   const Result all = runReport({"--wide", "--all-runs", folder});
   EXPECT_EQ(rowsOf(all.out, "WS1").size(), 2u) << all.out;
   EXPECT_THAT(all.out, HasSubstr("fleet (4) "));

@@ -198,18 +198,18 @@ int table(const Arguments& arguments) {
 // A first reading chooses the runs, the second writes their intervals as they come.
 int csv(const Arguments& arguments) {
   const Chosen chosen = readFleet(arguments);
-  if (chosen.fleet.empty()) return noRecord();
+  if (chosen.fleet.empty() && chosen.runs.missing.empty()) return noRecord();
+  std::string first = tav49::IntervalCsv::kHeading;
+  for (const tav49::MissingWorkstation& station : chosen.runs.missing) {
+    first += tav49::IntervalCsv::missingRow(station.name);
+  }
+  tav49::writeAllToStandardOutput(first);
   tav49::IntervalCsv rows;
   tav49::ChosenRunsOnly counted(chosen.fleet, rows);
-  bool headed = false;
   tav49::RecordFiles files(arguments.paths, kVersion, [](const std::string&) {});
   files.look();
   files.readAll([&](std::size_t) -> tav49::RecordSink& { return counted; }, 1,
-                [&](std::size_t) {
-                  if (!headed) tav49::writeAllToStandardOutput(tav49::IntervalCsv::kHeading);
-                  headed = true;
-                  tav49::writeAllToStandardOutput(rows.take());
-                });
+                [&](std::size_t) { tav49::writeAllToStandardOutput(rows.take()); });
   return statusOf(chosen);
 }
 

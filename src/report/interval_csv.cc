@@ -41,6 +41,10 @@ std::string csvField(std::string_view text) {
   return quoted + "\"";
 }
 
+std::string IntervalCsv::missingRow(const std::string& workstation) {
+  return csvField(workstation) + ",,,,,0,0,,,,,,,,\n";
+}
+
 std::size_t IntervalCsv::startRun(const StartLine& start, const std::string&) {
   runs_.push_back({csvField(start.workstation), csvField(start.host), std::to_string(start.pid),
                    start.time, start.time / kMicrosPerSecond * kMicrosPerSecond});

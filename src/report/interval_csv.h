@@ -2,7 +2,8 @@
 // the order the records give them: the seconds in which no pass ended are rows of 0
 // passes with the time fields empty, so that a stall shows in a line chart. The first and
 // last of those rows are cut to the start and the end line. Written as the lines are
-// read, so nothing of the intervals is kept.
+// read, so nothing of the intervals is kept. Workstations expected and without a run come
+// first, a row each.
 #pragma once
 
 #include <string>
@@ -19,6 +20,10 @@ class IntervalCsv : public RecordSink {
   std::size_t startRun(const StartLine& start, const std::string& source) override;
   void interval(std::size_t run, const IntervalLine& interval) override;
   void end(std::size_t run, const EndLine& end) override;
+
+  // The row of a workstation expected and without a run: its name, no host, pid or times,
+  // 0 passes.
+  static std::string missingRow(const std::string& workstation);
 
   bool empty() const { return runs_.empty(); }
   // The rows written since the last take; the caller writes them out.
