@@ -171,8 +171,12 @@ TEST(RunRecordE2e, AStartTimeAheadMakesNothingBeforeIt) {
       {.args = {"--start-at", epochWord(startAt), "--log", "run.log", "--passes", "2", "WS"},
        .directory = dir.path()});
   const std::string testDirectory = dir.path() + "/WS";
-  while (time(nullptr) < startAt) {
-    EXPECT_FALSE(exists(testDirectory)) << "made before the start time";
+  // Looked at before the clock is read: a directory seen while the clock still says
+  // earlier was made before the start time (the other order races the start).
+  for (;;) {
+    const bool made = exists(testDirectory);
+    if (time(nullptr) >= startAt) break;
+    EXPECT_FALSE(made) << "made before the start time";
     session.pump(0.1);
   }
   expectEnding(session, session.waitForExit(30), 0);
