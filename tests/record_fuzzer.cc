@@ -69,8 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t intervals = 0;
   for (const auto& run : fleet.runs()) intervals += run.intervals;
   intervals /= kWorkstations;
+  // Every interval is a row; the seconds without a pass are rows of 0 passes besides.
+  constexpr std::string_view kEmptySecond = ",0,0,,,,,,,,";
   std::size_t lines = 0;
-  for (const char ch : rows) lines += ch == '\n';
+  std::size_t lineStart = 0;
+  for (std::size_t end = rows.find('\n'); end != std::string::npos;
+       end = rows.find('\n', lineStart)) {
+    if (!std::string_view(rows).substr(lineStart, end - lineStart).ends_with(kEmptySecond)) ++lines;
+    lineStart = end + 1;
+  }
   check(lines == intervals, "CSV rows differ from the intervals read");
 
   if (!fleet.empty() && figures.passes > 0) {
