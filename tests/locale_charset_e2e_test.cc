@@ -25,6 +25,10 @@ TEST(LocaleCharsetE2e, TheLocaleNamedFirstDecidesTheGlyphs) {
       {"POSIX", {"LC_ALL=POSIX", "LC_CTYPE=", "LANG="}, false},
       {"none at all", {"LC_ALL=", "LC_CTYPE=", "LANG="}, false},
       {"a locale not installed", {"LC_ALL=", "LC_CTYPE=", "LANG=xx_YY.UTF-8"}, false},
+      // The C locale in UTF-8 is known by its name under each spelling of the set.
+      {"C.utf8", {"LC_ALL=", "LC_CTYPE=C.utf8", "LANG=C"}, true},
+      {"C.Utf-8", {"LC_ALL=", "LC_CTYPE=", "LANG=C.Utf-8"}, true},
+      {"a set that only begins as UTF-8", {"LC_ALL=", "LC_CTYPE=", "LANG=C.UTF-80"}, false},
   };
   for (const LocaleCase& c : cases) {
     SCOPED_TRACE(c.what);

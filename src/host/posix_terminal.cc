@@ -10,6 +10,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstddef>
+
 #include "base/failure.h"
 #include "host/posix_ending.h"
 #include "host/posix_signals.h"
@@ -105,10 +107,35 @@ std::optional<TerminalSize> reportedSize(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
+namespace {
+
+// The C locale in UTF-8 under any spelling of its character set that the C library takes
+// for the same one ("C.UTF-8", "C.utf8", ...): letters in either case and digits count,
+// other characters are dropped, as the library does before looking the locale up.
+bool namesCInUtf8(const char* name) {
+  if (name[0] != 'C' || name[1] != '.') return false;
+  constexpr char kUtf8[] = "utf8";
+  std::size_t matched = 0;
+  for (const char* c = name + 2; *c != '\0'; ++c) {
+    const char lower = *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
+    const bool kept = (lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9');
+    if (!kept) {
+      if (lower == '@') return false;  // a modifier: the library decides what it means
+      continue;
+    }
+    if (matched == sizeof kUtf8 - 1 || lower != kUtf8[matched]) return false;
+    ++matched;
+  }
+  return matched == sizeof kUtf8 - 1;
+}
+
+}  // namespace
+
 // The locale is the one the first of LC_ALL, LC_CTYPE and LANG that is set and not empty
-// names. None, C or POSIX is the C locale the program already runs in, plain ASCII, known
-// without loading anything; any other name is loaded, as only the system knows whether
-// that locale is there and what its character set is.
+// names. None, C or POSIX is the C locale the program already runs in, plain ASCII; the C
+// locale in UTF-8 says its character set in its name. Both are known without reading a
+// locale file. Any other name is loaded, as only the system knows whether that locale is
+// there and what its character set is.
 Charset localeCharset() {
   const char* name = nullptr;
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -119,6 +146,7 @@ Charset localeCharset() {
   if (name == nullptr || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0) {
     return Charset::kAscii;
   }
+  if (namesCInUtf8(name)) return Charset::kUtf8;
   setlocale(LC_CTYPE, "");
   return strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? Charset::kUtf8 : Charset::kAscii;
 }
