@@ -185,6 +185,34 @@ TEST_F(WindowsE2e, CtrlCWritesTheEndLineOfTheRecord) {
   EXPECT_GE(std::stol(field(lines.back(), "passes_completed")), 3);
 }
 
+// While the panel runs the console's title is the workstation's name and pace (wine sends
+// SetConsoleTitle to the terminal as OSC 0); every ending gives the console's own title
+// back, the quit and Ctrl-C's control handler alike. The console under wine has no title
+// of its own before the run, so the one given back is empty.
+TEST_F(WindowsE2e, EveryEndingGivesTheConsoleTitleBack) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* key;  // typed once the pace shows; none: the run ends by itself
+    int status;
+  } endings[] = {
+      {"quit", {"WS1"}, "q", 0},
+      {"Ctrl-C", {"WS2"}, "\x03", 130},
+      {"the time reached", {"--duration", "2", "WS3"}, nullptr, 0},
+  };
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    TerminalSession session(options(ending.args));
+    ASSERT_TRUE(session.waitUntil([&] { return session.title().ends_with("/s"); }, kSeconds))
+        << "title: " << session.title() << "\n"
+        << session.screenText();
+    EXPECT_EQ(session.title().rfind(ending.args.back() + " ", 0), 0u) << session.title();
+    if (ending.key != nullptr) session.type(ending.key);
+    expectStatus(session, ending.status);
+    EXPECT_EQ(session.title(), "");
+  }
+}
+
 // --start-at waits for that second before the directory is made, given as seconds since
 // the epoch or as the local time of day (wine's time zone is this machine's).
 TEST_F(WindowsE2e, TheStartAtTimeIsWaitedFor) {

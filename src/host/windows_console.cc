@@ -41,16 +41,19 @@ void WindowsConsole::show(const TextConsole& console) {
 void WindowsConsole::showHandedOver(const TextConsole& console) {
   show(console);
   if (shownTitle_.empty()) return;
-  SetConsoleTitleW(ownTitle_.c_str());
+  ending::ConsoleLock hold;
+  ending::giveTitleBack();
   shownTitle_.clear();
 }
 
 void WindowsConsole::showTitle(const std::string& title) {
   if (title == shownTitle_) return;
+  // Under the lock, so that an ending that gives the title back comes after, not between.
+  ending::ConsoleLock hold;
   if (shownTitle_.empty()) {
     wchar_t own[1024] = {};
     GetConsoleTitleW(own, 1024);
-    ownTitle_ = own;
+    ending::noteOwnTitle(own);
   }
   // A title that cannot be set costs the panel nothing: the run goes on.
   SetConsoleTitleW(wideText(titleText(title, Charset::kUtf8)).c_str());

@@ -34,7 +34,7 @@ class WindowsConsole {
   void drawChangedCells(const TextConsole& console, bool everyRow);
   void setCursorVisible(bool visible);
   void writeStream(const TextConsole& console);
-  // The window's title to the console's, the one it had kept the first time.
+  // The window's title; the console's own is kept by the ending the first time.
   void showTitle(const std::string& title);
 
   HANDLE out_;
@@ -51,7 +51,6 @@ class WindowsConsole {
   std::uint64_t clears_ = 0;
   std::uint64_t beeps_ = 0;
   std::string shownTitle_;  // code page 437; empty: the console's own
-  std::wstring ownTitle_;   // the console's title before the first was set
   std::uint64_t shownRevision_ = ~std::uint64_t{0};
   std::array<std::uint64_t, kRows> rowRevisions_{};
   std::array<CHAR_INFO, kRows * kColumns> cells_{};

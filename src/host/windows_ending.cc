@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <cwchar>
 
 #include "record/pending_start_line.h"
 #include "record/record_lines.h"
@@ -33,6 +34,8 @@ DWORD restoreCursorSize = 25;
 HANDLE restoreInput = INVALID_HANDLE_VALUE;
 DWORD restoreInputMode = 0;
 COORD restoreCursor{0, 0};
+wchar_t ownTitle[1024];
+bool titleShown = false;  // a title of the run's own is shown instead of ownTitle
 std::atomic<bool> shellRunning{false};
 
 BOOL WINAPI onControl(DWORD event) {
@@ -121,6 +124,7 @@ void endNow(const Cause& cause) {
     SetConsoleCursorInfo(restoreOutput, &shown);
   }
   if (restoreInput != INVALID_HANDLE_VALUE) SetConsoleMode(restoreInput, restoreInputMode);
+  giveTitleBack();
   if (!cause.errorLine.empty()) {
     DWORD written = 0;  // nowhere left to report a failed report
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), cause.errorLine.data(),
@@ -151,6 +155,17 @@ void noteInput(HANDLE input, DWORD mode) {
 
 void noteCursor(COORD position) {
   restoreCursor = position;  // called under ConsoleLock by the renderer
+}
+
+void noteOwnTitle(const wchar_t* title) {
+  wcsncpy(ownTitle, title, std::size(ownTitle) - 1);
+  titleShown = true;
+}
+
+void giveTitleBack() {
+  if (!titleShown) return;
+  SetConsoleTitleW(ownTitle);
+  titleShown = false;
 }
 
 ConsoleLock::ConsoleLock() {

@@ -1,6 +1,6 @@
 // The endings that cannot wait on Windows (Ctrl-C, Ctrl-Break, the console closing, the
 // console gone, memory out), in one place: the console control events, what gives the
-// console back (cursor, input modes), the record's armed end line, and endNow(), the one
+// console back (cursor, input modes, title), the record's armed end line, and endNow(), the one
 // way out for all of them. The control handler runs on a thread of its own, so the
 // renderer draws under ConsoleLock and the record host writes under RecordWriting; an
 // ending waits for either at most a bounded time.
@@ -33,6 +33,10 @@ void noteOutput(HANDLE output, DWORD cursorSize);
 void noteInput(HANDLE input, DWORD mode);
 // Where the cursor is shown at an ending, in the screen buffer's coordinates.
 void noteCursor(COORD position);
+// The console's title from before the run showed one of its own, and giving it back: at
+// the hand-over, and at every ending at once. Both under ConsoleLock.
+void noteOwnTitle(const wchar_t* title);
+void giveTitleBack();
 
 // Held while the console is written.
 class ConsoleLock {
