@@ -73,6 +73,36 @@ TEST_F(WindowsReport, ThePlotIsWhatGnuplotWritesAndAFailedOneLeavesTheOldImage) 
   }
 }
 
+// Ctrl-C while gnuplot draws ends the report and takes the new image with it: neither a
+// half image nor the one it would have replaced is touched.
+TEST_F(WindowsReport, CtrlCWhileGnuplotDrawsLeavesNoNewFile) {
+  writeFile(path("fleet.png"), "the old image");
+  SessionOptions plot = report({"--plot", "fleet.png", "records"});
+  plot.environment.push_back("WINEPATH=" TAV49_FAKE_GNUPLOT_DIR);
+  plot.environment.push_back("FAKE_GNUPLOT_HOLD=1");
+  const auto temporaryFiles = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : listDirectory(dir_.path())) {
+      if (name.find(".tmp") != std::string::npos) found.push_back(name);
+    }
+    return found;
+  };
+  TerminalSession session(plot);
+  // gnuplot has written the image and holds on.
+  ASSERT_TRUE(session.waitUntil(
+      [&] {
+        const std::vector<std::string> found = temporaryFiles();
+        return found.size() == 1 && !readFile(path(found[0])).empty();
+      },
+      kSeconds));
+  session.type("\x03");
+  session.waitForExit(kSeconds);
+  // The name goes once gnuplot, ended by the same Ctrl-C, lets the file go.
+  EXPECT_TRUE(session.waitUntil([&] { return temporaryFiles().empty(); }, kSeconds))
+      << temporaryFiles().size() << " left behind";
+  EXPECT_EQ(readFile(path("fleet.png")), "the old image");
+}
+
 // A gnuplot.exe in the current folder (on the share) is never run, not even with "." on
 // PATH.
 TEST_F(WindowsReport, WithoutGnuplotOnThePathThePlotSaysWhatIsMissing) {

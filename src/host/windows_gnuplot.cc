@@ -1,8 +1,10 @@
 // gnuplot on Windows: gnuplot.exe from a folder on PATH (never the current folder, which
 // may be a share), started with CreateProcessW, the program on its standard input through
 // a pipe, its standard output a new file beside the image, renamed over it on success.
+// Ctrl-C, Ctrl-Break or the console closing meanwhile removes the new file.
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
 #include "base/failure.h"
@@ -63,6 +65,50 @@ void sendAll(HANDLE pipe, const std::string& bytes) {
   }
 }
 
+// The image being made, removed when a console control event ends the program while
+// gnuplot draws it. The handler runs on a thread of its own; the file is opened with
+// FILE_SHARE_DELETE, so the removal takes even while gnuplot (ended by the same event)
+// still holds it: the name goes when the last handle closes. The rename over the old image
+// and the removal exclude each other: the one that comes second finds nothing to do.
+wchar_t pendingImage[32768];  // the longest path Windows takes; empty: none pending
+SRWLOCK pendingLock = SRWLOCK_INIT;
+
+BOOL WINAPI removePendingImage(DWORD) {
+  // Kept: the program ends now, and no rename may follow the removal.
+  AcquireSRWLockExclusive(&pendingLock);
+  if (pendingImage[0] != L'\0') DeleteFileW(pendingImage);
+  return FALSE;  // the next handler, or the default one, ends the program
+}
+
+class RemovedOnControlEvent {
+ public:
+  explicit RemovedOnControlEvent(const std::wstring& path) {
+    if (path.size() >= std::size(pendingImage)) return;  // no such file can be made anyway
+    std::memcpy(pendingImage, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+    armed_ = SetConsoleCtrlHandler(removePendingImage, TRUE) != 0;
+  }
+  ~RemovedOnControlEvent() {
+    if (armed_) SetConsoleCtrlHandler(removePendingImage, FALSE);
+  }
+  RemovedOnControlEvent(const RemovedOnControlEvent&) = delete;
+  RemovedOnControlEvent& operator=(const RemovedOnControlEvent&) = delete;
+
+  // The image renamed over `to`; false with the error in GetLastError when the rename
+  // failed. After a control event's removal it does not return: the program is ending.
+  bool renameOver(const std::wstring& from, const std::wstring& to) {
+    AcquireSRWLockExclusive(&pendingLock);
+    const bool renamed = MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const DWORD error = GetLastError();
+    if (renamed) pendingImage[0] = L'\0';
+    ReleaseSRWLockExclusive(&pendingLock);
+    SetLastError(error);
+    return renamed;
+  }
+
+ private:
+  bool armed_ = false;
+};
+
 }  // namespace
 
 void runGnuplot(const std::string& program, const std::string& outputPath) {
@@ -74,9 +120,10 @@ void runGnuplot(const std::string& program, const std::string& outputPath) {
   }
   const std::wstring output = wideText(outputPath);
   const std::wstring temporary = output + L".tmp" + std::to_wstring(GetCurrentProcessId());
+  RemovedOnControlEvent removed(temporary);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE image = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE image = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, &inherit,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (image == INVALID_HANDLE_VALUE) failLastError("create " + utf8Text(temporary));
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
@@ -140,7 +187,7 @@ void runGnuplot(const std::string& program, const std::string& outputPath) {
                               : "gnuplot failed (see its messages above)",
                   "plot " + outputPath);
   }
-  if (!MoveFileExW(temporary.c_str(), output.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!removed.renameOver(temporary, output)) {
     const DWORD error = GetLastError();
     DeleteFileW(temporary.c_str());
     failWith(error, "rename " + utf8Text(temporary));
