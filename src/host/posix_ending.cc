@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -107,7 +106,18 @@ void chooseRestoreTarget(int outFd) {
   } else if (S_ISREG(info.st_mode)) {
     target = RestoreTarget::kOutputFd;
   } else {
-    snprintf(reopenPath, sizeof reopenPath, "/proc/self/fd/%d", outFd);
+    // Made by hand: formatted printing would be the only one before the first pass, and
+    // its code and stack cost page faults at every start.
+    constexpr char kPrefix[] = "/proc/self/fd/";
+    memcpy(reopenPath, kPrefix, sizeof kPrefix - 1);
+    char digits[12];
+    int count = 0;
+    for (unsigned value = static_cast<unsigned>(outFd); count == 0 || value != 0; value /= 10) {
+      digits[count++] = static_cast<char>('0' + value % 10);
+    }
+    char* end = reopenPath + sizeof kPrefix - 1;
+    while (count > 0) *end++ = digits[--count];
+    *end = '\0';
     target = RestoreTarget::kReopened;
   }
 }
