@@ -10,8 +10,8 @@
 
 #include "app/exit_status.h"
 #include "app/live_view.h"
-#include "app/version.h"
 #include "base/failure.h"
+#include "base/version.h"
 #include "host/gnuplot.h"
 #include "host/platform.h"
 #include "host/standard_streams.h"

@@ -1,6 +1,6 @@
 #include "app/timed_run.h"
 
-#include "app/version.h"
+#include "base/version.h"
 #include "names/file_names.h"
 #include "record/record_lines.h"
 
