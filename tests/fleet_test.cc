@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "record_lines.h"
+#include "record_builder.h"
 #include "report/display_text.h"
 #include "report/fleet_table.h"
 #include "report/interval_csv.h"

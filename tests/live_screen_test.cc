@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "record_lines.h"
+#include "record_builder.h"
 
 namespace tav49 {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/failure.h"
 #include "record/histogram.h"
-#include "record_lines.h"
+#include "record_builder.h"
 #include "report/json_reader.h"
 #include "report/record_line.h"
 #include "report/record_stream.h"
