@@ -1,5 +1,6 @@
 #include "names/file_names.h"
 
+#include "base/utf8.h"
 #include "screen/cp437.h"
 
 namespace tav49 {
@@ -19,16 +20,9 @@ std::string fileSystemName(std::string_view cp437) {
     const auto ch = static_cast<unsigned char>(byte);
     if (ch < 0x80) {
       name += byte;
-      continue;
-    }
-    const char32_t cp = cp437Glyph(ch);
-    if (cp < 0x800) {
-      name += static_cast<char>(0xC0 | (cp >> 6));
     } else {
-      name += static_cast<char>(0xE0 | (cp >> 12));
-      name += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      appendUtf8(name, cp437Glyph(ch));
     }
-    name += static_cast<char>(0x80 | (cp & 0x3F));
   }
   return name;
 }
