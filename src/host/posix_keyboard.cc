@@ -20,10 +20,7 @@ Keyboard::Keyboard(int fd) : fd_(fd) {
 }
 
 std::string Keyboard::poll() {
-  if ((queue_.empty() || queue_.onlyPartialEscape()) && !ended_) {
-    if (readWaiting() && queue_.onlyPartialEscape()) return {};
-  }
-  return queue_.take();
+  return queue_.poll([&] { return !ended_ && readWaiting(); });
 }
 
 void Keyboard::waitForInput(int milliseconds) {
