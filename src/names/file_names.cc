@@ -1,5 +1,6 @@
 #include "names/file_names.h"
 
+#include "base/failure.h"
 #include "base/utf8.h"
 #include "screen/cp437.h"
 
@@ -27,12 +28,18 @@ std::string fileSystemName(std::string_view cp437) {
   return name;
 }
 
-std::string refusedNameShown(std::string_view cp437) {
+bool acceptedName(bool systemTakes, std::string_view cp437, const CommandTail& tail) {
+  return systemTakes && (tail.valid || cp437 != tail.text);
+}
+
+void refuseUnacceptedName(bool systemTakes, std::string_view cp437, const CommandTail& tail,
+                          int number, std::string_view operation) {
+  if (acceptedName(systemTakes, cp437, tail)) return;
   std::string shown = fileSystemName(cp437);
   for (char& ch : shown) {
     if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
   }
-  return shown;
+  throw Failure(number, "invalid name", std::string(operation) + " " + shown);
 }
 
 std::string upperCased(std::string_view cp437) {
