@@ -15,7 +15,7 @@
 #include "base/version.h"
 #include "host/platform.h"
 #include "host/platform_hosts.h"
-#include "host/standard_streams.h"
+#include "host/process.h"
 #include "host/wall_clock.h"
 #include "names/command_tail.h"
 #include "screen/text_console.h"

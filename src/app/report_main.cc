@@ -14,7 +14,7 @@
 #include "base/version.h"
 #include "host/gnuplot.h"
 #include "host/platform.h"
-#include "host/standard_streams.h"
+#include "host/process.h"
 #include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"

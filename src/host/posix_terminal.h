@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/standard_streams.h"
+#include "host/process.h"
 #include "screen/frame_diff.h"
 #include "screen/terminal_title.h"
 #include "screen/text_console.h"

@@ -3,7 +3,7 @@
 // bytes.
 #include <windows.h>
 
-#include "host/standard_streams.h"
+#include "host/process.h"
 #include "host/windows_text.h"
 
 namespace tav49 {

@@ -7,7 +7,7 @@
 
 #include "base/failure.h"
 #include "host/posix_terminal.h"
-#include "host/standard_streams.h"
+#include "host/process.h"
 
 namespace tav49 {
 namespace {
