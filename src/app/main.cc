@@ -13,7 +13,6 @@
 #include "app/timed_run.h"
 #include "base/failure.h"
 #include "base/version.h"
-#include "host/platform.h"
 #include "host/platform_hosts.h"
 #include "host/process.h"
 #include "host/wall_clock.h"

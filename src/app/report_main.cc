@@ -13,7 +13,6 @@
 #include "base/failure.h"
 #include "base/version.h"
 #include "host/gnuplot.h"
-#include "host/platform.h"
 #include "host/process.h"
 #include "report/display_text.h"
 #include "report/fleet.h"
