@@ -47,13 +47,13 @@ bool WindowsHost::acceptsName(const std::string& name, const CommandTail& tail) 
 void WindowsHost::makeDirectory(const std::string& name) {
   refuseUnacceptedName(windowsAcceptsWorkstationName(name), name, tail_, ERROR_INVALID_NAME,
                        "make directory");
-  createWindowsDirectory(windowsFileName(name));
+  createDirectory(windowsFileName(name));
 }
 
 void WindowsHost::removeDirectoryIfEmpty(const std::string& name) {
   refuseUnacceptedName(windowsAcceptsWorkstationName(name), name, tail_, ERROR_INVALID_NAME,
                        "remove directory");
-  removeEmptyWindowsDirectory(windowsFileName(name));
+  removeEmptyDirectory(windowsFileName(name));
 }
 
 void WindowsHost::changeDirectory(const std::string& path) {
@@ -63,7 +63,7 @@ void WindowsHost::changeDirectory(const std::string& path) {
   }
   refuseUnacceptedName(windowsAcceptsName(path), path, tail_, ERROR_INVALID_NAME,
                        "enter directory");
-  enterWindowsDirectory(windowsFileName(path));
+  enterDirectory(windowsFileName(path));
 }
 
 WindowsFileName WindowsHost::fileSystemFileName(const std::string& name) const {
@@ -84,17 +84,17 @@ void WindowsHost::closeTestFiles() {
 }
 
 void WindowsHost::deleteTestFiles() {
-  deleteWindowsFiles(files_.fileSystemNames());
+  deleteFiles(files_.fileSystemNames());
 }
 
 void WindowsHost::runShell() {
-  const std::wstring program = windowsShellProgram();
+  const std::wstring program = shellProgram();
   console_.handOver();
   screen_.showHandedOver(console_);
   keyboard_.handOver();
   ending::setShellRunning(true);
   try {
-    runWindowsShell(program);
+    runInteractive(program);
   } catch (const Failure&) {
     takeBackFromShell();
     throw;
