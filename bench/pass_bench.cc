@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timed_run.h"
+#include "app/run_observers.h"
 #include "base/load_line.h"
 #include "host/command_tail.h"
 #include "host/posix_host.h"
@@ -106,8 +106,8 @@ class QuietStdio {
 // standard input); the terminal handed back when it ends.
 class RealProgram : public SteadyProgram<tav49::PosixHost> {
  public:
-  explicit RealProgram(tav49::PassObserver* observer = nullptr)
-      : SteadyProgram(observer, kName, tav49::CommandTail{kName, true}) {}
+  explicit RealProgram(tav49::RunObservers* observers = nullptr)
+      : SteadyProgram(observers, kName, tav49::CommandTail{kName, true}) {}
   ~RealProgram() { host.endProgram(); }
 };
 
@@ -121,15 +121,15 @@ tav49::RunOptions recordOptions() {
 class RecordedProgram {
  public:
   RecordedProgram() {
-    timedRun_.open(kName);
-    timedRun_.begin();
+    observers_.open(kName);
+    observers_.begin();
   }
   void pass() { program_->pass(); }
 
  private:
   tav49::PosixRecordHost recordHost_;
-  tav49::TimedRun timedRun_{recordOptions(), recordHost_};
-  std::optional<RealProgram> program_{std::in_place, timedRun_.observer()};
+  tav49::RunObservers observers_{recordOptions(), recordHost_};
+  std::optional<RealProgram> program_{std::in_place, observers_.passWatchers()};
 };
 
 // The bare calls of one pass, as the workload demands them and nothing else.

@@ -41,7 +41,7 @@ bool PassCycle::pass() {
   paceTitle_.passEnded(clock.epochSeconds, console_);
   run_.indicators.stepOpening(console_);
   run_.indicators.stepClosing(console_);
-  if (observer_ != nullptr && observer_->passEnds()) {
+  if (observers_ != nullptr && observers_->passEnds()) {
     quit();
     return false;
   }
