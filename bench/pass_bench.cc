@@ -143,7 +143,7 @@ class BarePass {
       fds_[k] = open(names_[k].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fds_[k] < 0) fail("open");
     }
-    for (int line = 0; line < 3; ++line) {
+    for (int line = 0; line < tav49::kLinesPerFile; ++line) {
       for (int k = 1; k <= tav49::kTestFileCount; ++k) {
         put(fds_[k], "\"", 1);
         put(fds_[k], tav49::kTestDigits.data(), tav49::kTestDigits.size());
