@@ -71,13 +71,13 @@ void PassCycle::printRunCounter() {
   constexpr std::uint64_t kExactInADouble = std::uint64_t{1} << 53;
   if (counterClears_ == console_.clears() && counterDigits_.size() == counterLength_ &&
       count < kExactInADouble) {
-    constexpr int kFirstDigitColumn = panel::kRunCounterColumn + kRunCounterLabel.size() + 1;
+    constexpr int kFirstDigitColumn = panel::kRunCounterLabel.end() + 1;
     console_.moveTo(panel::kRunCounterRow, kFirstDigitColumn + static_cast<int>(changedFrom));
     console_.printText(std::string_view(counterDigits_).substr(changedFrom));
     return;
   }
   console_.moveTo(panel::kRunCounterRow, panel::kRunCounterColumn);
-  console_.printText(kRunCounterLabel);
+  console_.printText(panel::kRunCounterLabel.text);
   console_.printNumber(static_cast<double>(count));
   console_.printText("times");
   counterClears_ = console_.clears();

@@ -16,8 +16,6 @@
 
 namespace tav49 {
 
-inline constexpr std::string_view kRunCounterLabel = "This test has been run";
-
 class PassCycle {
  public:
   // The observers, when there are any, are told of each pass's file work and may end the
@@ -53,9 +51,8 @@ class PassCycle {
   // The pass's fields on the panel, printed only when they change.
   PanelField date_{panel::kHeaderRow, panel::kDateColumn};
   PanelField clock_{panel::kHeaderRow, panel::kClockColumn};
-  PanelLabel timeNowLabel_{panel::kTimeNowRow, panel::kTimeNowColumn, "Time now     : "};
-  PanelField timeNow_{panel::kTimeNowRow,
-                      panel::kTimeNowColumn + static_cast<int>(timeNowLabel_.text().size())};
+  PanelLabel timeNowLabel_{panel::kTimeNowLabel};
+  PanelField timeNow_{panel::kTimeNowRow, panel::kTimeNowLabel.end()};
   // The run counter's digits as the panel shows them, and of which count.
   std::string counterDigits_;
   std::uint64_t counterOf_ = 0;
