@@ -36,7 +36,8 @@ class RunRecord : public PassObserver {
   void append(std::string_view line);
   void appendStart(UtcTime time);
   void appendLastInterval();
-  void appendClosedInterval();
+  // Out of line: once a second, not once a pass (and bench/callgrind_pass.sh counts it apart).
+  [[gnu::noinline]] void appendClosedInterval();
   std::int64_t wallSecondAt(std::int64_t monotonicUs, std::int64_t& clockStepUs);
   void endLine(std::string_view ending, int status, std::string_view causeJson);
 
