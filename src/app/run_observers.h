@@ -12,7 +12,7 @@
 #include "app/pass_observer.h"
 #include "base/failure.h"
 #include "host/record_host.h"
-#include "host/run_options.h"
+#include "app/run_options.h"
 
 namespace tav49 {
 
