@@ -31,16 +31,6 @@ void RunObservers::begin() {
   for (const auto& observer : all_) observer->begin();
 }
 
-bool RunObservers::passEnds() {
-  for (PassObserver* observer : passWatchers_) {
-    if (const char* ending = observer->passEnds()) {
-      ending_ = ending;
-      return true;
-    }
-  }
-  return false;
-}
-
 void RunObservers::ended(int status) {
   const std::string_view ending = ending_ != nullptr ? ending_ : "quit";
   for (const auto& observer : all_) observer->ended(ending, status);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/pass_observer.h"
+#include "app/run_options.h"
 #include "base/failure.h"
 #include "host/record_host.h"
-#include "app/run_options.h"
 
 namespace tav49 {
 
@@ -36,7 +36,15 @@ class RunObservers {
     for (PassObserver* observer : passWatchers_) observer->fileWorkDone(times_);
   }
   // At the end of a pass the quit command did not end: true ends the run as the quit does.
-  bool passEnds();
+  bool passEnds() {
+    for (PassObserver* observer : passWatchers_) {
+      if (const char* ending = observer->passEnds()) {
+        ending_ = ending;
+        return true;
+      }
+    }
+    return false;
+  }
 
   // Whether an observer (the count or the time) ended the run, not the quit command.
   bool endedByLimit() const { return ending_ != nullptr; }
