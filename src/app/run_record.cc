@@ -58,7 +58,7 @@ void RunRecord::fileWorkDone(const FileWorkTimes& times) {
                         .opensUs = microseconds(times[0], times[1]),
                         .writesUs = microseconds(times[1], times[2]),
                         .closesUs = microseconds(times[2], times[3]),
-                        .endSecond = wallSecondAt(times[3] / 1000, stepUs)};
+                        .endSecond = wallSecondAt(times[3], stepUs)};
   host_.notePassesCompleted(passesCompleted_);
   if (tally_->add(pass)) appendClosedInterval();
   openIntervalStepUs_ += stepUs;  // this pass is in the open interval
@@ -67,12 +67,12 @@ void RunRecord::fileWorkDone(const FileWorkTimes& times) {
 // The wall clock's second at a pass's end, from the pass's own monotonic reading: the wall
 // clock is read once a second, at the first pass that ends about when the next second
 // should begin (or later), and between readings it is taken to run with the monotonic
-// clock. A step of the wall clock shows at its next reading, within a second; how far it
-// went (the change of wall less monotonic since the reading before) is returned in
-// clockStepUs.
-std::int64_t RunRecord::wallSecondAt(std::int64_t monotonicUs, std::int64_t& clockStepUs) {
-  const std::int64_t predictedUs = monotonicUs + wallMinusMonotonicUs_;
-  if (wallRead_ && predictedUs < readWallFromUs_) return predictedUs / kMicrosecondsPerSecond;
+// clock, so that a pass before that moment ends in the second of the latest reading. A
+// step of the wall clock shows at its next reading, within a second; how far it went (the
+// change of wall less monotonic since the reading before) is returned in clockStepUs.
+std::int64_t RunRecord::wallSecondAt(std::int64_t monotonicNs, std::int64_t& clockStepUs) {
+  if (wallRead_ && monotonicNs < readWallFromNs_) return wallSecond_;
+  const std::int64_t monotonicUs = monotonicNs / 1000;
   const UtcTime now = host_.utcNow();
   const std::int64_t offsetUs =
       now.seconds * kMicrosecondsPerSecond + now.microseconds - monotonicUs;
@@ -80,7 +80,9 @@ std::int64_t RunRecord::wallSecondAt(std::int64_t monotonicUs, std::int64_t& clo
   if (wallRead_ && (change >= kClockStepUs || change <= -kClockStepUs)) clockStepUs = change;
   wallRead_ = true;
   wallMinusMonotonicUs_ = offsetUs;
-  readWallFromUs_ = (now.seconds + 1) * kMicrosecondsPerSecond - kWallMarginUs;
+  wallSecond_ = now.seconds;
+  // The monotonic moment whose predicted wall time is the next second less the margin.
+  readWallFromNs_ = ((now.seconds + 1) * kMicrosecondsPerSecond - kWallMarginUs - offsetUs) * 1000;
   return now.seconds;
 }
 

@@ -38,7 +38,7 @@ class RunRecord : public PassObserver {
   void appendLastInterval();
   // Out of line: once a second, not once a pass (and bench/callgrind_pass.sh counts it apart).
   [[gnu::noinline]] void appendClosedInterval();
-  std::int64_t wallSecondAt(std::int64_t monotonicUs, std::int64_t& clockStepUs);
+  std::int64_t wallSecondAt(std::int64_t monotonicNs, std::int64_t& clockStepUs);
   void endLine(std::string_view ending, int status, std::string_view causeJson);
 
   std::string path_;
@@ -57,9 +57,10 @@ class RunRecord : public PassObserver {
   // interval go on its line.
   bool wallRead_ = false;
   std::int64_t wallMinusMonotonicUs_ = 0;
-  // The predicted wall time, in microseconds since the epoch, from which a pass's end
-  // reads the wall clock again.
-  std::int64_t readWallFromUs_ = 0;
+  // The second of that reading, and the monotonic moment (ns) from which a pass's end reads
+  // the wall clock again.
+  std::int64_t wallSecond_ = 0;
+  std::int64_t readWallFromNs_ = 0;
   std::int64_t openIntervalStepUs_ = 0;
 };
 
