@@ -6,11 +6,12 @@
 namespace tav49 {
 
 RunObservers::RunObservers(const RunOptions& options, RecordHost& host) : clock_(host) {
-  // The features, each with its option.
+  // The features, each with its option. The record first: at the run's begin its start
+  // line goes out before the duration's clock starts, just before the first pass.
+  if (options.logPath) all_.push_back(std::make_unique<RunRecord>(*options.logPath, host));
   if (options.startAt || options.passes || options.durationSeconds) {
     all_.push_back(std::make_unique<RunLimits>(options, host));
   }
-  if (options.logPath) all_.push_back(std::make_unique<RunRecord>(*options.logPath, host));
 
   for (const std::unique_ptr<PassObserver>& observer : all_) {
     if (!observer->watchesPasses()) continue;
