@@ -166,7 +166,9 @@ TEST(RunRecordE2e, ADurationEndsTheRunAndItsIntervalsSpanIt) {
 // A start a few seconds ahead: nothing is made before then.
 TEST(RunRecordE2e, AStartTimeAheadMakesNothingBeforeIt) {
   TemporaryDirectory dir;
-  const time_t startAt = time(nullptr) + 3;
+  // Far enough ahead that a start-up slowed by a loaded machine (and the sanitizers) is
+  // still before the start time, not past its 2 s of grace.
+  const time_t startAt = time(nullptr) + 8;
   TerminalSession session(
       {.args = {"--start-at", epochWord(startAt), "--log", "run.log", "--passes", "2", "WS"},
        .directory = dir.path()});
