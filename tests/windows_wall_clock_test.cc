@@ -1,5 +1,5 @@
-// The Windows clock: one reading's text is the local time of its epoch seconds, and the
-// date and the microseconds agree with the C runtime's clock.
+// The Windows clock: one reading's text and date are the local time of its epoch seconds,
+// and the microseconds agree with the C runtime's clock.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,10 +21,7 @@ TEST(WindowsWallClock, TheTextIsTheLocalTimeOfTheEpochSeconds) {
   strftime(text, sizeof text, "%H:%M:%S", &local);
   EXPECT_EQ(reading.text, text);
   strftime(text, sizeof text, "%m-%d-%Y", &local);
-  const std::string date = readWallDate();
-  if (readWallClock().epochSeconds == reading.epochSeconds) {  // not a second (and day) later
-    EXPECT_EQ(date, text);
-  }
+  EXPECT_EQ(reading.date, text);
   EXPECT_LE(std::abs(realtimeMicros() / 1'000'000 - reading.epochSeconds), 2);
 }
 

@@ -101,14 +101,15 @@ int run(int argc, const char* const* argv) {
     // The record file opens from the directory the program started in, before anything is
     // drawn or made (and after the standard streams, whose numbers it must not take).
     if (nameAccepted) timedRun.open(name);
-    host.emplace(console, std::move(tail));
+    host.emplace(std::move(tail));
   } catch (const tav49::Failure& failure) {
     tav49::sayOnStandardError(failure.line());
     return tav49::kStatusFailure;
   }
   tav49::Outcome outcome = tav49::runProgram(*host, console, name, timedRun);
   try {
-    host->endProgram();
+    console.handOver();
+    host->endProgram(console);
   } catch (const tav49::Failure& failure) {
     // The last screen could not be shown; a cause already known is the one to tell.
     if (!outcome.cause) outcome = {tav49::kStatusFailure, failure};

@@ -15,7 +15,7 @@ struct Now {
 };
 
 // The clock is read three times a pass; the local time and its texts are worked out once
-// a second.
+// a second, both texts from the same reading.
 const Now& now() {
   static Now latest;
   timespec reading{};
@@ -35,15 +35,7 @@ const Now& now() {
 
 ClockReading readWallClock() {
   const Now& reading = now();
-  return {reading.clock, reading.second};
-}
-
-const std::string& readWallClockText() {
-  return now().clock;
-}
-
-const std::string& readWallDate() {
-  return now().date;
+  return {reading.clock, reading.second, reading.date};
 }
 
 std::int64_t realtimeMicros() {

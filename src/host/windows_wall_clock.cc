@@ -46,20 +46,8 @@ const Now& now() {
 ClockReading readWallClock() {
   const Now& reading = now();
   const SYSTEMTIME& local = reading.local;
-  return {clockFieldsText(local.wHour, local.wMinute, local.wSecond), reading.second};
-}
-
-const std::string& readWallClockText() {
-  static std::string text;
-  text = readWallClock().text;
-  return text;
-}
-
-const std::string& readWallDate() {
-  static std::string text;
-  const SYSTEMTIME& local = now().local;
-  text = dateFieldsText(local.wMonth, local.wDay, local.wYear);
-  return text;
+  return {clockFieldsText(local.wHour, local.wMinute, local.wSecond), reading.second,
+          dateFieldsText(local.wMonth, local.wDay, local.wYear)};
 }
 
 std::int64_t realtimeMicros() {
