@@ -104,6 +104,8 @@ void PassCycle::quit() {
   showFarewellScreen(console_);
   host_.show(console_);
   host_.deleteTestFiles();
+  // Back where the run started, as the quit always went: the next run of the fleet, and
+  // start-up's removal of an emptied test directory after a timed run, work from there.
   host_.changeDirectory("..");
 }
 
