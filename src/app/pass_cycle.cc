@@ -104,8 +104,9 @@ void PassCycle::quit() {
   showFarewellScreen(console_);
   host_.show(console_);
   host_.deleteTestFiles();
-  // Back where the run started, as the quit always went: the next run of the fleet, and
-  // start-up's removal of an emptied test directory after a timed run, work from there.
+  // Back where the run started. Under DOS the current directory outlived the program, so
+  // the operator's prompt came back there, not in the test directory; here start-up's
+  // removal of the emptied test directory after a timed run names it from there.
   host_.changeDirectory("..");
 }
 
