@@ -42,12 +42,13 @@ class ConsoleShowingHost : public tav49::Host {
   std::uint64_t bytes = 0;
   std::size_t largestWrite = 0;
 
-  tav49::ClockReading readClock() override {
-    if (seconds != clockSeconds_) {  // formatted once a second, as cheap as the real clock
-      clock_ = clockOf(seconds);
-      clockSeconds_ = seconds;
+  const tav49::ClockReading& readClock() override {
+    if (seconds != reading_.epochSeconds) {  // formatted once a second, as the real clock is
+      reading_.text = clockOf(seconds);
+      reading_.epochSeconds = seconds;
     }
-    return {clock_, seconds, date};
+    reading_.date = date;
+    return reading_;
   }
   std::string pollKey() override { return {}; }
   void makeDirectory(const std::string&) override {}
@@ -79,8 +80,7 @@ class ConsoleShowingHost : public tav49::Host {
   tav49::TerminalView view_;
   std::uint64_t shown_ = 0;
   std::string out_;
-  int clockSeconds_ = -1;
-  std::string clock_;
+  tav49::ClockReading reading_{"", -1, ""};
 };
 
 // The program after start-up on the console-showing host, past its first two passes.

@@ -64,11 +64,12 @@ class FakeHost : public Host {
     return n;
   }
 
-  ClockReading readClock() override {
+  const ClockReading& readClock() override {
     record("clock");
     const Clock clock = clocks.front();
     if (clocks.size() > 1) clocks.pop_front();
-    return {clock.text, clock.epochSeconds, clock.date.empty() ? date : clock.date};
+    reading_ = {clock.text, clock.epochSeconds, clock.date.empty() ? date : clock.date};
+    return reading_;
   }
   void show(const TextConsole&) override { record("show"); }
   std::string pollKey() override {
@@ -114,6 +115,7 @@ class FakeHost : public Host {
     }
   }
 
+  ClockReading reading_;  // the latest clock reading
   std::string failPrefix_;
   int failNth_ = 0;
   int failSeen_ = 0;

@@ -18,7 +18,7 @@ int PassCycle::run() {
 }
 
 bool PassCycle::pass() {
-  const ClockReading start = host_.readClock();  // the date and the time of one moment
+  const ClockReading& start = host_.readClock();  // the date and the time of one moment
   date_.print(console_, start.date);
   console_.lineEnd();
   clock_.print(console_, start.text);
@@ -38,7 +38,7 @@ bool PassCycle::pass() {
   printRunCounter();
   timeNowLabel_.print(console_);
   timeNow_.print(console_, host_.readClock().text);
-  const ClockReading clock = host_.readClock();  // the timing's reading is one of its own
+  const ClockReading& clock = host_.readClock();  // the timing's reading is one of its own
   run_.timing.step(console_, clock);
   paceTitle_.passEnded(clock.epochSeconds, console_);
   run_.indicators.stepOpening(console_);

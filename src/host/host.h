@@ -30,8 +30,8 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // The clock, read afresh.
-  virtual ClockReading readClock() = 0;
+  // The clock, read afresh; the reading stays valid until the next one.
+  virtual const ClockReading& readClock() = 0;
   // Brings the terminal to what the console holds: one write when it changed, none when not;
   // after a resize or a resume the whole screen.
   virtual void show(const TextConsole& console) = 0;

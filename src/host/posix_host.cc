@@ -29,7 +29,7 @@ PosixHost::PosixHost(CommandTail tail)
   ending::enterRaw();
 }
 
-ClockReading PosixHost::readClock() {
+const ClockReading& PosixHost::readClock() {
   return readWallClock();
 }
 

@@ -7,8 +7,9 @@
 
 namespace tav49 {
 
-// The text hh:mm:ss, 24-hour, hundredths dropped, and the date mm-dd-yyyy, of one moment.
-ClockReading readWallClock();
+// The text hh:mm:ss, 24-hour, hundredths dropped, and the date mm-dd-yyyy, of one moment;
+// valid until the next reading.
+const ClockReading& readWallClock();
 // The realtime clock in microseconds since the epoch.
 std::int64_t realtimeMicros();
 

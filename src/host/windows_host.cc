@@ -24,7 +24,7 @@ WindowsHost::WindowsHost(CommandTail tail) : tail_(std::move(tail)) {
   ending::install();
 }
 
-ClockReading WindowsHost::readClock() {
+const ClockReading& WindowsHost::readClock() {
   return readWallClock();
 }
 

@@ -20,7 +20,7 @@ class WindowsHost : public Host {
   // Whether makeDirectory takes the name, of the command tail given; nothing is touched.
   static bool acceptsName(const std::string& name, const CommandTail& tail);
 
-  ClockReading readClock() override;
+  const ClockReading& readClock() override;
   void show(const TextConsole& console) override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;

@@ -19,35 +19,27 @@ std::int64_t systemTicks() {
                                    now.dwLowDateTime);
 }
 
-struct Now {
-  std::int64_t second = -1;  // whole seconds since the epoch
-  SYSTEMTIME local{};
-};
+}  // namespace
 
-// The clock is read three times a pass; the local time is worked out once a second.
-const Now& now() {
-  static Now latest;
+// The clock is read three times a pass; the local time and its texts are worked out once
+// a second, both from the same reading.
+const ClockReading& readWallClock() {
+  static ClockReading latest{"", -1, ""};
   const std::int64_t ticks = systemTicks();
   const std::int64_t second = (ticks - kEpochTicks) / kTicksPerSecond;
-  if (second != latest.second) {
+  if (second != latest.epochSeconds) {
     const std::uint64_t whole = static_cast<std::uint64_t>(ticks - ticks % kTicksPerSecond);
     const FILETIME utc{static_cast<DWORD>(whole), static_cast<DWORD>(whole >> 32)};
     SYSTEMTIME utcTime{};
     FileTimeToSystemTime(&utc, &utcTime);
     // The time zone's rules for that date, daylight saving included.
-    SystemTimeToTzSpecificLocalTime(nullptr, &utcTime, &latest.local);
-    latest.second = second;
+    SYSTEMTIME local{};
+    SystemTimeToTzSpecificLocalTime(nullptr, &utcTime, &local);
+    latest.text = clockFieldsText(local.wHour, local.wMinute, local.wSecond);
+    latest.date = dateFieldsText(local.wMonth, local.wDay, local.wYear);
+    latest.epochSeconds = second;
   }
   return latest;
-}
-
-}  // namespace
-
-ClockReading readWallClock() {
-  const Now& reading = now();
-  const SYSTEMTIME& local = reading.local;
-  return {clockFieldsText(local.wHour, local.wMinute, local.wSecond), reading.second,
-          dateFieldsText(local.wMonth, local.wDay, local.wYear)};
 }
 
 std::int64_t realtimeMicros() {
