@@ -42,9 +42,9 @@ class PosixHost : public Host {
   std::string fileSystemFileName(const std::string& name) const;
 
   CommandTail tail_;
-  Terminal terminal_;
-  Keyboard keyboard_;
-  LoadFiles files_;
+  PosixTerminal terminal_;
+  PosixKeyboard keyboard_;
+  PosixLoadFiles files_;
 };
 
 }  // namespace tav49
