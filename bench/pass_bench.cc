@@ -108,7 +108,10 @@ class RealProgram : public SteadyProgram<tav49::PosixHost> {
  public:
   explicit RealProgram(tav49::RunObservers* observers = nullptr)
       : SteadyProgram(observers, kName, tav49::CommandTail{kName, true}) {}
-  ~RealProgram() { host.endProgram(); }
+  ~RealProgram() {
+    console.handOver();
+    host.endProgram(console);
+  }
 };
 
 tav49::RunOptions recordOptions() {

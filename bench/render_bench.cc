@@ -2,7 +2,7 @@
 // what a full repaint of the panel costs.
 //
 // The passes are the real PassCycle::pass() over a host that makes no system call but
-// shows the console as the real host does: at showConsole, rendered only when the model
+// shows the console as the real host does: at show, rendered only when the model
 // changed since the last show. Each show with output is one write(2) for the real
 // terminal, so "writes" counts the terminal writes a pass makes. The clock is held still (most
 // passes, since many run in one second), ticks one second every pass, or crosses midnight with the
@@ -31,11 +31,10 @@ std::string clockOf(int seconds) {
   return text;
 }
 
-// No I/O; showConsole renders as the real host's does.
+// No I/O; show renders as the real host's does.
 class ConsoleShowingHost : public tav49::Host {
  public:
-  ConsoleShowingHost(const TextConsole& console, Charset charset)
-      : console_(console), charset_(charset) {}
+  explicit ConsoleShowingHost(Charset charset) : charset_(charset) {}
 
   int seconds = 12 * 3600;
   std::string date = "12-22-2026";
@@ -43,15 +42,14 @@ class ConsoleShowingHost : public tav49::Host {
   std::uint64_t bytes = 0;
   std::size_t largestWrite = 0;
 
-  std::string_view clockText() override {
-    if (seconds != clockSeconds_) {  // formatted once a second, as cheap as the real clock
-      clock_ = clockOf(seconds);
-      clockSeconds_ = seconds;
+  const tav49::ClockReading& readClock() override {
+    if (seconds != reading_.epochSeconds) {  // formatted once a second, as the real clock is
+      reading_.text = clockOf(seconds);
+      reading_.epochSeconds = seconds;
     }
-    return clock_;
+    reading_.date = date;
+    return reading_;
   }
-  tav49::ClockReading readClock() override { return {std::string(clockText()), seconds}; }
-  std::string_view dateText() override { return date; }
   std::string pollKey() override { return {}; }
   void makeDirectory(const std::string&) override {}
   void changeDirectory(const std::string&) override {}
@@ -60,13 +58,13 @@ class ConsoleShowingHost : public tav49::Host {
   void writeTestLines() override {}
   void closeTestFiles() override {}
   void deleteTestFiles() override {}
-  void runShell() override {}
+  void runShell(const TextConsole&) override {}
 
-  void showConsole() override {
-    if (view_.cellsKnown && console_.revision() == shown_) return;
+  void show(const TextConsole& console) override {
+    if (view_.cellsKnown && console.revision() == shown_) return;
     out_.clear();
-    tav49::renderFrame(console_, charset_, view_, out_);
-    shown_ = console_.revision();
+    tav49::renderFrame(console, charset_, view_, out_);
+    shown_ = console.revision();
     if (out_.empty()) return;
     ++writes;
     bytes += out_.size();
@@ -78,13 +76,11 @@ class ConsoleShowingHost : public tav49::Host {
   }
 
  private:
-  const TextConsole& console_;
   Charset charset_;
   tav49::TerminalView view_;
   std::uint64_t shown_ = 0;
   std::string out_;
-  int clockSeconds_ = -1;
-  std::string clock_;
+  tav49::ClockReading reading_{"", -1, ""};
 };
 
 // The program after start-up on the console-showing host, past its first two passes.
@@ -124,7 +120,7 @@ void passWithoutFiles(benchmark::State& state, Clock clock) {
     ++passes;
   }
   // A pass's closing steps are shown before the next pass's first create.
-  program.host.showConsole();
+  program.host.show(program.console);
   reportPerPass(state, program.host, static_cast<double>(passes));
 }
 

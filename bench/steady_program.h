@@ -14,7 +14,7 @@
 template <typename HostType>
 class SteadyProgram {
  public:
-  // The host is made from the console and the arguments.
+  // The host is made from the arguments.
   template <typename... HostArguments>
   explicit SteadyProgram(const std::string& name, HostArguments&&... arguments)
       : SteadyProgram(nullptr, name, std::forward<HostArguments>(arguments)...) {}
@@ -22,7 +22,7 @@ class SteadyProgram {
   template <typename... HostArguments>
   SteadyProgram(tav49::RunObservers* observers, const std::string& name,
                 HostArguments&&... arguments)
-      : host(console, std::forward<HostArguments>(arguments)...),
+      : host(std::forward<HostArguments>(arguments)...),
         run(name, host.readClock()),
         cycle(host, console, run, observers) {
     console.clearScreen();

@@ -1,7 +1,7 @@
 // A Host for the start-up and cycle tests: it records every call in order as a line of
 // text, answers from scripts, and can fail one chosen call.
 //
-// Records: "clock" (either kind of clock read), "date", "show", "poll", "mkdir NAME",
+// Records: "clock", "show", "poll", "mkdir NAME",
 // "rmdir NAME", "chdir PATH",
 // "open K NAME", "write K BYTES", "close K",
 // "delete", "shell".
@@ -31,18 +31,21 @@ inline std::int64_t secondsOfDay(const std::string& text) {
 class FakeHost : public Host {
  public:
   std::vector<std::string> calls;
-  // A clock reading. One given as its text alone is that time of 1 January 1970 (UTC).
+  // A clock reading. One given as its text alone is that time of 1 January 1970 (UTC);
+  // one without a date has the host's date.
   struct Clock {
     Clock(const char* text) : text(text), epochSeconds(secondsOfDay(this->text)) {}
-    Clock(std::string text, std::int64_t epochSeconds)
-        : text(std::move(text)), epochSeconds(epochSeconds) {}
+    Clock(std::string text, std::int64_t epochSeconds, std::string date = {})
+        : text(std::move(text)), epochSeconds(epochSeconds), date(std::move(date)) {}
     std::string text;
     std::int64_t epochSeconds;
+    std::string date;
   };
   std::deque<Clock> clocks{"10:00:00"};  // taken one per read; the last one repeats
   std::string date = "03-01-1991";
   std::deque<std::string> keys;  // one per poll; no key once they are used up
   int shellRuns = 0;
+  int shellRunsHandedOver = 0;  // of them, those given the console handed over
   // Called with each record as it is made, before the call fails or answers.
   std::function<void(const std::string&)> onCall;
   // A cycle that never quits would poll for ever; the fake stops it with a logic_error.
@@ -61,21 +64,14 @@ class FakeHost : public Host {
     return n;
   }
 
-  std::string_view clockText() override {
-    clockText_ = readClock().text;
-    return clockText_;
-  }
-  ClockReading readClock() override {
+  const ClockReading& readClock() override {
     record("clock");
     const Clock clock = clocks.front();
     if (clocks.size() > 1) clocks.pop_front();
-    return {clock.text, clock.epochSeconds};
+    reading_ = {clock.text, clock.epochSeconds, clock.date.empty() ? date : clock.date};
+    return reading_;
   }
-  std::string_view dateText() override {
-    record("date");
-    return date;
-  }
-  void showConsole() override { record("show"); }
+  void show(const TextConsole&) override { record("show"); }
   std::string pollKey() override {
     record("poll");
     if (count("poll") > pollLimit) throw std::logic_error("the cycle does not stop");
@@ -104,9 +100,10 @@ class FakeHost : public Host {
     for (int k = 1; k <= kTestFileCount; ++k) record("close " + std::to_string(k));
   }
   void deleteTestFiles() override { record("delete"); }
-  void runShell() override {
+  void runShell(const TextConsole& handedOver) override {
     record("shell");
     ++shellRuns;
+    if (!handedOver.cursorHidden()) ++shellRunsHandedOver;
   }
 
  private:
@@ -118,7 +115,7 @@ class FakeHost : public Host {
     }
   }
 
-  std::string clockText_;  // the latest clock text read
+  ClockReading reading_;  // the latest clock reading
   std::string failPrefix_;
   int failNth_ = 0;
   int failSeen_ = 0;

@@ -18,10 +18,11 @@
 namespace tav49 {
 namespace {
 
-// The host calls of one pass up to and including the key poll: the console is shown before
-// the first create and before the poll, and at no other call.
+// The host calls of one pass up to and including the key poll: one clock reading for the
+// header's date and time; the console is shown before the first create and before the
+// poll, and at no other call.
 std::vector<std::string> passUpToPoll(const std::string& name) {
-  std::vector<std::string> calls = {"date", "clock", "show"};
+  std::vector<std::string> calls = {"clock", "show"};
   for (int k = 1; k <= kTestFileCount; ++k)
     calls.push_back("open " + std::to_string(k) + " " + name + std::to_string(k));
   for (int line = 1; line <= kLinesPerFile; ++line) {
@@ -90,8 +91,9 @@ TEST(PassCycle, FirstPassFillsInItsLines) {
   Program p;
   p.host.clocks = {"08:15:00", "08:15:01", "08:15:02", "08:15:03"};
   p.host.date = "03-01-1991";
-  const auto& drawn = p.snapshotAt("date", 1);
-  const auto& afterPass = p.snapshotAt("date", 2);
+  // The clock is read at start-up, then three times a pass, first for the header.
+  const auto& drawn = p.snapshotAt("clock", 2);
+  const auto& afterPass = p.snapshotAt("clock", 5);
   EXPECT_EQ(p.start("WS", {"", "q"}).status, kStatusQuit);
   ASSERT_TRUE(drawn.frame && afterPass.frame);
 
@@ -141,7 +143,7 @@ TEST(PassCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
     SCOPED_TRACE(key);
     Program p;
     p.host.clocks = {"08:15:00", "08:15:01", "08:15:02", "08:15:03"};
-    const auto& drawn = p.snapshotAt("date", 1);
+    const auto& drawn = p.snapshotAt("clock", 2);  // the first pass's header reading
     const auto& inShell = p.snapshotAt("shell", 1);
     const auto& redrawn = p.snapshotAt("clock", 3);  // the "Time now" read after the shell
     EXPECT_EQ(p.start("WS", {key, "q"}).status, kStatusQuit);
@@ -152,7 +154,9 @@ TEST(PassCycle, ShellCommandRedrawsThePanelAndTheSamePassGoesOn) {
     ASSERT_GT(p.host.calls.size(), 4 + pass1.size() + 4);
     EXPECT_EQ(std::vector<std::string>(p.host.calls.begin() + 4 + pass1.size(),
                                        p.host.calls.begin() + 4 + pass1.size() + 4),
-              (std::vector<std::string>{"shell", "clock", "clock", "date"}));
+              (std::vector<std::string>{"shell", "clock", "clock", "clock"}));
+    EXPECT_EQ(p.host.shellRunsHandedOver, 1) << "the shell gets the console handed over";
+    EXPECT_TRUE(p.console.cursorHidden()) << "and the console is taken back after it";
 
     expectFrame(*inShell.frame, screenOf(kYellow, {}));  // cleared before the shell
 
@@ -247,6 +251,37 @@ TEST(PassCycle, RunCounterCountsPast16777216) {
             "This test has been run 9007199254740991 times");
   host.keys = {"q"};
   EXPECT_FALSE(cycle.pass());
+}
+
+// A pass in the last second of a day, then one in the first second of the next: each
+// header shows the date and the time of one clock reading, never the day before with
+// 00:00:00 (as a date read apart from the time could).
+TEST(PassCycle, TheHeaderShowsTheDateAndTheTimeOfOneReading) {
+  constexpr std::int64_t kMidnight = 1798761600;  // 2027-01-01 00:00:00 UTC
+  FakeHost host;
+  host.clocks = {
+      {"23:59:58", kMidnight - 2, "12-31-2026"},  // start-up
+      {"23:59:59", kMidnight - 1, "12-31-2026"},  // the first pass: its header,
+      {"00:00:00", kMidnight, "01-01-2027"},      // "Time now",
+      {"00:00:00", kMidnight, "01-01-2027"},      // the timing
+      {"00:00:00", kMidnight, "01-01-2027"},      // the second pass's header
+      {"00:00:01", kMidnight + 1, "01-01-2027"},
+  };
+  TextConsole console;
+  RunState run("WS", host.readClock());
+  PassCycle cycle(host, console, run);
+  console.clearScreen();
+  cycle.drawPanel();
+  const auto header = [&] {
+    return textAt(console.frame(), panel::kHeaderRow, panel::kDateColumn, 10) + " " +
+           textAt(console.frame(), panel::kHeaderRow, panel::kClockColumn, 8);
+  };
+  ASSERT_TRUE(cycle.pass());
+  EXPECT_EQ(header(), "12-31-2026 23:59:59");
+  EXPECT_EQ(textAt(console.frame(), panel::kTimeNowRow, panel::kTimeNowColumn, 23),
+            "Time now     : 00:00:00");
+  ASSERT_TRUE(cycle.pass());
+  EXPECT_EQ(header(), "01-01-2027 00:00:00");
 }
 
 // A pass prints only the fields that changed (the counter's last digits, a clock that moved

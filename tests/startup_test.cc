@@ -68,12 +68,12 @@ TEST(StartUp, NamesOfOneToSixCharactersAreAccepted) {
   for (const char* name : {"ABCDEF", "ABCDE ", "A", "A B", "\x82\xB0"}) {
     SCOPED_TRACE(name);
     Program p;
-    const auto& panel = p.snapshotAt("date", 1);
+    const auto& panel = p.snapshotAt("clock", 2);  // the first pass's header reading
     EXPECT_EQ(p.start(name, {"q"}).status, kStatusQuit);
     ASSERT_GE(p.host.calls.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(p.host.calls.begin(), p.host.calls.begin() + 5),
               (std::vector<std::string>{"clock", "show", std::string("mkdir ") + name,
-                                        std::string("chdir ") + name, "date"}));
+                                        std::string("chdir ") + name, "clock"}));
     EXPECT_EQ(p.host.count(std::string("open 15 ") + name + "15"), 1);
     ASSERT_TRUE(panel.frame);
     const std::string shown = std::string("Output Directory for this workstation is : ") + name;
@@ -102,7 +102,7 @@ TEST(StartUp, TrapScreenEndsEveryFailureOnceArmed) {
       {"the 100th write", "WS", "write", 100, {"q"}, "write 10 \r\n", kYellow},
       {"the last close", "WS", "close", 15, {"q"}, "close 15", kYellow},
       {"an open in the second pass", "WS", "open", 16, {"x", "q"}, "open 1 WS1", kYellow},
-      {"the date of the second pass", "WS", "date", 2, {"x", "q"}, "date", kYellow},
+      {"the clock of the second pass", "WS", "clock", 5, {"x", "q"}, "clock", kYellow},
       {"the shell", "WS", "shell", 1, {"s", "q"}, "shell", kYellow},
       {"the quit's deletion", "WS", "delete", 1, {"q"}, "delete", kYellow},
       {"the quit's change to ..", "WS", "chdir ..", 1, {"q"}, "chdir ..", kYellow},
@@ -161,12 +161,13 @@ TEST(Options, TheWaitComesBeforeTheDirectoryAndTheRecordAroundTheFileWork) {
   p.options = {.logPath = "run.log", .startAt = StartAt{.epoch = true, .epochSeconds = 7}};
   EXPECT_EQ(p.start("WS", {"q"}).status, kStatusQuit);
   EXPECT_EQ(
-      p.only({"wait", "show", "mkdir", "chdir", "date", "line", "arm", "monotonic", "utc",
+      p.only({"wait", "show", "mkdir", "chdir", "clock", "line", "arm", "monotonic", "utc",
               "open 1 ", "open 15", "close 15", "poll", "delete", "end"}),
       (std::vector<std::string>{"utc",           "arm \"WS\"",  // the record ready before the wait
+                                "clock",                        // start-up's reading
                                 "wait 7",
                                 "show",  // the blank screen, before the directory
-                                "mkdir WS",      "chdir WS",     "utc",  "line start", "date",
+                                "mkdir WS",      "chdir WS",     "utc",  "line start", "clock",
                                 "show",       // the pass's one terminal write, untimed
                                 "monotonic",  // just before the first open
                                 "open 1 WS1",    "open 15 WS15",

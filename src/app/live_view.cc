@@ -59,6 +59,7 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
   // Given back on every way out: q or a failure here, a signal in its handler.
   const auto giveBack = [&] {
     console.clearScreen();
+    console.handOver();
     terminal.giveBack(console);
   };
   try {

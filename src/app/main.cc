@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/exit_status.h"
@@ -20,6 +21,9 @@
 #include "screen/text_console.h"
 
 namespace {
+
+// The lines on standard error name the program as its screens do, by the release digits.
+static_assert(tav49::kProgramName.ends_with(tav49::kReleaseDigits));
 
 constexpr const char kUsage[] =
     "Usage: tav49 [OPTION]... NAME\n"
@@ -53,14 +57,16 @@ bool terminalTooSmall() {
   const std::optional<tav49::TerminalSize> size = tav49::standardOutputSize();
   if (!size || (size->rows == 0 && size->columns == 0)) return false;
   if (size->rows >= tav49::kRows && size->columns >= tav49::kColumns) return false;
-  tav49::sayOnStandardError("Tav49: the terminal is " + std::to_string(size->columns) + "x" +
-                            std::to_string(size->rows) + "; it needs at least 80x25\n");
+  tav49::sayOnStandardError(std::string(tav49::kProgramName) + ": the terminal is " +
+                            std::to_string(size->columns) + "x" + std::to_string(size->rows) +
+                            "; it needs at least 80x25\n");
   return true;
 }
 
 // The line on standard error of an ending through a usage problem.
 void sayUsageProblem(const std::string& problem) {
-  tav49::sayOnStandardError("Tav49: " + problem + " (see tav49 --help)\n");
+  tav49::sayOnStandardError(std::string(tav49::kProgramName) + ": " + problem +
+                            " (see tav49 --help)\n");
 }
 
 // Runs the program and gives back its exit status.
@@ -100,14 +106,15 @@ int run(int argc, const char* const* argv) {
     // The record file opens from the directory the program started in, before anything is
     // drawn or made (and after the standard streams, whose numbers it must not take).
     if (nameAccepted) observers.open(name);
-    host.emplace(console, std::move(tail));
+    host.emplace(std::move(tail));
   } catch (const tav49::Failure& failure) {
     tav49::sayOnStandardError(failure.line());
     return tav49::kStatusFailure;
   }
   tav49::Outcome outcome = tav49::runProgram(*host, console, name, observers);
   try {
-    host->endProgram();
+    console.handOver();
+    host->endProgram(console);
   } catch (const tav49::Failure& failure) {
     // The last screen could not be shown; a cause already known is the one to tell.
     if (!outcome.cause) outcome = {tav49::kStatusFailure, failure};
@@ -131,9 +138,12 @@ int main(int argc, char** argv) {
     for (const std::string& argument : arguments) words.push_back(argument.c_str());
     return run(static_cast<int>(words.size()), words.data());
   } catch (const std::bad_alloc&) {
-    // No allocation can be trusted now: the ending uses what the last flush prepared.
+    // No allocation can be trusted now: the ending uses what the last flush prepared, and
+    // the texts are literals, the failure's line and cause as they would be.
     static_assert(ENOMEM == 12, "the line names ENOMEM by its number");
-    tav49::endWithoutMemory(tav49::kStatusFailure, "Tav49: error 12: Cannot allocate memory\n",
-                            "\"error 12: Cannot allocate memory\"");
+    constexpr std::string_view kLine = "Tav49: error 12: Cannot allocate memory\n";
+    static_assert(kLine.starts_with(tav49::kProgramName) &&
+                  kLine[tav49::kProgramName.size()] == ':');
+    tav49::endWithoutMemory(tav49::kStatusFailure, kLine, "\"error 12: Cannot allocate memory\"");
   }
 }

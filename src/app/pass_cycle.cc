@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/exit_status.h"
+#include "base/failure.h"
 #include "base/load_line.h"
 #include "screen/end_screens.h"
 #include "screen/panel_layout.h"
@@ -17,14 +18,15 @@ int PassCycle::run() {
 }
 
 bool PassCycle::pass() {
-  date_.print(console_, host_.dateText());
+  const ClockReading& start = host_.readClock();  // the date and the time of one moment
+  date_.print(console_, start.date);
   console_.lineEnd();
-  clock_.print(console_, host_.clockText());
+  clock_.print(console_, start.text);
   console_.lineEnd();
   ++run_.runCounter;
   fileWork();
 
-  host_.showConsole();
+  host_.show(console_);
   const std::string key = host_.pollKey();
   const char command = key.size() == 1 ? key[0] : '\0';  // the commands are one byte
   if (command == 'q' || command == 'Q') {
@@ -35,8 +37,8 @@ bool PassCycle::pass() {
 
   printRunCounter();
   timeNowLabel_.print(console_);
-  timeNow_.print(console_, host_.clockText());
-  const ClockReading clock = host_.readClock();
+  timeNow_.print(console_, host_.readClock().text);
+  const ClockReading& clock = host_.readClock();  // the timing's reading is one of its own
   run_.timing.step(console_, clock);
   paceTitle_.passEnded(clock.epochSeconds, console_);
   run_.indicators.stepOpening(console_);
@@ -88,7 +90,7 @@ void PassCycle::printRunCounter() {
 // line 2, line 3 (four writes a line), 15 closes. The observer's steps bracket the file
 // work alone: the terminal write is not in a pass's duration.
 void PassCycle::fileWork() {
-  host_.showConsole();
+  host_.show(console_);
   note(FileWorkStep::kBegins);
   host_.openTestFiles(run_.testFileNames);
   note(FileWorkStep::kOpensDone);
@@ -100,14 +102,24 @@ void PassCycle::fileWork() {
 
 void PassCycle::quit() {
   showFarewellScreen(console_);
-  host_.showConsole();
+  host_.show(console_);
   host_.deleteTestFiles();
+  // Back where the run started. Under DOS the current directory outlived the program, so
+  // the operator's prompt came back there, not in the test directory; here start-up's
+  // removal of the emptied test directory after a timed run names it from there.
   host_.changeDirectory("..");
 }
 
 void PassCycle::shell() {
   console_.clearScreen();
-  host_.runShell();
+  console_.handOver();
+  try {
+    host_.runShell(console_);
+  } catch (const Failure&) {
+    console_.takeBack();  // the trap screen is drawn on the program's own console
+    throw;
+  }
+  console_.takeBack();
   console_.clearScreen();
   drawPanel();
 }

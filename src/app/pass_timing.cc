@@ -30,8 +30,9 @@ std::string hoursMinutesSeconds(std::int64_t seconds) {
 }
 
 void PassTiming::step(TextConsole& console, const ClockReading& current) {
-  const std::int64_t difference = current.epochSeconds - previous_.epochSeconds;
-  previous_ = current;
+  const std::int64_t difference = current.epochSeconds - previousSeconds_;
+  previousText_ = current.text;
+  previousSeconds_ = current.epochSeconds;
   if (difference >= kSecondsPerHour) {
     printOver(console, elapsed_, extraShown_);  // the extra print: the previous pass's text
     console.lineEnd();

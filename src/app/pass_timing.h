@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "host/host.h"
 #include "screen/panel_field.h"
@@ -22,16 +21,19 @@ std::string hoursMinutesSeconds(std::int64_t seconds);
 
 class PassTiming {
  public:
-  explicit PassTiming(ClockReading start) : previous_(std::move(start)) {}
+  explicit PassTiming(const ClockReading& start)
+      : previousText_(start.text), previousSeconds_(start.epochSeconds) {}
 
   // One timing step against the clock reading just taken.
   void step(TextConsole& console, const ClockReading& current);
 
-  const std::string& previousClockText() const { return previous_.text; }
+  const std::string& previousClockText() const { return previousText_; }
   const std::string& elapsedText() const { return elapsed_; }
 
  private:
-  ClockReading previous_;
+  // The clock reading of the step before (of start-up before the first step).
+  std::string previousText_;
+  std::int64_t previousSeconds_;
   std::string elapsed_;
   std::int64_t elapsedSeconds_ = -1;  // what elapsed_ shows; none yet
   // How much of the time-now line the latest extra print covered: a shorter text is

@@ -309,10 +309,7 @@ int run(int argc, const char* const* argv) {
     }
   } catch (const tav49::Failure& failure) {
     if (tav49::readerGone(failure)) return tav49::kStatusQuit;
-    std::string line = failure.line();
-    line.replace(0, 5, "tav49-report");  // "Tav49: error ..." -> "tav49-report: error ..."
-    if (line.ends_with('\n')) line.pop_back();
-    tav49::sayOnStandardError(tav49::printableText(line) + "\n");
+    tav49::sayOnStandardError(tav49::printableText("tav49-report: " + failure.cause()) + "\n");
     return 1;
   }
   return 1;

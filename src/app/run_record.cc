@@ -21,15 +21,6 @@ std::uint64_t microseconds(std::int64_t fromNs, std::int64_t toNs) {
   return toNs > fromNs ? static_cast<std::uint64_t>(toNs - fromNs) / 1000 : 0;
 }
 
-// The failure line without its "Tav49: " and its newline.
-std::string causeOf(const Failure& failure) {
-  std::string line = failure.line();
-  const std::string_view prefix = "Tav49: ";
-  if (line.starts_with(prefix)) line.erase(0, prefix.size());
-  if (line.ends_with('\n')) line.pop_back();
-  return line;
-}
-
 }  // namespace
 
 void RunRecord::open(const std::string& workstationName) {
@@ -102,7 +93,7 @@ void RunRecord::trapped(const Failure& failure, int status) {
   if (!recording()) return;
   if (!started_) appendStart(host_.utcNow());  // the run ends before its first pass
   appendLastInterval();
-  endLine("trap", status, jsonString(causeOf(failure)));
+  endLine("trap", status, jsonString(failure.cause()));
 }
 
 // The second that was still open when the run ended, if a pass ended in it.

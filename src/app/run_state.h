@@ -13,7 +13,7 @@ namespace tav49 {
 
 struct RunState {
   // The run of a workstation name, timed from the clock reading taken at the start.
-  RunState(const std::string& workstationName, ClockReading start);
+  RunState(const std::string& workstationName, const ClockReading& start);
 
   std::string workstationName;   // also the test directory name
   TestFileNames testFileNames;   // 1-15: the name, then k

@@ -25,7 +25,7 @@ Outcome startUp(Host& host, TextConsole& console, const std::string& commandTail
   }
   observers.waitForStart();
   trapArmed = true;
-  host.showConsole();
+  host.show(console);
   host.makeDirectory(run.workstationName);
   host.changeDirectory(run.workstationName);
   PassCycle cycle(host, console, run, observers.passWatchers());

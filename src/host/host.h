@@ -2,40 +2,39 @@
 // Texts are code page 437 bytes. Every operation reports failure by throwing Failure.
 // PosixHost and WindowsHost are the real ones; the tests have a recording fake.
 //
-// Only showConsole draws: start-up and the cycle call it before the directory steps, the
-// first open of a pass, the key poll and the quit's deletion, so that whatever the program
-// has drawn is on the screen before the system is touched. No other call draws (runShell
-// hands the screen over as its own part).
+// The console model belongs to the program: the host only reads it. Only show draws:
+// start-up and the cycle call it before the directory steps, the first open of a pass, the
+// key poll and the quit's deletion, so that whatever the program has drawn is on the screen
+// before the system is touched. No other call draws (runShell shows the console the
+// program handed over as its own part).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "base/load_line.h"
+#include "screen/text_console.h"
 
 namespace tav49 {
 
-// One reading of the realtime clock: the local time of day, and the whole seconds since
-// the epoch, which do not jump at midnight or at a daylight-saving change.
+// One reading of the realtime clock: the local time of day, the whole seconds since the
+// epoch, which do not jump at midnight or at a daylight-saving change, and the local date,
+// all of one moment (a date read apart from the time could be the day before 00:00:00).
 struct ClockReading {
   std::string text;  // hh:mm:ss, local time
   std::int64_t epochSeconds = 0;
+  std::string date;  // mm-dd-yyyy, local time
 };
 
 class Host {
  public:
   virtual ~Host() = default;
 
-  // hh:mm:ss, read afresh; the text stays valid until the next clock read.
-  virtual std::string_view clockText() = 0;
-  // mm-dd-yyyy, valid until the next date read.
-  virtual std::string_view dateText() = 0;
-  // The clock text and the epoch seconds of one reading.
-  virtual ClockReading readClock() = 0;
+  // The clock, read afresh; the reading stays valid until the next one.
+  virtual const ClockReading& readClock() = 0;
   // Brings the terminal to what the console holds: one write when it changed, none when not;
   // after a resize or a resume the whole screen.
-  virtual void showConsole() = 0;
+  virtual void show(const TextConsole& console) = 0;
   // One key, as the bytes that make it up; empty when none is waiting. Never waits.
   virtual std::string pollKey() = 0;
   virtual void makeDirectory(const std::string& name) = 0;
@@ -56,8 +55,10 @@ class Host {
   virtual void closeTestFiles() = 0;
   // Deletes the test files under the names they were opened with, and nothing else.
   virtual void deleteTestFiles() = 0;
-  // Hands the screen over, runs the command shell until it ends, takes the screen back.
-  virtual void runShell() = 0;
+  // Shows the console, which the caller has handed over, in the terminal's own colours,
+  // runs the command shell until it ends, and takes the terminal back; the caller takes
+  // the console back, also when this fails.
+  virtual void runShell(const TextConsole& handedOver) = 0;
 };
 
 }  // namespace tav49

@@ -24,8 +24,8 @@ class LiveTerminal {
   void wait(int milliseconds);
   // One key, or empty; never waits.
   std::string pollKey();
-  // Shows the console with the cursor visible and gives the modes back.
-  void giveBack(TextConsole& console);
+  // Shows the console, which the caller has handed over, and gives the modes back.
+  void giveBack(const TextConsole& handedOver);
 
  private:
   struct Parts;

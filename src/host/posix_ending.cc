@@ -298,10 +298,22 @@ void setRestoreBytes(std::string_view bytes) {
 void saveModes(int fd) {
   if (tcgetattr(fd, &original) != 0) return;
   raw = original;
+  // No flow control: with IXON a Ctrl-S would hold the pass's one screen write in the
+  // kernel, and with it the pass and the load, until a Ctrl-Q, on a screen that looks
+  // well. Keys come as typed: CR and NL not turned into each other nor dropped, a break
+  // not turned into SIGINT, the eighth bit (UTF-8) kept, no parity check.
   raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK);
+  // No echo onto the panel, no line editing: every byte can be read at once, and Ctrl-V
+  // and Ctrl-O are keys like others.
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  // ISIG stays: Ctrl-C, Ctrl-\ and Ctrl-Z are SIGINT, SIGQUIT and SIGTSTP, which end or
+  // stop the run with the terminal given back however busy the file work keeps it.
   raw.c_lflag |= ISIG;
   raw.c_cflag |= CS8;
+  // c_oflag stays as it was, OPOST on: the renderer places the cursor itself and sends no
+  // line end, so output processing changes none of its bytes, and anything else written
+  // while raw (a sanitizer's report) still has its lines start in column 1.
+  // VMIN and VTIME 0: a read answers at once with what is there, so the poll never waits.
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   modeFd = fd;

@@ -14,30 +14,19 @@
 
 namespace tav49 {
 
-PosixHost::PosixHost(TextConsole& console, CommandTail tail)
-    : console_(console),
-      tail_(std::move(tail)),
-      terminal_(STDOUT_FILENO, localeCharset()),
-      keyboard_(STDIN_FILENO) {
+PosixHost::PosixHost(CommandTail tail)
+    : tail_(std::move(tail)), terminal_(STDOUT_FILENO, localeCharset()), keyboard_(STDIN_FILENO) {
   ending::saveModes(STDIN_FILENO);
   signals::install(STDOUT_FILENO);
   ending::enterRaw();
 }
 
-std::string_view PosixHost::clockText() {
-  return readWallClockText();
-}
-
-ClockReading PosixHost::readClock() {
+const ClockReading& PosixHost::readClock() {
   return readWallClock();
 }
 
-std::string_view PosixHost::dateText() {
-  return readWallDate();
-}
-
-void PosixHost::showConsole() {
-  terminal_.show(console_);
+void PosixHost::show(const TextConsole& console) {
+  terminal_.show(console);
 }
 
 std::string PosixHost::pollKey() {
@@ -84,13 +73,11 @@ void PosixHost::deleteTestFiles() {
   deleteFiles(files_.fileSystemNames());
 }
 
-void PosixHost::runShell() {
+void PosixHost::runShell(const TextConsole& handedOver) {
   const std::string program = shellProgram();
-  console_.handOver();
-  terminal_.showHandedOver(console_);
+  terminal_.showHandedOver(handedOver);
   ending::leaveRaw();
   const auto takeBack = [this] {
-    console_.takeBack();
     terminal_.invalidate();  // the shell drew on the screen
     files_.checkKinds();     // and the operator may have put anything in their place
     ending::enterRaw();
@@ -104,11 +91,10 @@ void PosixHost::runShell() {
   takeBack();
 }
 
-void PosixHost::endProgram() {
+void PosixHost::endProgram(const TextConsole& handedOver) {
   files_.closeAll();
-  console_.handOver();
   try {
-    terminal_.showHandedOver(console_);
+    terminal_.showHandedOver(handedOver);
   } catch (const Failure&) {
     ending::leaveRaw();
     throw;

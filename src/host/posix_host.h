@@ -16,14 +16,12 @@ class PosixHost : public Host {
  public:
   // Takes over the terminal on standard input and output: raw mode, signals, hidden cursor.
   // A terminal that refuses raw mode is a failure.
-  PosixHost(TextConsole& console, CommandTail tail);
+  explicit PosixHost(CommandTail tail);
   // Whether makeDirectory takes the name, of the command tail given; nothing is touched.
   static bool acceptsName(const std::string& name, const CommandTail& tail);
 
-  std::string_view clockText() override;
-  ClockReading readClock() override;
-  std::string_view dateText() override;
-  void showConsole() override;
+  const ClockReading& readClock() override;
+  void show(const TextConsole& console) override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
   void removeDirectoryIfEmpty(const std::string& name) override;
@@ -32,18 +30,17 @@ class PosixHost : public Host {
   void writeTestLines() override;
   void closeTestFiles() override;
   void deleteTestFiles() override;
-  void runShell() override;
+  void runShell(const TextConsole& handedOver) override;
 
-  // The program end: closes open files, shows the console with the cursor visible at its
-  // position in the terminal's own colours, gives back the terminal modes (also when the
+  // The program end: closes open files, shows the console, which the caller has handed
+  // over, in the terminal's own colours, gives back the terminal modes (also when the
   // screen cannot be shown, which is a failure).
-  void endProgram();
+  void endProgram(const TextConsole& handedOver);
 
  private:
   // The name of a test file as the file system takes it; a refused name is a failure.
   std::string fileSystemFileName(const std::string& name) const;
 
-  TextConsole& console_;
   CommandTail tail_;
   PosixTerminal terminal_;
   PosixKeyboard keyboard_;

@@ -35,6 +35,9 @@ bool PosixKeyboard::readWaiting() {
       return false;
     }
   }
+  // Up to 4096 bytes a read, only when the queue is empty: a burst of keys or a paste is
+  // one read. bench/soak.sh relies on the size: from a pipe that holds a key a pass, the
+  // program's read bytes step by 4096 every 4096 passes, which places its samples.
   char bytes[4096];
   const ssize_t count = read(fd_, bytes, sizeof bytes);
   if (count > 0) {

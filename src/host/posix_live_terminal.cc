@@ -35,9 +35,8 @@ std::string LiveTerminal::pollKey() {
   return parts_->keyboard.poll();
 }
 
-void LiveTerminal::giveBack(TextConsole& console) {
-  console.handOver();
-  parts_->terminal.showHandedOver(console);
+void LiveTerminal::giveBack(const TextConsole& handedOver) {
+  parts_->terminal.showHandedOver(handedOver);
   ending::leaveRaw();
 }
 

@@ -76,7 +76,10 @@ class PosixLoadFiles {
     // On Linux the descriptor is released even when close is interrupted.
     if (::close(fd) != 0 && errno != EINTR) closeFailed(fileNumber);
   }
-  // The pass's closes: files 1 to kTestFileCount.
+  // The pass's closes: files 1 to kTestFileCount. No fsync before them: the load is the
+  // file calls an application makes (creates, small writes, closes) and how fast the
+  // server answers them; a flush to its disks every pass would measure the disks instead,
+  // and the files are made again the next pass. On NFS the close itself sends the writes.
   void closeTestFiles() {
     for (int k = 1; k <= kTestFileCount; ++k) close(k);
   }

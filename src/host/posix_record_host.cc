@@ -87,6 +87,8 @@ std::string PosixRecordHost::currentDirectory() {
 
 void PosixRecordHost::openRecord(const std::string& path) {
   path_ = path;
+  // O_APPEND: every line goes to the end of the file as it is at that write, so the lines
+  // of several runs appending to one file on this machine never overwrite each other.
   // Without waiting: a FIFO with no reader would hold the start for ever.
   do {
     fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -103,6 +105,10 @@ void PosixRecordHost::openRecord(const std::string& path) {
   }
 }
 
+// One write a line, never fsynced: a line a second must not add a disk flush to the pass
+// it times (on a record kept on the share, a flush on the server under test), and a line
+// in the page cache survives the end of the program, which is what the record has to
+// outlive; only a crash of the machine itself loses its last lines.
 void PosixRecordHost::appendLine(std::string_view line) {
   ssize_t written;
   do {

@@ -14,7 +14,14 @@ sigset_t changed;
 void handle(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
+  // An ending signal waits until the handler returns: the handler changes the terminal's
+  // modes and the stop's disposition, and the ending, which restores the modes, then
+  // runs on a settled state rather than between two of those steps.
   action.sa_mask = ending::endingSignals();
+  // A resize or a continue resumes the call it interrupted instead of failing it with
+  // EINTR; the program's own calls retry EINTR as well, but not every call is its own
+  // (posix_spawn, the C library's). poll and the sleeps are not resumed: their callers
+  // look again.
   action.sa_flags = SA_RESTART;
   sigaction(sig, &action, nullptr);
   sigaddset(&changed, sig);

@@ -6,44 +6,22 @@
 #include "screen/number_text.h"
 
 namespace tav49 {
-namespace {
-
-struct Now {
-  time_t second = -1;  // CLOCK_REALTIME truncated to the whole second
-  std::string clock;   // its local time's texts
-  std::string date;
-};
 
 // The clock is read three times a pass; the local time and its texts are worked out once
-// a second.
-const Now& now() {
-  static Now latest;
+// a second, both from the same reading.
+const ClockReading& readWallClock() {
+  static ClockReading latest{"", -1, ""};
   timespec reading{};
   clock_gettime(CLOCK_REALTIME, &reading);
-  if (reading.tv_sec != latest.second) {
+  if (reading.tv_sec != latest.epochSeconds) {
     tm local{};
     localtime_r(&reading.tv_sec, &local);
     const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in the minute
-    latest.clock = clockFieldsText(local.tm_hour, local.tm_min, second);
+    latest.text = clockFieldsText(local.tm_hour, local.tm_min, second);
     latest.date = dateFieldsText(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-    latest.second = reading.tv_sec;
+    latest.epochSeconds = reading.tv_sec;
   }
   return latest;
-}
-
-}  // namespace
-
-ClockReading readWallClock() {
-  const Now& reading = now();
-  return {reading.clock, reading.second};
-}
-
-const std::string& readWallClockText() {
-  return now().clock;
-}
-
-const std::string& readWallDate() {
-  return now().date;
 }
 
 std::int64_t realtimeMicros() {

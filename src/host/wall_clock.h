@@ -2,16 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "host/host.h"
 
 namespace tav49 {
 
-ClockReading readWallClock();  // the text hh:mm:ss, 24-hour, hundredths dropped
-// The same text alone, and the date mm-dd-yyyy: each valid until the next such read.
-const std::string& readWallClockText();
-const std::string& readWallDate();
+// The text hh:mm:ss, 24-hour, hundredths dropped, and the date mm-dd-yyyy, of one moment;
+// valid until the next reading.
+const ClockReading& readWallClock();
 // The realtime clock in microseconds since the epoch.
 std::int64_t realtimeMicros();
 

@@ -12,28 +12,19 @@
 
 namespace tav49 {
 
-WindowsHost::WindowsHost(TextConsole& console, CommandTail tail)
-    : console_(console), tail_(std::move(tail)) {
+WindowsHost::WindowsHost(CommandTail tail) : tail_(std::move(tail)) {
   ending::install();
 }
 
-std::string_view WindowsHost::clockText() {
-  return readWallClockText();
-}
-
-ClockReading WindowsHost::readClock() {
+const ClockReading& WindowsHost::readClock() {
   return readWallClock();
 }
 
-std::string_view WindowsHost::dateText() {
-  return readWallDate();
+void WindowsHost::show(const TextConsole& console) {
+  screen_.show(console);
 }
 
-void WindowsHost::showConsole() {
-  screen_.show(console_);
-}
-
-// A resize seen here repaints the whole window at the next showConsole.
+// A resize seen here repaints the whole window at the next show.
 std::string WindowsHost::pollKey() {
   std::string key = keyboard_.poll();
   if (keyboard_.takeResize()) screen_.invalidate();
@@ -87,10 +78,9 @@ void WindowsHost::deleteTestFiles() {
   deleteFiles(files_.fileSystemNames());
 }
 
-void WindowsHost::runShell() {
+void WindowsHost::runShell(const TextConsole& handedOver) {
   const std::wstring program = shellProgram();
-  console_.handOver();
-  screen_.showHandedOver(console_);
+  screen_.showHandedOver(handedOver);
   keyboard_.handOver();
   ending::setShellRunning(true);
   try {
@@ -104,17 +94,15 @@ void WindowsHost::runShell() {
 
 void WindowsHost::takeBackFromShell() {
   ending::setShellRunning(false);
-  console_.takeBack();
   screen_.invalidate();  // the shell drew on the console
   files_.checkKinds();   // and the operator may have put anything in their place
   keyboard_.takeBack();
 }
 
-void WindowsHost::endProgram() {
+void WindowsHost::endProgram(const TextConsole& handedOver) {
   files_.closeAll();
-  console_.handOver();
   try {
-    screen_.showHandedOver(console_);
+    screen_.showHandedOver(handedOver);
   } catch (const Failure&) {
     keyboard_.handOver();
     throw;

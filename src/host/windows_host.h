@@ -16,14 +16,12 @@ class WindowsHost : public Host {
  public:
   // Takes over the console on standard input and output: its input modes, the control
   // handler, the hidden cursor.
-  WindowsHost(TextConsole& console, CommandTail tail);
+  explicit WindowsHost(CommandTail tail);
   // Whether makeDirectory takes the name, of the command tail given; nothing is touched.
   static bool acceptsName(const std::string& name, const CommandTail& tail);
 
-  std::string_view clockText() override;
-  ClockReading readClock() override;
-  std::string_view dateText() override;
-  void showConsole() override;
+  const ClockReading& readClock() override;
+  void show(const TextConsole& console) override;
   std::string pollKey() override;
   void makeDirectory(const std::string& name) override;
   void removeDirectoryIfEmpty(const std::string& name) override;
@@ -32,19 +30,18 @@ class WindowsHost : public Host {
   void writeTestLines() override;
   void closeTestFiles() override;
   void deleteTestFiles() override;
-  void runShell() override;
+  void runShell(const TextConsole& handedOver) override;
 
-  // The program end: closes open files, shows the console with the cursor visible at its
-  // position, gives back the console's input modes (also when the console cannot be
-  // shown, which is a failure).
-  void endProgram();
+  // The program end: closes open files, shows the console, which the caller has handed
+  // over, gives back the console's input modes (also when the console cannot be shown,
+  // which is a failure).
+  void endProgram(const TextConsole& handedOver);
 
  private:
   // The name of a test file as the file system takes it; a refused name is a failure.
   WindowsFileName fileSystemFileName(const std::string& name) const;
   void takeBackFromShell();
 
-  TextConsole& console_;
   CommandTail tail_;
   WindowsConsole screen_;
   WindowsKeyboard keyboard_;

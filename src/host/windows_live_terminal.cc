@@ -34,9 +34,8 @@ std::string LiveTerminal::pollKey() {
   return key;
 }
 
-void LiveTerminal::giveBack(TextConsole& console) {
-  console.handOver();
-  parts_->screen.showHandedOver(console);
+void LiveTerminal::giveBack(const TextConsole& handedOver) {
+  parts_->screen.showHandedOver(handedOver);
   parts_->keyboard.handOver();
 }
 

@@ -49,7 +49,6 @@ class RecordStream {
   // of this version (an empty file, or one whose first line is still being written, is
   // not refused: it has nothing to read yet).
   bool lostAny() const { return badLines_ > 0 || refused_; }
-  const std::string& name() const { return name_; }
 
  private:
   enum class State { kFirstLine, kReading, kSkipped };

@@ -10,7 +10,8 @@ namespace tav49 {
 // below 1E16, fixed notation from .1 up, exponent notation ("6.25E-002") otherwise; 16
 // significant digits of the exact value held. A value that is not finite is failure 6.
 // Takes a double, which holds every single-precision real exactly, so that 1E16 itself can
-// be shown too.
+// be shown too. The program prints only whole counts; the fractions are part of the
+// console's number text all the same, held by its tests and the fuzzer.
 std::string numberText(double value);
 
 // Writes 0 to 99 as two digits, a leading zero below 10, at text[at] and text[at + 1]:
@@ -37,7 +38,9 @@ inline std::string dateFieldsText(int month, int day, int year) {
   return text;
 }
 
-// Nearest integer, ties to even; a result outside -32768..32767 is failure 6.
+// Nearest integer, ties to even; a result outside -32768..32767 is failure 6. One of the
+// console's operations; the program has no caller since the pass timing splits its
+// seconds with whole numbers.
 std::int16_t roundToInteger(float value);
 
 }  // namespace tav49
