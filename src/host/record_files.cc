@@ -13,8 +13,8 @@ namespace {
 namespace access = record_file_access;
 
 constexpr std::size_t kChunk = 1 << 20;
-// The bytes kept of the end of what was read of a file, to tell a file rewritten: more
-// than a record's line, so a rewritten record differs in them.
+// The bytes kept of the end of what was read of a file, to tell a file rewritten: a line
+// or more of the record, which a rewritten one (another run's times) differs in.
 constexpr std::size_t kTailBytes = 512;
 
 }  // namespace
