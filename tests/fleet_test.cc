@@ -455,11 +455,10 @@ TEST(LiveScreen, ShowsStalledRunsFirstInRedWithTheirSecondsCounting) {
       startLine("DONE", at(0)) + intervalLine("DONE", at(1), {1000}) +
           endLine("DONE", at(2), "quit"),
   });
-  TextConsole console;
+  LineScreen console(25, 80);
   drawLiveView(console, fleet, {at(10.5), ""});
   const auto row = [&](int r) {
-    std::string text;
-    for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+    const std::string text = console.line(r).text;
     return text;
   };
   EXPECT_THAT(row(1), HasSubstr("Tav49 fleet  4 workstations, 1 stalled, 1 ended"));
@@ -469,11 +468,11 @@ TEST(LiveScreen, ShowsStalledRunsFirstInRedWithTheirSecondsCounting) {
             "fleet 1 s           2     1.000    29.952    30.000            second 17:50:08 ");
   EXPECT_THAT(row(7), HasSubstr("STUCK"));
   EXPECT_THAT(row(7), HasSubstr("8 s  STALLED"));
-  EXPECT_EQ(console.cell(7, 1).attr & 0x0F, 12);  // light red
+  EXPECT_EQ(console.line(7).attr & 0x0F, 12);  // light red
   EXPECT_THAT(row(8), HasSubstr("SLOW"));
   EXPECT_THAT(row(9), HasSubstr("OK"));
   EXPECT_THAT(row(9), HasSubstr("running"));
-  EXPECT_EQ(console.cell(9, 1).attr & 0x0F, 7);
+  EXPECT_EQ(console.line(9).attr & 0x0F, 7);
   EXPECT_THAT(row(10), HasSubstr("ended: quit"));
   EXPECT_THAT(row(25), HasSubstr("q quits"));
 
@@ -493,12 +492,11 @@ TEST(LiveScreen, AnEndedRunShowsItsLastWholeSecondNotThePartOneItEndedIn) {
       startLine("ONE", at(0)) + intervalLine("ONE", at(1), {1000}) +
           endLine("ONE", at(1.1), "duration"),
   });
-  TextConsole console;
+  LineScreen console(25, 80);
   drawLiveView(console, fleet, {at(3), ""});
   const auto rowOf = [&](const std::string& name) {
     for (int r = kLiveFirstRunRow; r <= kLiveLastRunRow; ++r) {
-      std::string text;
-      for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+      const std::string text = console.line(r).text;
       if (text.starts_with(name + " ")) return text;
     }
     return std::string();
@@ -557,11 +555,10 @@ TEST(LiveScreen, ShowsTheWorstWhenThereAreMoreRunsThanRows) {
     records.push_back(startLine(name, at(0)) + intervalLine(name, at(9), {1000u * i}));
   }
   const Fleet fleet = fleetOf(records);
-  TextConsole console;
+  LineScreen console(25, 80);
   drawLiveView(console, fleet, {at(10.5), ""});
   const auto row = [&](int r) {
-    std::string text;
-    for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+    const std::string text = console.line(r).text;
     return text;
   };
   EXPECT_EQ(row(kLiveFirstRunRow).substr(0, 5), "WS30 ");

@@ -28,12 +28,11 @@ TEST(LiveRows, ShowLongPassesInSecondsBlankAStalledRunAndMarkTheSlowOne) {
   add("LONG",
       startLine("LONG", at(0)) + intervalLine("LONG", at(9), {149'946'368, 150'000'000, 249'856}));
   add("STUCK", startLine("STUCK", at(0)) + intervalLine("STUCK", at(1), {1500}));
-  TextConsole console;
+  LineScreen console(25, 80);
   drawLiveView(console, fleet, {at(10.5), ""});
   const auto rowOf = [&](const std::string& name) {
     for (int r = kLiveFirstRunRow; r <= kLiveLastRunRow; ++r) {
-      std::string text;
-      for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+      const std::string text = console.line(r).text;
       if (text.rfind(name + " ", 0) == 0) return std::make_pair(r, text);
     }
     ADD_FAILURE() << name << " has no row";
@@ -49,7 +48,7 @@ TEST(LiveRows, ShowLongPassesInSecondsBlankAStalledRunAndMarkTheSlowOne) {
 
   const auto [crawlRow, crawl] = rowOf("CRAWL");
   EXPECT_THAT(crawl, HasSubstr("running, slow"));
-  EXPECT_EQ(console.cell(crawlRow, 1).attr & 0x0F, 14);  // yellow
+  EXPECT_EQ(console.line(crawlRow).attr & 0x0F, 14);  // yellow
   EXPECT_THAT(rowOf("FAST").second, Not(HasSubstr("slow")));
   EXPECT_THAT(rowOf("EVEN").second, Not(HasSubstr("slow")));
 }

@@ -828,6 +828,35 @@ TEST(ReportLive, ASignalEndsItWithTheTerminalGivenBack) {
   EXPECT_TRUE(session.cursorVisible());
 }
 
+// The view takes the terminal's whole width: on 100 columns the cause of a trap and the
+// fleet's passes are whole where 80 columns cut them; a resize redraws it at the new width.
+TEST(ReportLive, TakesTheTerminalsFullWidth) {
+  TemporaryDirectory temporary;
+  writeText(temporary.path() + "/WS1.jsonl",
+            startLine("WS1", at(0)) + intervalLine("WS1", at(1), {1000, 1000, 1000}) +
+                endLine("WS1", at(1.5), "trap", "error 28: disk full", 1, 3));
+  TerminalSession session(
+      {.args = {"--live", temporary.path()}, .columns = 100, .program = TAV49_REPORT_BINARY});
+  ASSERT_TRUE(session.waitUntil([&] { return rowOf(session, "WS1") != 0; }))
+      << session.screenText();
+  const int row = rowOf(session, "WS1");
+  EXPECT_EQ(session.text(row, 64, 100), "ended: trap: error 28: disk full     ")
+      << session.screenText();
+  EXPECT_EQ(session.text(5, 64, 100), "3 passes since 17:50:00              ");
+  std::string rule;
+  for (int i = 0; i < 100; ++i) rule += "\u2500";
+  EXPECT_EQ(session.text(6, 1, 100), rule);
+
+  session.resize(25, 80);
+  EXPECT_TRUE(session.waitUntil([&] { return session.text(row, 64, 80) == "ended: trap: erro"; }))
+      << session.screenText();
+  EXPECT_EQ(session.text(1, 1, 27), "Tav49 fleet  1 workstations");
+  session.type("q");
+  const ExitStatus status = session.waitForExit(5);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
+}
+
 TEST(ReportLive, ATerminalSmallerThan80x25IsRefusedBeforeItIsTaken) {
   TemporaryDirectory temporary;
   writeText(temporary.path() + "/WS1.jsonl", startLine("WS1"));

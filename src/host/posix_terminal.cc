@@ -42,7 +42,30 @@ bool Terminal::repaintIfAsked() {
   if (!signals::takeRepaint()) return false;
   readSize();
   view_.invalidate();
+  lines_.lines.clear();
   return true;
+}
+
+TerminalSize Terminal::size() {
+  repaintIfAsked();
+  return {view_.rows, view_.columns};
+}
+
+void Terminal::showLines(const LineScreen& screen) {
+  repaintIfAsked();
+  if (broken_) return;
+  view_.invalidate();
+  lines_.rows = view_.rows;
+  lines_.columns = view_.columns;
+  out_.clear();
+  renderLines(screen, charset_, lines_, out_);
+  if (restoreFor_ != kLinesRestore) {  // the cursor at the start of the last row shown
+    restore_.clear();
+    appendEmergencyRestore(std::min(screen.rows(), view_.rows), 1, restore_);
+    ending::setRestoreBytes(restore_);
+    restoreFor_ = kLinesRestore;
+  }
+  if (!out_.empty()) writeAll();
 }
 
 void Terminal::composeFrame(const TextConsole& console) {
@@ -70,6 +93,7 @@ void Terminal::send(const TextConsole& console) {
 void Terminal::readSize() {
   view_.rows = kRows;
   view_.columns = kColumns;
+
   const std::optional<TerminalSize> size = reportedSize(fd_);
   if (size && size->rows > 0 && size->columns > 0) {
     view_.rows = size->rows;
