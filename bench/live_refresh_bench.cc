@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "host/record_files.h"
 #include "report/fleet.h"
 #include "report/live_screen.h"
+#include "report/record_files.h"
 #include "report/run_selection.h"
 #include "screen/frame_diff.h"
 #include "screen/line_screen.h"
