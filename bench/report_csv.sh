@@ -8,25 +8,9 @@
 # Usage: bench/report_csv.sh [BUILD_DIR] [WORKSTATIONS] [SECONDS]
 #   BUILD_DIR     a release build (default: build/release)
 #   WORKSTATIONS  default 30; SECONDS default 86400 (a day)
-# Environment: PASS_US (default 20000, see fleet_records.py), FOLDER (default
-#   /var/tmp/tav49-fleet-W-S-PASS_US, shared with report_table.sh), RUNS (default 3).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build=$(cd "${1:-build/release}" && pwd)
-workstations=${2:-30}
-seconds=${3:-86400}
-export PASS_US=${PASS_US:-20000}
-folder=${FOLDER:-/var/tmp/tav49-fleet-$workstations-$seconds-$PASS_US}
-runs=${RUNS:-3}
-report=$build/tav49-report
-[ -x "$report" ] || { echo "report_csv: $report is missing; build it first" >&2; exit 1; }
-
-if [ ! -f "$folder/.complete" ]; then
-  echo "generating $workstations x $seconds interval lines in $folder"
-  rm -rf "$folder"
-  python3 bench/fleet_records.py "$folder" "$workstations" "$seconds"
-  touch "$folder/.complete"
-fi
+# Environment: PASS_US, FOLDER, RUNS (bench/fleet_folder.sh); the folder is shared with
+#   report_table.sh.
+source "$(dirname "$0")/fleet_folder.sh"
 cat "$folder"/*.jsonl >/dev/null  # from the page cache, as a second reading would be
 
 # CPU seconds (user + system) and wall seconds of one run of the command.
