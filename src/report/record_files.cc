@@ -182,7 +182,7 @@ void RecordFiles::readAll(const std::function<RecordSink&(std::size_t)>& sinkFor
   // messages; whichever thread finishes the first file not yet handed on hands it on, with
   // those after it that are done, in file order. A file is taken only within a window of
   // the first not handed on, so a slow file holds back few finished ones.
-  const std::size_t window = 2 * static_cast<std::size_t>(threads);
+  const std::size_t window = static_cast<std::size_t>(threads) + 1;
   std::vector<std::vector<std::string>> messages(files_.size());
   std::vector<bool> done(files_.size(), false);
   std::mutex mutex;
