@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/standard_streams.h"
+#include "host/process.h"
 #include "screen/line_screen.h"
 #include "screen/text_console.h"
 

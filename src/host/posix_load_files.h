@@ -17,15 +17,15 @@
 
 namespace tav49 {
 
-class LoadFiles {
+class PosixLoadFiles {
  public:
-  LoadFiles() {
+  PosixLoadFiles() {
     fds_.fill(-1);
     checkKinds();
   }
-  ~LoadFiles() { closeAll(); }
-  LoadFiles(const LoadFiles&) = delete;
-  LoadFiles& operator=(const LoadFiles&) = delete;
+  ~PosixLoadFiles() { closeAll(); }
+  PosixLoadFiles(const PosixLoadFiles&) = delete;
+  PosixLoadFiles& operator=(const PosixLoadFiles&) = delete;
 
   // The file work is inline, a phase a loop: a pass makes 210 calls, and every call layer
   // between the loop and the system call costs more than the layer's own work. The error
@@ -59,7 +59,7 @@ class LoadFiles {
   }
   // The pass's writes: the test line three times to files 1 to kTestFileCount, open.
   void writeTestLines() {
-    for (int line = 1; line <= 3; ++line) {
+    for (int line = 1; line <= kLinesPerFile; ++line) {
       for (int k = 1; k <= kTestFileCount; ++k) {
         // The four pieces spelled out: their addresses and sizes become constants.
         const int fd = fds_[k];

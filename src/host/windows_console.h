@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/standard_streams.h"
+#include "host/process.h"
 #include "screen/frame_diff.h"
 #include "screen/line_screen.h"
 #include "screen/text_console.h"
