@@ -10,23 +10,7 @@
 #   WORKSTATIONS  default 30; SECONDS default 86400 (a day)
 # Environment: PASS_US (the median pass time, default 20000; see fleet_records.py),
 #   FOLDER (default /var/tmp/tav49-fleet-W-S-PASS_US), RUNS (default 3).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build=$(cd "${1:-build/release}" && pwd)
-workstations=${2:-30}
-seconds=${3:-86400}
-export PASS_US=${PASS_US:-20000}
-folder=${FOLDER:-/var/tmp/tav49-fleet-$workstations-$seconds-$PASS_US}
-runs=${RUNS:-3}
-report=$build/tav49-report
-[ -x "$report" ] || { echo "report_table: $report is missing; build it first" >&2; exit 1; }
-
-if [ ! -f "$folder/.complete" ]; then
-  echo "generating $workstations x $seconds interval lines in $folder"
-  rm -rf "$folder"
-  python3 bench/fleet_records.py "$folder" "$workstations" "$seconds"
-  touch "$folder/.complete"
-fi
+source "$(dirname "$0")/fleet_folder.sh"
 lines=$(cat "$folder"/*.jsonl | wc -l)
 bytes=$(du -sb "$folder" | cut -f1)
 echo "records: $lines lines, $((bytes / 1048576)) MiB"

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/cp437.h"
+#include "screen/line_screen.h"
 #include "screen/text_console.h"
 #include "strict_vt.h"
 
@@ -381,6 +383,60 @@ TEST(FrameDiff, TerminalKeepsUpWithRandomChanges) {
       vt.checkShows(console);
       if (HasFailure()) return;
     }
+  }
+}
+
+}  // namespace
+}  // namespace tav49
+
+namespace tav49 {
+namespace {
+
+// The live view's lines on a strict terminal as wide as they are, or narrower (drawn
+// clipped): every cell as the lines hold it, the last column of the last row too; an
+// unchanged screen sends nothing; a changed cell is a cursor move and its glyph; a line's
+// new colour redraws what is not blank.
+TEST(RenderLines, DrawsTheLinesClippedAndThenOnlyWhatChanged) {
+  for (const int columns : {100, 90}) {
+    SCOPED_TRACE(columns);
+    StrictVt vt = messyTerminal(kRows, columns);
+    LineScreen screen(kRows, 100);
+    for (int r = 1; r <= kRows; ++r) {
+      screen.setLine(r, r % 16, std::string(static_cast<std::size_t>(r * 4 - 1), 'a') + "\xC4");
+    }
+    LinesView view;
+    view.columns = columns;
+    const auto draw = [&] {
+      std::string out;
+      renderLines(screen, Charset::kUtf8, view, out);
+      vt.feed(out);
+      return out;
+    };
+    const auto expectShown = [&] {
+      for (int r = 1; r <= kRows; ++r) {
+        const ScreenLine& line = screen.line(r);
+        for (int c = 1; c <= columns; ++c) {
+          const auto byte = static_cast<std::uint8_t>(line.text[c - 1]);
+          ASSERT_EQ(vt.at(r, c).ch, cp437Glyph(byte)) << r << "," << c;
+          if (byte != ' ') {
+            ASSERT_EQ(vt.at(r, c).fg, line.attr & 0x0F) << r << "," << c;
+          }
+          ASSERT_EQ(vt.at(r, c).bg, 0) << r << "," << c;
+        }
+      }
+    };
+    draw();
+    expectShown();
+    EXPECT_FALSE(vt.cursorVisible());
+    EXPECT_EQ(draw(), "");
+
+    std::string text = screen.line(3).text;
+    text[6] = 'Z';
+    screen.setLine(3, 3, text);
+    EXPECT_EQ(draw(), "\x1b[3;7H\x1b[0;36;40mZ");  // the pen was left at row 25's colour
+    screen.setLine(3, 9, text);
+    EXPECT_EQ(draw(), "\x1b[3;1H\x1b[0;94;40maaaaaaZaaaa\xE2\x94\x80");
+    expectShown();
   }
 }
 

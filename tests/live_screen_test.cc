@@ -31,12 +31,11 @@ TEST(LiveRows, ShowLongPassesInSecondsBlankAStalledRunAndMarkTheSlowOne) {
   add("LONG",
       startLine("LONG", at(0)) + intervalLine("LONG", at(9), {149'946'368, 150'000'000, 249'856}));
   add("STUCK", startLine("STUCK", at(0)) + intervalLine("STUCK", at(1), {1500}));
-  TextConsole console;
+  LineScreen console(25, 80);
   drawLiveView(console, fleet, {at(10.5), ""});
   const auto rowOf = [&](const std::string& name) {
     for (int r = kLiveFirstRunRow; r <= kLiveLastRunRow; ++r) {
-      std::string text;
-      for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+      const std::string text = console.line(r).text;
       if (text.rfind(name + " ", 0) == 0) return std::make_pair(r, text);
     }
     ADD_FAILURE() << name << " has no row";
@@ -52,7 +51,7 @@ TEST(LiveRows, ShowLongPassesInSecondsBlankAStalledRunAndMarkTheSlowOne) {
 
   const auto [crawlRow, crawl] = rowOf("CRAWL");
   EXPECT_THAT(crawl, HasSubstr("running, slow"));
-  EXPECT_EQ(console.cell(crawlRow, 1).attr & 0x0F, 14);  // yellow
+  EXPECT_EQ(console.line(crawlRow).attr & 0x0F, 14);  // yellow
   EXPECT_THAT(rowOf("FAST").second, Not(HasSubstr("slow")));
   EXPECT_THAT(rowOf("EVEN").second, Not(HasSubstr("slow")));
 }
@@ -67,11 +66,10 @@ TEST(LiveScreen, ShowsStalledRunsFirstInRedWithTheirSecondsCounting) {
       startLine("DONE", at(0)) + intervalLine("DONE", at(1), {1000}) +
           endLine("DONE", at(2), "quit"),
   });
-  TextConsole console;
+  LineScreen console(25, 80);
   drawLiveView(console, fleet, {at(10.5), ""});
   const auto row = [&](int r) {
-    std::string text;
-    for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+    const std::string text = console.line(r).text;
     return text;
   };
   EXPECT_THAT(row(1), HasSubstr("Tav49 fleet  4 workstations, 1 stalled, 1 ended"));
@@ -81,11 +79,11 @@ TEST(LiveScreen, ShowsStalledRunsFirstInRedWithTheirSecondsCounting) {
             "fleet 1 s           2     1.000    29.952    30.000            second 17:50:08 ");
   EXPECT_THAT(row(7), HasSubstr("STUCK"));
   EXPECT_THAT(row(7), HasSubstr("8 s  STALLED"));
-  EXPECT_EQ(console.cell(7, 1).attr & 0x0F, 12);  // light red
+  EXPECT_EQ(console.line(7).attr & 0x0F, 12);  // light red
   EXPECT_THAT(row(8), HasSubstr("SLOW"));
   EXPECT_THAT(row(9), HasSubstr("OK"));
   EXPECT_THAT(row(9), HasSubstr("running"));
-  EXPECT_EQ(console.cell(9, 1).attr & 0x0F, 7);
+  EXPECT_EQ(console.line(9).attr & 0x0F, 7);
   EXPECT_THAT(row(10), HasSubstr("ended: quit"));
   EXPECT_THAT(row(25), HasSubstr("q quits"));
 
@@ -105,12 +103,11 @@ TEST(LiveScreen, AnEndedRunShowsItsLastWholeSecondNotThePartOneItEndedIn) {
       startLine("ONE", at(0)) + intervalLine("ONE", at(1), {1000}) +
           endLine("ONE", at(1.1), "duration"),
   });
-  TextConsole console;
+  LineScreen console(25, 80);
   drawLiveView(console, fleet, {at(3), ""});
   const auto rowOf = [&](const std::string& name) {
     for (int r = kLiveFirstRunRow; r <= kLiveLastRunRow; ++r) {
-      std::string text;
-      for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+      const std::string text = console.line(r).text;
       if (text.starts_with(name + " ")) return text;
     }
     return std::string();
@@ -126,11 +123,10 @@ TEST(LiveScreen, ShowsTheWorstWhenThereAreMoreRunsThanRows) {
     records.push_back(startLine(name, at(0)) + intervalLine(name, at(9), {1000u * i}));
   }
   const Fleet fleet = fleetOf(records);
-  TextConsole console;
+  LineScreen console(25, 80);
   drawLiveView(console, fleet, {at(10.5), ""});
   const auto row = [&](int r) {
-    std::string text;
-    for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+    const std::string text = console.line(r).text;
     return text;
   };
   EXPECT_EQ(row(kLiveFirstRunRow).substr(0, 5), "WS30 ");

@@ -19,6 +19,7 @@
 #include "report/live_screen.h"
 #include "report/plot_data.h"
 #include "report/record_stream.h"
+#include "screen/frame_diff.h"
 
 namespace {
 
@@ -88,7 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tav49::gnuplotScript(plot, tav49::PlotFormat::kSvg);
   }
 
-  tav49::TextConsole console;
-  tav49::drawLiveView(console, fleet, {figures.last + 7'000'000, "a notice", {}});
+  // At 80 columns and wider, rendered as the terminal gets it.
+  for (const int columns : {80, 133}) {
+    tav49::LineScreen screen(25, columns);
+    tav49::drawLiveView(screen, fleet, {figures.last + 7'000'000, "a notice", {}});
+    tav49::LinesView shown;
+    std::string bytes;
+    tav49::renderLines(screen, tav49::Charset::kUtf8, shown, bytes);
+  }
   return 0;
 }

@@ -611,6 +611,38 @@ TEST_F(ReportFolder, ManyRecordsAreReadWithFewDescriptors) {
   EXPECT_THAT(readFile(temporary.path() + "/out"), HasSubstr("fleet (300)"));
 }
 
+// The CSV is read a few files at a time: a long record first and many short ones after it
+// still give each file's rows together, in file order; the bad line is named once.
+TEST_F(ReportFolder, CsvRowsComeInFileOrderWhicheverFileIsReadFirst) {
+  const std::string many = temporary.path() + "/many";
+  mkdir(many.c_str(), 0755);
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = (i < 10 ? "W0" : "W") + std::to_string(i);
+    names.push_back(name);
+    const int seconds = i == 0 ? 3000 : 2;
+    std::string record = startLine(name, at(0.5));
+    for (int s = 1; s <= seconds; ++s) record += intervalLine(name, at(s), {1000});
+    if (i == 17) record += "{\"type\":\"interval\",\n";
+    writeText(many + "/" + name + ".jsonl", record + endLine(name, at(seconds + 0.5), "duration"));
+  }
+  const Result result = runReport({"--csv", many});
+  EXPECT_EQ(result.status, 3) << "a line of W17 is bad";
+  std::vector<std::string> order;
+  std::size_t rows = 0;
+  std::istringstream lines(result.out);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  for (; std::getline(lines, line); ++rows) {
+    const std::string name = line.substr(0, line.find(','));
+    if (order.empty() || order.back() != name) order.push_back(name);
+  }
+  EXPECT_EQ(order, names);
+  EXPECT_EQ(rows, 3001u + 39 * 3);  // a row a second from the start line to the end line
+  EXPECT_THAT(result.err, HasSubstr("W17.jsonl:4: "));
+  EXPECT_EQ(result.err.find("line skipped"), result.err.rfind("line skipped")) << result.err;
+}
+
 TEST_F(ReportFolder, OnlyRegularFilesAreReadAndEachOnce) {
   const std::string scan = temporary.path() + "/scan";
   mkdir(scan.c_str(), 0755);
@@ -794,6 +826,35 @@ TEST(ReportLive, ASignalEndsItWithTheTerminalGivenBack) {
   EXPECT_EQ(status.code, 128 + SIGTERM);
   EXPECT_TRUE(sameModes(session.modesBefore(), session.modesNow()));
   EXPECT_TRUE(session.cursorVisible());
+}
+
+// The view takes the terminal's whole width: on 100 columns the cause of a trap and the
+// fleet's passes are whole where 80 columns cut them; a resize redraws it at the new width.
+TEST(ReportLive, TakesTheTerminalsFullWidth) {
+  TemporaryDirectory temporary;
+  writeText(temporary.path() + "/WS1.jsonl",
+            startLine("WS1", at(0)) + intervalLine("WS1", at(1), {1000, 1000, 1000}) +
+                endLine("WS1", at(1.5), "trap", "error 28: disk full", 1, 3));
+  TerminalSession session(
+      {.args = {"--live", temporary.path()}, .columns = 100, .program = TAV49_REPORT_BINARY});
+  ASSERT_TRUE(session.waitUntil([&] { return rowOf(session, "WS1") != 0; }))
+      << session.screenText();
+  const int row = rowOf(session, "WS1");
+  EXPECT_EQ(session.text(row, 64, 100), "ended: trap: error 28: disk full     ")
+      << session.screenText();
+  EXPECT_EQ(session.text(5, 64, 100), "3 passes since 17:50:00              ");
+  std::string rule;
+  for (int i = 0; i < 100; ++i) rule += "\u2500";
+  EXPECT_EQ(session.text(6, 1, 100), rule);
+
+  session.resize(25, 80);
+  EXPECT_TRUE(session.waitUntil([&] { return session.text(row, 64, 80) == "ended: trap: erro"; }))
+      << session.screenText();
+  EXPECT_EQ(session.text(1, 1, 27), "Tav49 fleet  1 workstations");
+  session.type("q");
+  const ExitStatus status = session.waitForExit(5);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
 }
 
 TEST(ReportLive, ATerminalSmallerThan80x25IsRefusedBeforeItIsTaken) {

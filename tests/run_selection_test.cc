@@ -112,17 +112,16 @@ TEST(RunSelection, TheLiveViewShowsTheMissingFirst) {
   LiveStatus status{at(31), ""};
   status.missing = missingWorkstations(fleet, {"ws6", "ws8", "WS7", "ws9"}, {"x/ws9.jsonl"});
   ASSERT_EQ(status.missing.size(), 2u);
-  TextConsole console;
+  LineScreen console(25, 80);
   drawLiveView(console, fleet, status);
   const auto row = [&](int r) {
-    std::string text;
-    for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(console.cell(r, c).ch);
+    const std::string text = console.line(r).text;
     return text;
   };
   EXPECT_EQ(row(kLiveFirstRunRow).substr(0, 79),
             "ws8                 -         -         -         -         -  no record" +
                 std::string(7, ' '));
-  EXPECT_EQ(console.cell(kLiveFirstRunRow, 1).attr & 0x0F, 12);  // light red
+  EXPECT_EQ(console.line(kLiveFirstRunRow).attr & 0x0F, 12);  // light red
   EXPECT_THAT(row(kLiveFirstRunRow + 1), ::testing::HasSubstr("  no start line"));
   EXPECT_THAT(row(kLiveFirstRunRow + 2), ::testing::StartsWith("WS"));
 }

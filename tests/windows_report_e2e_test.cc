@@ -142,6 +142,22 @@ TEST_F(WindowsReport, TheLiveViewShowsTheFleetUntilQOrCtrlC) {
   }
 }
 
+// The live view takes the console window's whole width: on 100 columns the fleet's
+// passes since its start are whole, and the rule under the fleet spans the window.
+TEST_F(WindowsReport, TheLiveViewTakesTheWindowsFullWidth) {
+  SessionOptions live = report({"--live", "records"});
+  live.columns = 100;
+  TerminalSession session(live);
+  std::string rule;
+  for (int i = 0; i < 100; ++i) rule += "\u2500";
+  ASSERT_TRUE(session.waitUntil([&] { return session.text(6, 1, 100) == rule; }, kSeconds))
+      << session.screenText();
+  EXPECT_EQ(session.text(5, 64, 78), "6 passes since ") << session.screenText();
+  EXPECT_NE(session.text(5, 79, 86), "        ") << session.screenText();
+  session.type("q");
+  expectStatus(session, 0);
+}
+
 // A record that grows while the view runs is followed: a workstation started after the
 // view shows up, running.
 TEST_F(WindowsReport, TheLiveViewFollowsARecordThatGrows) {

@@ -1,5 +1,6 @@
 #include "app/live_view.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "app/exit_status.h"
@@ -11,6 +12,7 @@
 #include "report/live_screen.h"
 #include "report/record_files.h"
 #include "report/run_selection.h"
+#include "screen/line_screen.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -54,7 +56,8 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
     status.notice = message;
   });
 
-  TextConsole console;
+  std::optional<LineScreen> screen;
+  TextConsole console;  // blank: what the terminal is given back with
   LiveTerminal terminal;
   // Given back on every way out: q or a failure here, a signal in its handler.
   const auto giveBack = [&] {
@@ -76,8 +79,11 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
       }
       first = false;
       status.missing = missingWorkstations(fleet, expected, files.filePaths());
-      drawLiveView(console, fleet, status);
-      terminal.show(console);
+      // As wide as the terminal, and never narrower than 80: a smaller one is drawn clipped.
+      const int columns = std::max(kColumns, terminal.size().columns);
+      if (!screen || screen->columns() != columns) screen.emplace(kRows, columns);
+      drawLiveView(*screen, fleet, status);
+      terminal.show(*screen);
       waitForRefresh(terminal);
       bool quit = false;
       for (std::string key = terminal.pollKey(); !key.empty(); key = terminal.pollKey()) {

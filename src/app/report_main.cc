@@ -148,14 +148,18 @@ struct Chosen {
   bool lostAny = false;
 };
 
+// How many files are read at once.
+unsigned readerThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
 // The records are read a few files at a time, each into a fleet of its own; their runs
 // are then put together in file order, the runs that lie far from the rest named, and
 // the runs counted chosen from them. `keepSeconds` for the incidents.
 Chosen readFleet(const Arguments& arguments, bool keepSeconds = false) {
   tav49::RecordFiles files(arguments.paths, kVersion, warn);
   std::vector<tav49::Fleet> fleets(files.look(), tav49::Fleet(keepSeconds));
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, threads,
+  files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, readerThreads(),
                 [](std::size_t) {});
   Chosen chosen{tav49::Fleet(keepSeconds), {}, false};
   for (tav49::Fleet& part : fleets) chosen.fleet.append(std::move(part));
@@ -194,7 +198,8 @@ int table(const Arguments& arguments) {
   return statusOf(chosen);
 }
 
-// A first reading chooses the runs, the second writes their intervals as they come.
+// A first reading chooses the runs, the second writes their intervals: a few files at a
+// time, each into rows of its own, written out in file order.
 int csv(const Arguments& arguments) {
   const Chosen chosen = readFleet(arguments);
   if (chosen.fleet.empty() && chosen.runs.missing.empty()) return noRecord();
@@ -203,12 +208,14 @@ int csv(const Arguments& arguments) {
     first += tav49::IntervalCsv::missingRow(station.name);
   }
   tav49::writeAllToStandardOutput(first);
-  tav49::IntervalCsv rows;
-  tav49::ChosenRunsOnly counted(chosen.fleet, rows);
   tav49::RecordFiles files(arguments.paths, kVersion, [](const std::string&) {});
-  files.look();
-  files.readAll([&](std::size_t) -> tav49::RecordSink& { return counted; }, 1,
-                [&](std::size_t) { tav49::writeAllToStandardOutput(rows.take()); });
+  const std::size_t count = files.look();
+  std::vector<tav49::IntervalCsv> rows(count);
+  std::vector<tav49::ChosenRunsOnly> counted;
+  counted.reserve(count);
+  for (tav49::IntervalCsv& file : rows) counted.emplace_back(chosen.fleet, file);
+  files.readAll([&](std::size_t i) -> tav49::RecordSink& { return counted[i]; }, readerThreads(),
+                [&](std::size_t i) { tav49::writeAllToStandardOutput(rows[i].take()); });
   return statusOf(chosen);
 }
 

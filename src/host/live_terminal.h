@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "host/process.h"
+#include "screen/line_screen.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -19,7 +21,9 @@ class LiveTerminal {
   LiveTerminal& operator=(const LiveTerminal&) = delete;
 
   // Sends what changed; after a resize the whole screen.
-  void show(const TextConsole& console);
+  void show(const LineScreen& screen);
+  // The terminal's or console window's size now (80x25 when it reports none).
+  TerminalSize size();
   // Waits until the time is up or a key (or other input) is there.
   void wait(int milliseconds);
   // One key, or empty; never waits.

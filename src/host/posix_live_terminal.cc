@@ -22,8 +22,12 @@ LiveTerminal::LiveTerminal() : parts_(std::make_unique<Parts>()) {
 
 LiveTerminal::~LiveTerminal() = default;
 
-void LiveTerminal::show(const TextConsole& console) {
-  parts_->terminal.show(console);
+void LiveTerminal::show(const LineScreen& screen) {
+  parts_->terminal.showLines(screen);
+}
+
+TerminalSize LiveTerminal::size() {
+  return parts_->terminal.size();
 }
 
 // A signal (a resize) ends the wait early as well.

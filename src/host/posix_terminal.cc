@@ -44,7 +44,30 @@ bool PosixTerminal::repaintIfAsked() {
   if (!signals::takeRepaint()) return false;
   readSize();
   view_.invalidate();
+  lines_.lines.clear();
   return true;
+}
+
+TerminalSize PosixTerminal::size() {
+  repaintIfAsked();
+  return {view_.rows, view_.columns};
+}
+
+void PosixTerminal::showLines(const LineScreen& screen) {
+  repaintIfAsked();
+  if (broken_) return;
+  view_.invalidate();
+  lines_.rows = view_.rows;
+  lines_.columns = view_.columns;
+  out_.clear();
+  renderLines(screen, charset_, lines_, out_);
+  if (restoreFor_ != kLinesRestore) {  // the cursor at the start of the last row shown
+    restore_.clear();
+    appendEmergencyRestore(std::min(screen.rows(), view_.rows), 1, restore_);
+    ending::setRestoreBytes(restore_);
+    restoreFor_ = kLinesRestore;
+  }
+  if (!out_.empty()) writeAll();
 }
 
 void PosixTerminal::composeFrame(const TextConsole& console) {

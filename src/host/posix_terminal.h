@@ -7,6 +7,7 @@
 
 #include "host/process.h"
 #include "screen/frame_diff.h"
+#include "screen/line_screen.h"
 #include "screen/terminal_title.h"
 #include "screen/text_console.h"
 
@@ -30,6 +31,13 @@ class PosixTerminal {
   // What the terminal shows is no longer known (a child drew on it): repaint next time.
   void invalidate() { view_.invalidate(); }
 
+  // The live view: sends what changed of the screen's lines, in one write; after a resize
+  // or a resume all of them. The console's frame is then no longer what is shown.
+  void showLines(const LineScreen& screen);
+  // The terminal's size as last read (80x25 when it reports none); after a resize, read
+  // again and the next screen drawn whole.
+  TerminalSize size();
+
  private:
   // After a resize or a resume: the size read again, the screen repainted whole. True then.
   bool repaintIfAsked();
@@ -43,6 +51,7 @@ class PosixTerminal {
   int fd_;
   Charset charset_;
   TerminalView view_;
+  LinesView lines_;
   TitleView title_;
   std::uint64_t shownRevision_ = ~std::uint64_t{0};
   std::string out_;
@@ -50,6 +59,7 @@ class PosixTerminal {
   // What restore_ was made for: 2 x (256 x row + column of the hidden cursor, 0 none),
   // plus 1 while the title is pushed.
   int restoreFor_ = -1;
+  static constexpr int kLinesRestore = -2;  // restore_ made for the live view's lines
   bool broken_ = false;
 };
 

@@ -23,6 +23,7 @@ void WindowsConsole::invalidate() {
   known_ = false;
   cursorVisible_ = -1;
   view_.invalidate();
+  lines_.lines.clear();
   if (isConsole_) readWindow();
 }
 
@@ -162,8 +163,12 @@ void WindowsConsole::writeStream(const TextConsole& console) {
   stream_.clear();
   renderFrame(console, Charset::kUtf8, view_, stream_);
   if (!console.cursorHidden()) resetColours(view_, stream_);
-  const char* data = stream_.data();
-  std::size_t left = stream_.size();
+  writeBytes(stream_);
+}
+
+void WindowsConsole::writeBytes(const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
   while (left > 0) {
     DWORD written = 0;
     if (!WriteFile(out_, data, static_cast<DWORD>(left), &written, nullptr)) {
@@ -175,6 +180,56 @@ void WindowsConsole::writeStream(const TextConsole& console) {
     }
     data += written;
     left -= written;
+  }
+}
+
+TerminalSize WindowsConsole::size() const {
+  if (!isConsole_) return {kRows, kColumns};
+  return {windowRows_, windowColumns_};
+}
+
+void WindowsConsole::showLines(const LineScreen& screen) {
+  known_ = false;  // the console's frame is drawn whole again when next shown
+  if (!isConsole_) {
+    stream_.clear();
+    renderLines(screen, Charset::kUtf8, lines_, stream_);
+    writeBytes(stream_);
+    return;
+  }
+  ending::ConsoleLock hold;
+  setCursorVisible(false);
+  const int rows = std::min<int>(screen.rows(), windowRows_);
+  const int columns = std::min<int>(screen.columns(), windowColumns_);
+  if (lines_.lines.size() != static_cast<std::size_t>(screen.rows())) {
+    clearWindow();
+    lines_.lines.assign(static_cast<std::size_t>(screen.rows()), ScreenLine{0, {}});
+  }
+  int top = rows, bottom = -1;
+  for (int r = 0; r < rows; ++r) {
+    if (lines_.lines[r] == screen.line(r + 1)) continue;
+    top = std::min(top, r);
+    bottom = r;
+  }
+  if (bottom < 0) return;
+  // The changed rows whole, as one rectangle of the window's width.
+  std::vector<CHAR_INFO> cells(static_cast<std::size_t>((bottom - top + 1) * columns));
+  for (int r = top; r <= bottom; ++r) {
+    const ScreenLine& line = screen.line(r + 1);
+    for (int c = 0; c < columns; ++c) {
+      CHAR_INFO& out = cells[static_cast<std::size_t>((r - top) * columns + c)];
+      out.Char.UnicodeChar =
+          static_cast<WCHAR>(cp437Glyph(static_cast<std::uint8_t>(line.text[c])));
+      out.Attributes = line.attr;
+    }
+    lines_.lines[r] = line;
+  }
+  SMALL_RECT area{origin_.X, static_cast<SHORT>(origin_.Y + top),
+                  static_cast<SHORT>(origin_.X + columns - 1),
+                  static_cast<SHORT>(origin_.Y + bottom)};
+  if (!WriteConsoleOutputW(out_, cells.data(),
+                           COORD{static_cast<SHORT>(columns), static_cast<SHORT>(bottom - top + 1)},
+                           COORD{0, 0}, &area)) {
+    failLastError("write the console");
   }
 }
 

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <string>
 
+#include "host/process.h"
 #include "screen/frame_diff.h"
+#include "screen/line_screen.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -27,6 +29,12 @@ class WindowsConsole {
   // The window changed or a child drew on it: the next flush repaints it all.
   void invalidate();
 
+  // The live view: the lines that changed, in one WriteConsoleOutputW, clipped to the
+  // window. The console's frame is then no longer what is shown.
+  void showLines(const LineScreen& screen);
+  // The window's size (80x25 when standard output is no console).
+  TerminalSize size() const;
+
  private:
   void render(const TextConsole& console);
   void readWindow();
@@ -34,6 +42,7 @@ class WindowsConsole {
   void drawChangedCells(const TextConsole& console, bool everyRow);
   void setCursorVisible(bool visible);
   void writeStream(const TextConsole& console);
+  void writeBytes(const std::string& bytes);
   // The window's title; the console's own is kept by the ending the first time.
   void showTitle(const std::string& title);
 
@@ -57,6 +66,7 @@ class WindowsConsole {
   // Standard output that is no console gets the VT stream.
   TerminalView view_;
   std::string stream_;
+  LinesView lines_;  // the live view's lines as shown
 };
 
 }  // namespace tav49

@@ -19,8 +19,13 @@ LiveTerminal::LiveTerminal() : parts_(std::make_unique<Parts>()) {
 
 LiveTerminal::~LiveTerminal() = default;
 
-void LiveTerminal::show(const TextConsole& console) {
-  parts_->screen.show(console);
+void LiveTerminal::show(const LineScreen& screen) {
+  parts_->screen.showLines(screen);
+}
+
+// A resize is seen among the keys: the window is read again there.
+TerminalSize LiveTerminal::size() {
+  return parts_->screen.size();
 }
 
 // The console's input handle is signalled while input events wait.

@@ -112,10 +112,24 @@ std::string fittedText(std::string_view text, std::size_t columns) {
 }
 
 std::string millisecondsText(std::uint64_t micros) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%llu.%03llu", static_cast<unsigned long long>(micros / 1000),
-                static_cast<unsigned long long>(micros % 1000));
+  std::string text;
+  appendMillisecondsText(text, micros);
   return text;
+}
+
+void appendMillisecondsText(std::string& out, std::uint64_t micros) {
+  char text[32];
+  char* end = text + sizeof text;
+  char* at = end;
+  std::uint64_t rest = micros % 1000;
+  for (int i = 0; i < 3; ++i, rest /= 10) *--at = static_cast<char>('0' + rest % 10);
+  *--at = '.';
+  std::uint64_t whole = micros / 1000;
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  out.append(at, end);
 }
 
 std::string secondsWithTenths(std::int64_t micros) {

@@ -1,6 +1,6 @@
 #include "report/interval_csv.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "report/display_text.h"
 #include "report/fleet.h"
@@ -25,6 +25,13 @@ bool formulaLike(std::string_view text) {
     if (text.starts_with(wide)) return true;
   }
   return false;
+}
+
+// A comma and a whole number.
+void appendCount(std::string& out, std::uint64_t count) {
+  char text[24];
+  text[0] = ',';
+  out.append(text, std::to_chars(text + 1, text + sizeof text, count).ptr);
 }
 
 }  // namespace
@@ -58,9 +65,9 @@ void IntervalCsv::row(const Run& run, Micros start, Micros end) {
   out_ += ',';
   out_ += run.pid;
   out_ += ',';
-  out_ += recordTimeText(start);
+  appendRecordTime(out_, start);
   out_ += ',';
-  out_ += recordTimeText(end);
+  appendRecordTime(out_, end);
 }
 
 void IntervalCsv::emptySeconds(Run& run, Micros until) {
@@ -82,15 +89,13 @@ void IntervalCsv::interval(std::size_t index, const IntervalLine& interval) {
   emptySeconds(run, interval.start);
   run.next = std::max(run.next, interval.end);
   row(run, interval.start, interval.end);
-  out_ += ',';
-  out_ += std::to_string(interval.passes);
-  out_ += ',';
-  out_ += std::to_string(interval.passes * kFileOperationsPerPass);
+  appendCount(out_, interval.passes);
+  appendCount(out_, interval.passes * kFileOperationsPerPass);
   for (const std::uint64_t micros :
        {interval.pass.min, interval.pass.p50, interval.pass.p90, interval.pass.p99,
         interval.pass.max, interval.openMax, interval.writeMax, interval.closeMax}) {
     out_ += ',';
-    out_ += millisecondsText(micros);
+    appendMillisecondsText(out_, micros);
   }
   out_ += '\n';
 }

@@ -11,7 +11,6 @@
 namespace tav49 {
 namespace {
 
-constexpr int kWidth = 79;  // column 80 of row 25 would scroll
 constexpr int kWhite = 15;
 constexpr int kGrey = 7;
 constexpr int kDarkGrey = 8;
@@ -31,10 +30,8 @@ std::string right(const std::string& text, std::size_t width) {
   return std::string(width - text.size(), ' ') + text;
 }
 
-void putRow(TextConsole& console, int row, int colour, const std::string& text) {
-  console.moveTo(row, 1);
-  console.setForeground(colour);
-  console.printText(fit(text, kWidth));
+void putRow(LineScreen& screen, int row, int colour, const std::string& text) {
+  screen.setLine(row, colour, text);
 }
 
 // A name in the workstation column: cut to 11 characters and "»" when longer than 12.
@@ -149,7 +146,8 @@ std::vector<std::size_t> liveOrder(const Fleet& fleet, Micros now) {
   return order;
 }
 
-void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& status) {
+void drawLiveView(LineScreen& screen, const Fleet& fleet, const LiveStatus& status) {
+  const auto width = static_cast<std::size_t>(screen.columns());
   const Micros now = status.now;
   const auto& runs = fleet.runs();
   const auto silent = static_cast<std::size_t>(std::count_if(
@@ -160,35 +158,35 @@ void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& st
   if (silent > 0) title += ", " + std::to_string(silent) + " stalled";
   if (ended > 0) title += ", " + std::to_string(ended) + " ended";
   const std::string clock = clockOfDay(now) + " UTC";
-  putRow(console, 1, kYellow, fit(title, kWidth - clock.size()) + clock);
-  putRow(console, 2, kGrey, "");
-  putRow(console, 3, kWhite,
+  putRow(screen, 1, kYellow, fit(title, width - clock.size()) + clock);
+  putRow(screen, 2, kGrey, "");
+  putRow(screen, 3, kWhite,
          "workstation    pass/s    p50 ms    p99 ms    max ms  last line  state");
 
   // The fleet's last complete second: the one before the latest any record has reached,
   // so that every workstation has written its line for it.
   const Micros second = fleet.latestIntervalStart() - kMicrosPerSecond;
   const Fleet::Second last = fleet.mergedSecond(second);
-  putRow(console, 4, kCyan,
+  putRow(screen, 4, kCyan,
          rowText("fleet 1 s",
                  figuresOf(std::to_string(last.passes), last.passTimes.percentile(50),
                            last.passTimes.percentile(99), last.maxUs),
                  "", last.passes > 0 ? "second " + clockOfDay(second) : "no second yet"));
   const Figures whole = fleet.fleetFigures();
-  putRow(console, 5, kCyan,
+  putRow(screen, 5, kCyan,
          rowText("fleet run",
                  figuresOf(rateText(whole.passesPerSecond), whole.p50, whole.p99, whole.max), "",
                  runs.empty()
                      ? "no record yet"
                      : std::to_string(whole.passes) + " passes since " + clockOfDay(whole.first)));
-  putRow(console, 6, kGrey, std::string(kWidth, static_cast<char>(0xC4)));
+  putRow(screen, 6, kGrey, std::string(width, static_cast<char>(0xC4)));
 
   const std::vector<std::size_t> order = liveOrder(fleet, now);
   const double pace = medianPace(fleet, now);
   int row = kLiveFirstRunRow;
   for (const MissingWorkstation& station : status.missing) {
     if (row > kLiveLastRunRow) break;
-    putRow(console, row++, kRed,
+    putRow(screen, row++, kRed,
            fit(cp437Text(station.name), 12) + right("-", 9) + right("-", 10) + right("-", 10) +
                right("-", 10) + right("-", 10) + "  " + missingText(station));
   }
@@ -214,16 +212,16 @@ void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& st
                   : figuresOf(latest ? std::to_string(latest->passes) : "-",
                               latest ? latest->pass.p50 : 0, latest ? latest->pass.p99 : 0,
                               latest ? latest->pass.max : 0);
-    putRow(console, row++, colour,
+    putRow(screen, row++, colour,
            rowText(run.start.workstation, figures, secondsSince(sinceLastLine(run, now)), state));
   }
-  while (row <= kLiveLastRunRow) putRow(console, row++, kGrey, "");
+  while (row <= kLiveLastRunRow) putRow(screen, row++, kGrey, "");
   const std::size_t rows = status.missing.size() + order.size();
   const std::size_t shown = std::min<std::size_t>(rows, kLiveLastRunRow - kLiveFirstRunRow + 1);
-  putRow(console, 24, kGrey,
+  putRow(screen, 24, kGrey,
          shown < rows ? std::to_string(rows - shown) + " more not shown; the worst are shown first"
                       : "");
-  putRow(console, 25, status.notice.empty() ? kGrey : kYellow,
+  putRow(screen, 25, status.notice.empty() ? kGrey : kYellow,
          "q quits" + (status.notice.empty() ? "" : "  " + cp437Text(status.notice)));
 }
 

@@ -1,7 +1,7 @@
-// The live fleet view on the 80x25 console: the fleet's last second and whole run, then a
-// row per run, worst first. A run whose latest line is older than kStalledAfter (and that
-// has not ended) is stalled: red, its figures blank, the seconds since its line counting
-// up. A running one whose latest second ended less than a third of the running runs'
+// The live fleet view on 25 lines as wide as the terminal (at least 80): the fleet's last second
+// and whole run, then a row per run, worst first. A run whose latest line is older than
+// kStalledAfter (and that has not ended) is stalled: red, its figures blank, the seconds since its
+// line counting up. A running one whose latest second ended less than a third of the running runs'
 // median passes is marked slow (yellow). Pass times of 100 s or more are in seconds.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "report/fleet.h"
 #include "report/run_selection.h"
-#include "screen/text_console.h"
+#include "screen/line_screen.h"
 
 namespace tav49 {
 
@@ -27,8 +27,9 @@ bool stalled(const RunSummary& run, Micros now);
 // The runs in the order the view shows them: stalled ones (longest silent first), then
 // failed, then running by their latest p99 (highest first), then those that ended well.
 std::vector<std::size_t> liveOrder(const Fleet& fleet, Micros now);
-// Writes every row of the view (79 columns, so nothing wraps or scrolls).
-void drawLiveView(TextConsole& console, const Fleet& fleet, const LiveStatus& status);
+// Writes every line of the view; the last column holds what does not fit before it (the
+// state, the notice) as far as the screen is wide.
+void drawLiveView(LineScreen& screen, const Fleet& fleet, const LiveStatus& status);
 
 // Text for the code page 437 console: each character of valid UTF-8 as its CP437 byte,
 // "?" where there is none or where it would be a control code.

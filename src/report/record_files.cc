@@ -1,8 +1,10 @@
 #include "report/record_files.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 namespace tav49 {
@@ -11,9 +13,9 @@ namespace {
 namespace access = record_file_access;
 
 constexpr std::size_t kChunk = 1 << 20;
-// The bytes kept of a file's start: its start line, which names the run by machine,
-// process and time, so a file made again or rewritten differs in them.
-constexpr std::size_t kHeadBytes = 512;
+// The bytes kept of the end of what was read of a file, to tell a file rewritten: a line
+// or more of the record, which a rewritten one (another run's times) differs in.
+constexpr std::size_t kTailBytes = 512;
 
 }  // namespace
 
@@ -100,14 +102,6 @@ void RecordFiles::add(const std::string& path, const access::Look& found, bool n
   file.gone = false;
 }
 
-bool RecordFiles::sameStart(access::Handle handle, const File& file, std::vector<char>& buffer) {
-  if (file.head.empty()) return true;
-  std::string error;
-  const std::int64_t count = access::readAt(handle, buffer.data(), file.head.size(), 0, error);
-  return count == static_cast<std::int64_t>(file.head.size()) &&
-         std::memcmp(buffer.data(), file.head.data(), file.head.size()) == 0;
-}
-
 // A file made again or rewritten: what was read of it is gone, and it is read anew.
 void RecordFiles::restart(File& file, const char* how,
                           const std::function<void(const std::string&)>& replaced) {
@@ -115,12 +109,16 @@ void RecordFiles::restart(File& file, const char* how,
   file.lost = file.lost || file.stream->lostAny();
   file.stream.reset();
   file.offset = 0;
-  file.head.clear();
+  file.tail.clear();
   file.rewritten = false;
   file.refused = false;
   replaced(file.path);
 }
 
+// Each read takes, with what the file gained, the last bytes already read before it: the
+// same bytes there say the file goes on from where its reading stopped; other bytes, that
+// it was rewritten. A read shorter than asked for is the end of the file, so a look at a
+// record that gained a line is one read.
 bool RecordFiles::read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
                        std::vector<char>& buffer) {
   if (!file.stream) file.stream = std::make_unique<RecordStream>(file.path, version_, sink, warn);
@@ -133,31 +131,32 @@ bool RecordFiles::read(File& file, RecordSink& sink, const Warn& warn, std::size
     file.refused = true;
     return false;
   }
-  if (file.offset > 0 && !sameStart(handle, file, buffer)) {
-    file.rewritten = true;
-    access::close(handle);
-    return false;
-  }
   bool any = false;
   std::size_t left = maxBytes;
   while (left > 0 && !file.stream->skipped()) {
-    const std::int64_t count =
-        access::readAt(handle, buffer.data(), std::min(left, buffer.size()), file.offset, error);
+    const std::size_t overlap = file.tail.size();
+    const std::size_t asked = std::min(left, buffer.size() - overlap) + overlap;
+    const std::int64_t count = access::readAt(
+        handle, buffer.data(), asked, file.offset - static_cast<std::int64_t>(overlap), error);
     if (count < 0) {
       warn(file.path + ": " + error + "; read no further");
       file.lost = true;
       break;
     }
-    if (count == 0) break;
-    const auto bytes = static_cast<std::size_t>(count);
-    if (file.head.size() < kHeadBytes &&
-        static_cast<std::size_t>(file.offset) == file.head.size()) {
-      file.head.append(buffer.data(), std::min(bytes, kHeadBytes - file.head.size()));
+    const auto got = static_cast<std::size_t>(count);
+    if (got < overlap || std::memcmp(buffer.data(), file.tail.data(), overlap) != 0) {
+      file.rewritten = true;
+      break;
     }
-    file.offset += count;
+    const std::size_t bytes = got - overlap;
+    if (bytes == 0) break;
+    file.offset += static_cast<std::int64_t>(bytes);
     left -= bytes;
-    file.stream->feed(std::string_view(buffer.data(), bytes));
+    const std::size_t kept = std::min(got, kTailBytes);
+    file.tail.assign(buffer.data() + got - kept, kept);
+    file.stream->feed(std::string_view(buffer.data() + overlap, bytes));
     any = true;
+    if (got < asked) break;  // the end of the file
   }
   access::close(handle);
   return any;
@@ -179,23 +178,51 @@ void RecordFiles::readAll(const std::function<RecordSink&(std::size_t)>& sinkFor
     }
     return;
   }
-  // Each thread takes the next file not yet taken; the sinks are the files' own.
+  // Each thread takes the next file not yet taken, into the file's own sink, and keeps its
+  // messages; whichever thread finishes the first file not yet handed on hands it on, with
+  // those after it that are done, in file order. A file is taken only within a window of
+  // the first not handed on, so a slow file holds back few finished ones.
+  const std::size_t window = static_cast<std::size_t>(threads) + 1;
   std::vector<std::vector<std::string>> messages(files_.size());
-  std::atomic<std::size_t> next{0};
+  std::vector<bool> done(files_.size(), false);
+  std::mutex mutex;
+  std::condition_variable handedOn;
+  std::size_t next = 0;        // the next file to take
+  std::size_t firstOpen = 0;   // the first file not handed on
+  std::exception_ptr failure;  // the first thrown; it stops every thread
   const auto work = [&] {
     std::vector<char> buffer(kChunk);
-    for (std::size_t i = next++; i < files_.size(); i = next++) {
-      readWhole(
-          i, [&messages, i](const std::string& m) { messages[i].push_back(m); }, buffer);
+    std::unique_lock<std::mutex> lock(mutex);
+    try {
+      while (true) {
+        handedOn.wait(lock, [&] { return next < firstOpen + window || next >= files_.size(); });
+        if (next >= files_.size()) break;
+        const std::size_t i = next++;
+        lock.unlock();
+        readWhole(
+            i, [&messages, i](const std::string& m) { messages[i].push_back(m); }, buffer);
+        lock.lock();
+        done[i] = true;
+        for (; firstOpen < files_.size() && done[firstOpen]; ++firstOpen) {
+          for (const std::string& message : messages[firstOpen]) warn_(message);
+          messages[firstOpen].clear();
+          afterFile(firstOpen);
+        }
+        handedOn.notify_all();
+      }
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      if (!failure) failure = std::current_exception();
+      next = files_.size();
+      firstOpen = files_.size();  // nothing more is handed on
+      handedOn.notify_all();
     }
   };
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < std::min<std::size_t>(threads, files_.size()); ++t)
     pool.emplace_back(work);
   for (std::thread& thread : pool) thread.join();
-  for (const auto& fileMessages : messages) {
-    for (const std::string& message : fileMessages) warn_(message);
-  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool RecordFiles::readNew(RecordSink& sink, std::size_t maxBytes,

@@ -32,8 +32,8 @@ class RecordFiles {
   // readAll reads those found so far.
   std::size_t look();
   // Reads every file found to its end, once: file i into sinkFor(i), up to `threads`
-  // files at a time. The messages come out in file order; `afterFile(i)` runs after file
-  // i when one thread reads.
+  // files at a time. File by file in file order, once a file and those before it are read,
+  // its messages come out and `afterFile(i)` runs (one file at a time, on any thread).
   void readAll(const std::function<RecordSink&(std::size_t)>& sinkFor, unsigned threads,
                const std::function<void(std::size_t)>& afterFile);
   // Looks for new files and reads what the records gained since the last look, at most
@@ -57,8 +57,8 @@ class RecordFiles {
     bool gone = false;                          // not there at the last look
     record_file_access::Identity readIdentity;  // of the file the stream has read
     std::int64_t offset = 0;                    // read up to here
-    std::string head;                           // its first bytes, to tell a file rewritten
-    bool rewritten = false;                     // its first bytes changed
+    std::string tail;                           // the last bytes read, to tell a file rewritten
+    bool rewritten = false;                     // those bytes changed
     bool refused = false;                       // could not be opened: named once
     std::unique_ptr<RecordStream> stream;
     bool lost = false;  // something of it could not be read
@@ -68,7 +68,6 @@ class RecordFiles {
   // Reads up to maxBytes of the file from where it stopped; the file is open meanwhile.
   bool read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
             std::vector<char>& buffer);
-  bool sameStart(record_file_access::Handle handle, const File& file, std::vector<char>& buffer);
   void restart(File& file, const char* how,
                const std::function<void(const std::string&)>& replaced);
 

@@ -107,12 +107,32 @@ Micros parseRecordTime(std::string_view text) {
 }
 
 std::string recordTimeText(Micros time) {
-  const Split s = split(time);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%06dZ",
-                static_cast<long long>(s.date.year), s.date.month, s.date.day, s.hour, s.minute,
-                s.second, s.micros);
+  std::string text;
+  appendRecordTime(text, time);
   return text;
+}
+
+void appendRecordTime(std::string& out, Micros time) {
+  const Split s = split(time);
+  char text[48];
+  char* at = text;
+  const auto put = [&at](unsigned value, int width, char after) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+    at += width;
+    *at++ = after;
+  };
+  if (s.date.year >= 0 && s.date.year <= 9999) {
+    put(static_cast<unsigned>(s.date.year), 4, '-');
+  } else {  // a broken clock's year keeps every digit
+    at += std::snprintf(at, 24, "%04lld-", static_cast<long long>(s.date.year));
+  }
+  put(static_cast<unsigned>(s.date.month), 2, '-');
+  put(static_cast<unsigned>(s.date.day), 2, 'T');
+  put(static_cast<unsigned>(s.hour), 2, ':');
+  put(static_cast<unsigned>(s.minute), 2, ':');
+  put(static_cast<unsigned>(s.second), 2, '.');
+  put(static_cast<unsigned>(s.micros), 6, 'Z');
+  out.append(text, at);
 }
 
 std::string secondsText(Micros time) {

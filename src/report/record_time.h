@@ -16,6 +16,8 @@ inline constexpr Micros kMicrosPerSecond = 1'000'000;
 Micros parseRecordTime(std::string_view text);
 // The record's form: "2026-12-23T17:50:01.123456Z".
 std::string recordTimeText(Micros time);
+// The same, appended to `out` digit by digit (a CSV writes two a row).
+void appendRecordTime(std::string& out, Micros time);
 // To the second, for tables: "2026-12-23 17:50:01".
 std::string secondsText(Micros time);
 // The clock only: "17:50:01".

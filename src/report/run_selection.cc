@@ -69,6 +69,7 @@ ChosenRuns chooseRuns(Fleet& fleet, const RunChoice& choice, Micros stalledAfter
 std::vector<MissingWorkstation> missingWorkstations(const Fleet& fleet,
                                                     const std::vector<std::string>& expected,
                                                     const std::vector<std::string>& files) {
+  if (expected.empty()) return {};  // the live view asks every second
   std::set<std::string> present;
   for (const RunSummary& run : fleet.runs()) present.insert(lowerCased(run.start.workstation));
   std::set<std::string> stations;

@@ -7,6 +7,7 @@
 
 #include "base/utf8.h"
 #include "screen/cp437.h"
+#include "screen/line_screen.h"
 
 namespace tav49 {
 namespace {
@@ -162,8 +163,8 @@ void moveCursor(TerminalView& view, int row, int column, FrameBytes& bytes) {
   view.column = column;
 }
 
-void setAttribute(TerminalView& view, int attr, FrameBytes& bytes) {
-  if (view.attr == attr) return;
+void setAttribute(int& shown, int attr, FrameBytes& bytes) {
+  if (shown == attr) return;
   const int fg = attr & 0x0F;
   char* end = bytes.at();
   std::memcpy(end, "\x1b[0;", 4);
@@ -176,7 +177,11 @@ void setAttribute(TerminalView& view, int attr, FrameBytes& bytes) {
   }
   *end++ = 'm';
   bytes.endAt(end);
-  view.attr = attr;
+  shown = attr;
+}
+
+void setAttribute(TerminalView& view, int attr, FrameBytes& bytes) {
+  setAttribute(view.attr, attr, bytes);
 }
 
 }  // namespace
@@ -315,6 +320,48 @@ void renderFrame(const TextConsole& console, Charset charset, TerminalView& view
       bytes.add("\x1b[?25h");
       view.cursorVisible = 1;
     }
+  }
+  bytes.flush();
+}
+
+void renderLines(const LineScreen& screen, Charset charset, LinesView& view, std::string& out) {
+  const GlyphTable& glyphs = glyphTable(charset);
+  FrameBytes bytes(out);
+  const auto rows = static_cast<std::size_t>(screen.rows());
+  const auto width = static_cast<std::size_t>(screen.columns());
+  if (view.lines.size() != rows || (rows > 0 && view.lines[0].text.size() != width)) {
+    // Unknown, or of another size: cleared in light grey on black, the cursor hidden.
+    setAttribute(view.attr, TextConsole::kInitialAttribute, bytes);
+    bytes.add("\x1b[2J\x1b[?25l");
+    view.lines.assign(rows, ScreenLine{TextConsole::kInitialAttribute, std::string(width, ' ')});
+  }
+  const std::size_t shownRows = std::min(rows, static_cast<std::size_t>(view.rows));
+  const std::size_t shownColumns = std::min(width, static_cast<std::size_t>(view.columns));
+  for (std::size_t r = 0; r < shownRows; ++r) {
+    const ScreenLine& want = screen.line(static_cast<int>(r + 1));
+    ScreenLine& shown = view.lines[r];
+    if (shown == want) continue;
+    // A cell differs when its character does, or its colour and it is no blank.
+    const auto differs = [&](std::size_t c) {
+      const auto ch = static_cast<std::uint8_t>(want.text[c]);
+      return ch != static_cast<std::uint8_t>(shown.text[c]) ||
+             (shown.attr != want.attr && !isBlank(ch));
+    };
+    std::size_t first = 0;
+    while (first < shownColumns && !differs(first)) ++first;
+    std::size_t last = shownColumns;
+    while (last > first && !differs(last - 1)) --last;
+    if (first < last) {
+      addCursorPosition(static_cast<int>(r + 1), static_cast<int>(first + 1), bytes);
+      setAttribute(view.attr, want.attr, bytes);
+      for (std::size_t c = first; c < last; ++c) {
+        const Glyph& glyph = glyphs[static_cast<std::uint8_t>(want.text[c])];
+        char* to = bytes.at();
+        std::memcpy(to, glyph.bytes, sizeof glyph.bytes);
+        bytes.endAt(to + glyph.size);
+      }
+    }
+    shown = want;
   }
   bytes.flush();
 }

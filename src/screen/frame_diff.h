@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "screen/line_screen.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -43,6 +45,19 @@ char32_t terminalGlyph(std::uint8_t byte, Charset charset);
 // Appends to `out` the bytes that make the terminal show `console` (cells, beeps, cursor
 // visibility and, when the cursor is visible, its position) and updates `view` to match.
 void renderFrame(const TextConsole& console, Charset charset, TerminalView& view, std::string& out);
+
+// What the terminal shows of a LineScreen, as far as the renderer knows: no lines (or
+// lines of another size) mean unknown, and the next render clears and draws them all.
+struct LinesView {
+  std::vector<ScreenLine> lines;
+  int attr = -1;     // the colour last sent; -1 unknown
+  int rows = kRows;  // the terminal's size: what lies beyond it is not drawn
+  int columns = kColumns;
+};
+
+// Appends to `out` the bytes that make the terminal show `screen`: the cells of each line
+// that changed, from an absolute cursor position, the cursor kept hidden; updates `view`.
+void renderLines(const LineScreen& screen, Charset charset, LinesView& view, std::string& out);
 
 // Appends SGR 0, handing the terminal back in its own colours.
 void resetColours(TerminalView& view, std::string& out);
