@@ -64,10 +64,10 @@ void TimedRun::fileWork(FileWorkStep step) {
 
   ++passesCompleted_;
   if (options_.passes && passesCompleted_ >= *options_.passes) {
-    limitReached_ = "passes";
+    limitReached_ = record_schema::ending::kPasses;
   } else if (options_.durationSeconds &&
              stepNs_[index] - runStartNs_ >= *options_.durationSeconds * kNanosecondsPerSecond) {
-    limitReached_ = "duration";
+    limitReached_ = record_schema::ending::kDuration;
   }
   if (!recording()) return;
   const UtcTime now = host_.utcNow();
@@ -98,21 +98,21 @@ void TimedRun::appendClosedInterval() {
 }
 
 bool TimedRun::passEnds() {
-  endedByLimit_ = limitReached_ != nullptr;
+  endedByLimit_ = !limitReached_.empty();
   return endedByLimit_;
 }
 
 void TimedRun::ended(int status) {
   if (!recording()) return;
   appendLastInterval();
-  endLine(endedByLimit_ ? limitReached_ : "quit", status, "null");
+  endLine(endedByLimit_ ? limitReached_ : record_schema::ending::kQuit, status, "null");
 }
 
 void TimedRun::trapped(const Failure& failure, int status) {
   if (!recording()) return;
   if (!started_) appendStart(host_.utcNow());  // the run ends before its first pass
   appendLastInterval();
-  endLine("trap", status, jsonString(causeOf(failure)));
+  endLine(record_schema::ending::kTrap, status, jsonString(causeOf(failure)));
 }
 
 // The second that was still open when the run ended, if a pass ended in it.

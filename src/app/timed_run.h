@@ -64,7 +64,7 @@ class TimedRun : public PassObserver {
   std::int64_t runStartNs_ = 0;
   std::int64_t stepNs_[4] = {};  // the steps of the current pass's file work
   std::uint64_t passesCompleted_ = 0;
-  const char* limitReached_ = nullptr;  // "passes" or "duration", once reached
+  std::string_view limitReached_;       // the ending word "passes" or "duration", once reached
   bool endedByLimit_ = false;           // not by the quit command
   std::optional<IntervalTally> tally_;  // made for a record only
   std::string line_;                    // the interval line, its capacity kept

@@ -19,16 +19,16 @@ void SparseHistogram::addBucket(std::uint64_t lowerBound, std::uint64_t count) {
 }
 
 void SparseHistogram::addBuckets(const std::vector<Bucket>& buckets) {
-  // Both lists ascend: each search starts where the one before found its bucket.
-  auto from = buckets_.begin();
+  // Both lists ascend: one walk over the two, as a merge goes. Its length is bounded by
+  // the buckets there can be (a few thousand), whatever a line holds.
+  auto at = buckets_.begin();
   for (const auto& [lower, count] : buckets) {
     if (count == 0) continue;
-    from = std::lower_bound(from, buckets_.end(), lower,
-                            [](const Bucket& b, std::uint64_t v) { return b.first < v; });
-    if (from != buckets_.end() && from->first == lower) {
-      from->second += count;
+    while (at != buckets_.end() && at->first < lower) ++at;
+    if (at != buckets_.end() && at->first == lower) {
+      at->second += count;
     } else {
-      from = buckets_.insert(from, {lower, count});
+      at = buckets_.insert(at, {lower, count});
     }
     count_ += count;
   }
