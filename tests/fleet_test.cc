@@ -216,8 +216,10 @@ TEST(FleetTable, ShowsARowPerRunWorstFirstAndTheFleet) {
 }
 
 TEST(FleetTable, ShowsNoControlCharacterFromARecord) {
-  const Fleet fleet = fleetOf({startLine("W\\u001b[2J") +
-                               endLine("W\\u001b[2J", at(1), "trap", "bad\\u0007 \\u009b1m", 1)});
+  const Fleet fleet = fleetOf({startLine("W\x1b[2J") + endLine("W\x1b[2J", at(1), "trap",
+                                                               "bad\a \xC2\x9B"
+                                                               "1m",
+                                                               1)});
   const std::string table = fleetTable(fleet);
   EXPECT_THAT(table, HasSubstr("W?[2J"));
   EXPECT_THAT(table, HasSubstr("trap: bad? ?1m"));
@@ -298,7 +300,7 @@ TEST(IntervalCsv, WritesARowPerRunAndSecond) {
   IntervalCsv csv;
   feed(csv, {startLine("WS1") + intervalLine("WS1", at(1), {812, 900, 1523}) +
                  intervalLine("WS1", at(2), {1000}) + endLine("WS1", at(3), "quit"),
-             startLine("=cmd,\\\"x\\\"") + intervalLine("=cmd,\\\"x\\\"", at(1), {2000})});
+             startLine("=cmd,\"x\"") + intervalLine("=cmd,\"x\"", at(1), {2000})});
   // The second workstation's name is =cmd,"x" (escaped in its record).
   EXPECT_EQ(std::string(IntervalCsv::kHeading),
             "workstation,host,pid,start,end,passes,file_ops,min_ms,p50_ms,p90_ms,p99_ms,max_ms,"
@@ -428,7 +430,7 @@ TEST(PlotData, ScriptDrawsWhatGnuplotCanOnEveryShapeOfRecord) {
 TEST(PlotData, ScriptNamesNoFileAndQuotesNoNameItCannotHold) {
   const std::vector<std::string> records = {
       startLine("it's") + intervalLine("it's", at(1), {1000}),
-      startLine("a\\\\b\\u001b") + intervalLine("a\\\\b\\u001b", at(1), {5000}),
+      startLine("a\\b\x1b") + intervalLine("a\\b\x1b", at(1), {5000}),
   };
   const Fleet fleet = fleetOf(records);
   PlotData data(fleet.fleetFigures().first, fleet.fleetFigures().last);

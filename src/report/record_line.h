@@ -54,11 +54,13 @@ struct StartLine {
   Micros time = 0;
 
   RunKey key() const { return {workstation, host, pid}; }
+  bool operator==(const StartLine&) const = default;
 };
 
 // Pass durations in microseconds.
 struct PassTimes {
   std::uint64_t min = 0, p50 = 0, p90 = 0, p99 = 0, max = 0;
+  bool operator==(const PassTimes&) const = default;
 };
 
 struct IntervalLine {
@@ -72,6 +74,7 @@ struct IntervalLine {
   // writer saw it on its monotonic clock; 0 when it was not, or the record does not say.
   std::int64_t clockStepUs = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> buckets;  // (lower bound, count)
+  bool operator==(const IntervalLine&) const = default;
 };
 
 struct EndLine {
@@ -81,6 +84,7 @@ struct EndLine {
   std::int64_t status = 0;
   std::uint64_t passesCompleted = 0;
   std::string cause;  // empty for quit, passes and duration
+  bool operator==(const EndLine&) const = default;
 };
 
 struct RecordLine {

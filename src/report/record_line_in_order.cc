@@ -19,11 +19,25 @@ bool isDigit(char ch) {
   return ch >= '0' && ch <= '9';
 }
 
+// 0-15, or 16 for a byte that is no hex digit.
+int hexDigit(char ch) {
+  if (isDigit(ch)) return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return 16;
+}
+
 // Inlined where used, so that a key's name, known when compiled, is compared as a
 // constant and a number is read without a call.
 #define TAV49_INLINE inline __attribute__((always_inline))
 
 // The bytes of one line, read from the front.
+std::uint64_t load8(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
 class Cursor {
  public:
   explicit Cursor(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
@@ -31,12 +45,22 @@ class Cursor {
   bool atEnd() const { return at_ == end_; }
   TAV49_INLINE bool next(char ch) const { return at_ != end_ && *at_ == ch; }
 
+  // A name or word of the schema: compared eight bytes at a time (the first and the last
+  // eight, which overlap), without a call.
   TAV49_INLINE bool literal(std::string_view text) {
-    if (static_cast<std::size_t>(end_ - at_) < text.size() ||
-        std::memcmp(at_, text.data(), text.size()) != 0) {
-      return false;
+    const std::size_t size = text.size();
+    if (static_cast<std::size_t>(end_ - at_) < size) return false;
+    if (size >= 8) {
+      if (load8(at_) != load8(text.data()) ||
+          load8(at_ + size - 8) != load8(text.data() + size - 8)) {
+        return false;
+      }
+    } else {
+      for (std::size_t i = 0; i < size; ++i) {
+        if (at_[i] != text[i]) return false;
+      }
     }
-    at_ += text.size();
+    at_ += size;
     return true;
   }
   TAV49_INLINE bool literal(char ch) {
@@ -46,7 +70,8 @@ class Cursor {
   }
   // `,"name":`, or `{"name":` for an object's first member.
   TAV49_INLINE bool key(std::string_view name, bool first = false) {
-    return literal(first ? '{' : ',') && literal('"') && literal(name) && literal("\":");
+    return literal(first ? '{' : ',') && literal('"') && literal(name) && literal('"') &&
+           literal(':');
   }
 
   // A string without escapes or control bytes, its UTF-8 checked as the tree checks it.
@@ -73,11 +98,50 @@ class Cursor {
     }
     return false;
   }
+  // The same with the escapes the writer makes: \" and \\, and \u00XX for a control byte.
   bool string(std::string& text) {
+    const char* const from = at_;
     std::string_view view;
-    if (!string(view)) return false;
-    text.assign(view);
-    return true;
+    if (string(view)) {
+      text.assign(view);
+      return true;
+    }
+    at_ = from;
+    return escapedString(text);
+  }
+
+  bool escapedString(std::string& text) {
+    if (!literal('"')) return false;
+    text.clear();
+    while (at_ != end_) {
+      const auto byte = static_cast<unsigned char>(*at_);
+      if (byte == '"') {
+        ++at_;
+        return true;
+      }
+      if (byte < 0x20) return false;
+      if (byte == '\\') {
+        if (end_ - at_ >= 2 && (at_[1] == '"' || at_[1] == '\\')) {
+          text += at_[1];
+          at_ += 2;
+          continue;
+        }
+        if (end_ - at_ < 6 || at_[1] != 'u' || at_[2] != '0' || at_[3] != '0' ||
+            hexDigit(at_[4]) > 7 || hexDigit(at_[5]) > 15) {
+          return false;
+        }
+        text += static_cast<char>(hexDigit(at_[4]) * 16 + hexDigit(at_[5]));
+        at_ += 6;
+        continue;
+      }
+      char32_t cp = 0;
+      const std::size_t length =
+          utf8CharacterAt(std::string_view(at_, static_cast<std::size_t>(end_ - at_)), 0, cp);
+      if (length == 0) return false;
+      text.append(at_, length);
+      at_ += length;
+    }
+    return false;
   }
 
   // A whole number of at most 2^53, without a sign, as the tree reads it.
@@ -93,6 +157,17 @@ class Cursor {
     if (!count(magnitude)) return false;
     value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
+  }
+
+  // A histogram bucket, "[lower,count]", with a count above 0; most counts are one digit.
+  TAV49_INLINE bool bucket(std::uint64_t& lower, std::uint64_t& count) {
+    if (!literal('[') || !this->count(lower) || !literal(',')) return false;
+    if (end_ - at_ >= 2 && at_[0] >= '1' && at_[0] <= '9' && at_[1] == ']') {
+      count = static_cast<std::uint64_t>(at_[0] - '0');
+      at_ += 2;
+      return true;
+    }
+    return this->count(count) && count != 0 && literal(']');
   }
 
   // The 27 characters of a record time in quotes.
@@ -115,7 +190,7 @@ class Cursor {
         (((digits & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | digits) & 0x8080808080808080u;
     if (notDigit == 0) return countByDigits(value);  // eight digits or more
     const int length = std::countr_zero(notDigit) / 8;
-    if (length == 0 || (length > 1 && *at_ == '0')) return false;
+    if (length == 0 || ((digits & 0xFF) == 0 && length > 1)) return false;
     std::uint64_t x = digits << (8 * (8 - length));  // the first digit the highest
     x = (x * 2561) >> 8 & 0x00FF00FF00FF00FFu;
     x = (x * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
@@ -230,8 +305,7 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
     do {
       std::uint64_t lower = 0;
       std::uint64_t bucketCount = 0;
-      if (!in.literal('[') || !in.count(lower) || !in.literal(',') || !in.count(bucketCount) ||
-          !in.literal(']') || !isLowerBound(lower) || bucketCount == 0 ||
+      if (!in.bucket(lower, bucketCount) || !isLowerBound(lower) ||
           (!interval.buckets.empty() && previous >= lower) ||
           __builtin_add_overflow(total, bucketCount, &total)) {
         return nullptr;
