@@ -37,9 +37,9 @@
 
 #include "app/timed_run.h"
 #include "base/load_line.h"
-#include "host/command_tail.h"
 #include "host/posix_host.h"
 #include "host/posix_record_host.h"
+#include "names/command_tail.h"
 #include "screen/text_console.h"
 #include "steady_program.h"
 

@@ -1,11 +1,11 @@
-#include "host/command_tail.h"
+#include "names/command_tail.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/file_names.h"
+#include "names/file_names.h"
 
 namespace tav49 {
 namespace {

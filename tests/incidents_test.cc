@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "record_lines.h"
+#include "record_builder.h"
 #include "report/display_text.h"
 #include "report/interval_csv.h"
 #include "report/narrow_table.h"

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "record_lines.h"
+#include "record_builder.h"
 #include "report/fleet.h"
 #include "report/plot_data.h"
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "record_lines.h"
+#include "record_builder.h"
 #include "record_reading.h"
 #include "terminal_session.h"
 

@@ -1,4 +1,4 @@
-#include "host/run_options.h"
+#include "app/run_options.h"
 
 #include <gtest/gtest.h>
 

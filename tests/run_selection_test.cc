@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "record_lines.h"
+#include "record_builder.h"
 #include "report/interval_csv.h"
 #include "report/live_screen.h"
 #include "report/plot_data.h"

@@ -4,12 +4,12 @@
 
 #include "app/exit_status.h"
 #include "host/live_terminal.h"
-#include "host/record_files.h"
 #include "host/standard_streams.h"
 #include "host/wall_clock.h"
 #include "report/display_text.h"
 #include "report/fleet.h"
 #include "report/live_screen.h"
+#include "report/record_files.h"
 #include "report/run_selection.h"
 #include "screen/text_console.h"
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "app/exit_status.h"
+#include "app/run_options.h"
 #include "app/startup.h"
 #include "app/timed_run.h"
-#include "app/version.h"
 #include "base/failure.h"
-#include "host/command_tail.h"
+#include "base/version.h"
 #include "host/platform.h"
 #include "host/platform_hosts.h"
-#include "host/run_options.h"
 #include "host/standard_streams.h"
 #include "host/wall_clock.h"
+#include "names/command_tail.h"
 #include "screen/text_console.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "app/end_screens.h"
 #include "app/exit_status.h"
 #include "base/load_line.h"
+#include "screen/end_screens.h"
 #include "screen/panel_layout.h"
 #include "screen/status_panel.h"
 

@@ -10,11 +10,10 @@
 
 #include "app/exit_status.h"
 #include "app/live_view.h"
-#include "app/version.h"
 #include "base/failure.h"
+#include "base/version.h"
 #include "host/gnuplot.h"
 #include "host/platform.h"
-#include "host/record_files.h"
 #include "host/standard_streams.h"
 #include "report/display_text.h"
 #include "report/fleet.h"
@@ -26,6 +25,7 @@
 #include "report/live_screen.h"
 #include "report/narrow_table.h"
 #include "report/plot_data.h"
+#include "report/record_files.h"
 #include "report/run_selection.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "app/end_screens.h"
 #include "app/pass_cycle.h"
 #include "app/run_state.h"
+#include "screen/end_screens.h"
 
 namespace tav49 {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/timed_run.h"
 
-#include "app/version.h"
-#include "host/file_names.h"
+#include "base/version.h"
+#include "names/file_names.h"
 #include "record/record_lines.h"
 
 namespace tav49 {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/pass_observer.h"
+#include "app/run_options.h"
 #include "base/failure.h"
 #include "host/record_host.h"
-#include "host/run_options.h"
 #include "record/interval_tally.h"
 
 namespace tav49 {

@@ -6,11 +6,11 @@
 #include <span>
 
 #include "base/failure.h"
-#include "host/file_names.h"
 #include "host/posix_ending.h"
 #include "host/posix_shell.h"
 #include "host/posix_signals.h"
 #include "host/wall_clock.h"
+#include "names/file_names.h"
 
 namespace tav49 {
 namespace {

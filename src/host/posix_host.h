@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "host/command_tail.h"
 #include "host/host.h"
 #include "host/posix_keyboard.h"
 #include "host/posix_load_files.h"
 #include "host/posix_terminal.h"
+#include "names/command_tail.h"
 #include "screen/text_console.h"
 
 namespace tav49 {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/key_queue.h"
+#include "base/key_queue.h"
 
 namespace tav49 {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/run_options.h"
+#include "base/start_at.h"
 #include "record/record_lines.h"
 
 namespace tav49 {

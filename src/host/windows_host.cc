@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include "base/failure.h"
-#include "host/file_names.h"
 #include "host/wall_clock.h"
 #include "host/windows_ending.h"
 #include "host/windows_names.h"
 #include "host/windows_shell.h"
 #include "host/windows_text.h"
+#include "names/file_names.h"
 
 namespace tav49 {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "host/command_tail.h"
 #include "host/host.h"
 #include "host/windows_console.h"
 #include "host/windows_keyboard.h"
 #include "host/windows_load_files.h"
+#include "names/command_tail.h"
 #include "screen/text_console.h"
 
 namespace tav49 {

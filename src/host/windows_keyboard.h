@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "host/key_queue.h"
+#include "base/key_queue.h"
 
 namespace tav49 {
 

@@ -1,8 +1,8 @@
 #include "host/windows_names.h"
 
 #include "base/load_line.h"
-#include "host/file_names.h"
 #include "host/windows_text.h"
+#include "names/file_names.h"
 
 namespace tav49 {
 namespace {

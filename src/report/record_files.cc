@@ -1,4 +1,4 @@
-#include "host/record_files.h"
+#include "report/record_files.h"
 
 #include <algorithm>
 #include <atomic>

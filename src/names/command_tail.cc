@@ -1,4 +1,4 @@
-#include "host/command_tail.h"
+#include "names/command_tail.h"
 
 #include <string_view>
 

@@ -75,4 +75,10 @@ inline std::string endLine(const std::string& workstation, Micros time, const st
   return line;
 }
 
+// The line as the reader takes it: without its newline.
+inline std::string withoutNewline(std::string line) {
+  line.pop_back();
+  return line;
+}
+
 }  // namespace tav49

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/version.h"
+#include "base/version.h"
 #include "screen/text_console.h"
 
 namespace tav49 {

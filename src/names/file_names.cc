@@ -1,4 +1,4 @@
-#include "host/file_names.h"
+#include "names/file_names.h"
 
 #include "screen/cp437.h"
 

@@ -8,17 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "base/start_at.h"
+
 namespace tav49 {
-
-// --start-at: a local clock time (the next time the clock shows it) or a moment given as
-// seconds since the epoch.
-struct StartAt {
-  bool epoch = false;
-  std::int64_t epochSeconds = 0;         // when epoch
-  int hour = 0, minute = 0, second = 0;  // when not
-
-  bool operator==(const StartAt&) const = default;
-};
 
 // -h or --help, -V or --version: print and exit instead of running.
 enum class Answer { help, version };

@@ -1,4 +1,4 @@
-#include "app/end_screens.h"
+#include "screen/end_screens.h"
 
 namespace tav49 {
 void showSyntaxScreen(TextConsole& console) {
