@@ -8,9 +8,9 @@
 // the runs' and every interval's passes must be in the CSV. Run with a memory limit, it
 // holds the report's memory to what the records use: a few hundred kilobytes of runs whose
 // buckets lie near 2^53 must not take a dense histogram each.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
