@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "names/file_names.h"
 
 namespace tav49 {
@@ -120,6 +121,40 @@ TEST(FileNames, FileSystemNameGoesBackToTheSameCommandTail) {
     const CommandTail tail = tailOf({fileSystemName(name)});
     EXPECT_TRUE(tail.valid) << "byte " << byte;
     EXPECT_EQ(tail.text, name) << "byte " << byte;
+  }
+}
+
+// The refusal both hosts make: the tail's own text is refused when it held a character
+// code page 437 lacks (it became "?"); the operation names the name with its control bytes
+// as "?" and its code page 437 letters in UTF-8.
+TEST(FileNames, ARefusedNameIsNamedSafelyWithTheSystemsNumber) {
+  const CommandTail whole{"WS?", true};
+  const CommandTail lossy{"WS?", false};
+  const struct {
+    bool systemTakes;
+    std::string name;
+    const CommandTail& tail;
+    const char* operation;  // nullptr: accepted
+  } cases[] = {
+      {true, "WS?", whole, nullptr},
+      {true, "WS?", lossy, "create WS?"},
+      {true, "WS1", lossy, nullptr},  // a test file's name is not the tail's text
+      {false, "WS1", whole, "create WS1"},
+      {false, "\x1b[2J\x7f", whole, "create ?[2J?"},
+      {false, "\x82.", whole, "create \xC3\xA9."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(acceptedName(c.systemTakes, c.name, c.tail), c.operation == nullptr);
+    try {
+      refuseUnacceptedName(c.systemTakes, c.name, c.tail, 22, "create");
+      EXPECT_EQ(c.operation, nullptr) << "accepted";
+    } catch (const Failure& failure) {
+      ASSERT_NE(c.operation, nullptr) << failure.what();
+      EXPECT_EQ(failure.number(), 22);
+      EXPECT_STREQ(failure.what(), "invalid name");
+      EXPECT_EQ(failure.operation(), c.operation);
+    }
   }
 }
 

@@ -147,5 +147,37 @@ TEST(KeyQueue, TakenBytesAreDroppedWhenMoreArrive) {
   EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"\x1b[15~", "x"}));
 }
 
+// The keyboards' poll: each case a list of what the reads bring, in turn, and the key of
+// each poll; the reads made are counted.
+TEST(KeyQueue, PollReadsOnlyWithoutAWholeKeyAndASplitSequenceWaitsOnePoll) {
+  const struct {
+    const char* what;
+    std::vector<std::string> reads;
+    std::vector<std::string> keys;
+    std::size_t readsMade;
+  } cases[] = {
+      {"F4 split between reads", {"\x1bO", "S"}, {"", "\x1bOS"}, 2},
+      {"ESC with nothing after it", {"\x1b", ""}, {"", "\x1b"}, 2},
+      {"cut-off CSI, then a key", {"\x1b[1", "5~q"}, {"", "\x1b[15~", "q"}, 2},
+      {"keys queued: no read until they are taken", {"ab", ""}, {"a", "b", ""}, 2},
+      {"a sequence and a key after it in one read", {"\x1b[Aq"}, {"\x1b[A", "q"}, 1},
+      {"nothing arrives", {""}, {""}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyQueue queue;
+    std::size_t made = 0;
+    const auto read = [&] {
+      const std::string& bytes = c.reads.at(made++);
+      queue.append(bytes.data(), bytes.size());
+      return !bytes.empty();
+    };
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) keys.push_back(queue.poll(read));
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(made, c.readsMade);
+  }
+}
+
 }  // namespace
 }  // namespace tav49

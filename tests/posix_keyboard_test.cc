@@ -27,7 +27,7 @@ class KeyboardOnPipe : public ::testing::Test {
   std::string poll() { return keyboard_->poll(); }
 
   int fds_[2] = {-1, -1};
-  std::optional<Keyboard> keyboard_;
+  std::optional<PosixKeyboard> keyboard_;
 };
 
 TEST_F(KeyboardOnPipe, TakesOneKeyPerPollOldestFirst) {

@@ -79,7 +79,7 @@ class LoadFilesTest : public ::testing::Test {
 };
 
 TEST_F(LoadFilesTest, OpenCreatesAnEmptyFile) {
-  LoadFiles files;
+  PosixLoadFiles files;
   files.open(1, "WS1");
   files.close(1);
   ASSERT_TRUE(fs::is_regular_file("WS1"));
@@ -88,7 +88,7 @@ TEST_F(LoadFilesTest, OpenCreatesAnEmptyFile) {
 
 TEST_F(LoadFilesTest, OpenEmptiesALongerFile) {
   writeFile("WS1", std::string(500, 'x'));
-  LoadFiles files;
+  PosixLoadFiles files;
   files.open(1, "WS1");
   EXPECT_EQ(fs::file_size("WS1"), 0u) << "emptied at the open";
   files.write(1, "\"");
@@ -100,7 +100,7 @@ TEST_F(LoadFilesTest, OpenEmptiesALongerFile) {
 }
 
 TEST_F(LoadFilesTest, FifteenFilesOpenAtOnceEachUnderItsNumber) {
-  LoadFiles files;
+  PosixLoadFiles files;
   for (int k = 1; k <= 15; ++k) files.open(k, "WS" + std::to_string(k));
   for (int k = 15; k >= 1; --k) files.write(k, std::to_string(k) + "\r\n");
   for (int k = 1; k <= 15; ++k) files.write(k, "end");
@@ -111,7 +111,7 @@ TEST_F(LoadFilesTest, FifteenFilesOpenAtOnceEachUnderItsNumber) {
 }
 
 TEST_F(LoadFilesTest, FileNumbersMustBeFreeAndInRange) {
-  LoadFiles files;
+  PosixLoadFiles files;
   expectFailure([&] { files.open(0, "A"); }, EBADF);
   expectFailure([&] { files.open(16, "A"); }, EBADF);
   files.open(1, "A");
@@ -123,7 +123,7 @@ TEST_F(LoadFilesTest, FileNumbersMustBeFreeAndInRange) {
 }
 
 TEST_F(LoadFilesTest, WriteOrCloseOfANumberNotOpenFails) {
-  LoadFiles files;
+  PosixLoadFiles files;
   expectFailure([&] { files.write(3, "x"); }, EBADF);
   expectFailure([&] { files.close(3); }, EBADF);
   expectFailure([&] { files.write(0, "x"); }, EBADF);
@@ -136,7 +136,7 @@ TEST_F(LoadFilesTest, WriteOrCloseOfANumberNotOpenFails) {
 
 TEST_F(LoadFilesTest, OpeningADirectoryFails) {
   fs::create_directory("WS1");
-  LoadFiles files;
+  PosixLoadFiles files;
   expectFailure([&] { files.open(1, "WS1"); }, EISDIR);
   EXPECT_TRUE(fs::is_directory("WS1"));
   files.open(1, "WS2");  // the number is still free
@@ -147,7 +147,7 @@ TEST_F(LoadFilesTest, OpeningASymbolicLinkFailsAndLeavesItsTarget) {
   const fs::path target = fs::path(outside()) / "precious";
   writeFile(target, "keep me");
   fs::create_symlink(target, "WS1");
-  LoadFiles files;
+  PosixLoadFiles files;
   expectFailure([&] { files.open(1, "WS1"); }, ELOOP);
   EXPECT_EQ(contentOf(target), "keep me");
 }
@@ -161,7 +161,7 @@ TEST_F(LoadFilesTest, AHardLinkIsRefusedAndItsFileKeptOnTheFirstOpenAndAfterChec
     fs::remove(name);
     fs::create_hard_link(target, name);
   };
-  LoadFiles files;
+  PosixLoadFiles files;
   plantLinkAt("WS1");
   try {
     files.open(1, "WS1");
@@ -185,7 +185,7 @@ TEST_F(LoadFilesTest, AHardLinkIsRefusedAndItsFileKeptOnTheFirstOpenAndAfterChec
 }
 
 TEST_F(LoadFilesTest, OpeningAMissingDirectoryFails) {
-  LoadFiles files;
+  PosixLoadFiles files;
   expectFailure([&] { files.open(1, "none/WS1"); }, ENOENT);
 }
 
@@ -193,7 +193,7 @@ TEST_F(LoadFilesTest, OpeningAReadOnlyFileFails) {
   writeFile("WS1", "keep");
   fs::permissions("WS1", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   if (geteuid() != 0) {
-    LoadFiles files;
+    PosixLoadFiles files;
     expectFailure([&] { files.open(1, "WS1"); }, EACCES);
   } else {
     // Root writes anything; try it as an ordinary user in a child process.
@@ -202,7 +202,7 @@ TEST_F(LoadFilesTest, OpeningAReadOnlyFileFails) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
-      LoadFiles files;
+      PosixLoadFiles files;
       try {
         files.open(1, "WS1");
       } catch (const Failure& failure) {
@@ -370,7 +370,7 @@ TEST_F(LoadFilesTest, ADirectoryThatCannotBeListedIsEntered) {
 // for one; with a reader it is opened, and the look at what was opened refuses it.
 TEST_F(LoadFilesTest, AFifoWithNoReaderFailsAtOnce) {
   ASSERT_EQ(mkfifo("WS1", 0666), 0);
-  LoadFiles files;
+  PosixLoadFiles files;
   alarm(10);  // an open that waits for a reader ends the test run, loudly
   expectFailure([&] { files.open(1, "WS1"); }, ENXIO);
   alarm(0);
@@ -384,7 +384,7 @@ TEST_F(LoadFilesTest, WhatIsNotARegularFileIsRefusedOnTheFirstOpenAndAfterCheckK
     fs::remove(name);
     ASSERT_EQ(::link("FIFO", name), 0);
   };
-  LoadFiles files;
+  PosixLoadFiles files;
   putFifoAt("WS1");
   try {
     files.open(1, "WS1");
@@ -414,7 +414,7 @@ TEST_F(LoadFilesTest, ADeviceNodeIsRefused) {
   if (mknod("WS1", S_IFCHR | 0666, makedev(1, 3)) != 0) {
     GTEST_SKIP() << "cannot make a device node here: " << strerror(errno);
   }
-  LoadFiles files;
+  PosixLoadFiles files;
   try {
     files.open(1, "WS1");
     ADD_FAILURE() << "a device node was taken for a test file";
@@ -435,7 +435,7 @@ TEST_F(LoadFilesTest, FailuresCarryTheReasonAndTheOperation) {
     std::string operation;
   };
   const std::vector<Case> cases = {
-      {"create", [] { LoadFiles().open(13, "none/WS13"); }, ENOENT, "create none/WS13"},
+      {"create", [] { PosixLoadFiles().open(13, "none/WS13"); }, ENOENT, "create none/WS13"},
       {"make directory", [] { createDirectory("FILE"); }, EEXIST, "make directory FILE"},
       {"enter directory", [] { enterDirectory("none"); }, ENOENT, "enter directory none"},
       {"delete",
@@ -466,7 +466,7 @@ TEST_F(LoadFilesTest, AFailedWriteNamesItsFile) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{10, 10};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
-    LoadFiles files;
+    PosixLoadFiles files;
     files.open(13, "WS13");
     try {
       files.write(13, std::string(52, '1'));

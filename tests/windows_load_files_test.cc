@@ -54,8 +54,8 @@ TEST_F(WindowsLoadFilesIn, FileNumbersOutOfUseAreFailures) {
 }
 
 TEST_F(WindowsLoadFilesIn, AnExistingDirectoryIsAFailureWithTheSystemsWordsAndTheName) {
-  createWindowsDirectory({L"WS", "WS"});
-  const Failure failure = failureOf([] { createWindowsDirectory({L"WS", "WS"}); });
+  createDirectory({L"WS", "WS"});
+  const Failure failure = failureOf([] { createDirectory({L"WS", "WS"}); });
   EXPECT_EQ(failure.number(), ERROR_ALREADY_EXISTS);
   EXPECT_EQ(failure.operation(), "make directory WS");
   EXPECT_FALSE(std::string(failure.what()).empty());
@@ -63,17 +63,14 @@ TEST_F(WindowsLoadFilesIn, AnExistingDirectoryIsAFailureWithTheSystemsWordsAndTh
 }
 
 TEST_F(WindowsLoadFilesIn, OnlyAPlainDirectoryIsEntered) {
-  createWindowsDirectory({L"WS", "WS"});
-  enterWindowsDirectory({L"WS", "WS"});
+  createDirectory({L"WS", "WS"});
+  enterDirectory({L"WS", "WS"});
   EXPECT_EQ(fs::current_path().filename(), "WS");
   fs::current_path(dir_);
 
   std::ofstream("FILE") << "not a directory";
-  EXPECT_NE(failureOf([] { enterWindowsDirectory({L"FILE", "FILE"}); }).number(), 0);
-  EXPECT_EQ(failureOf([] {
-              enterWindowsDirectory({L"GONE", "GONE"});
-            }).number(),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_NE(failureOf([] { enterDirectory({L"FILE", "FILE"}); }).number(), 0);
+  EXPECT_EQ(failureOf([] { enterDirectory({L"GONE", "GONE"}); }).number(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(fs::current_path(), dir_);
 }
 
@@ -82,7 +79,7 @@ TEST_F(WindowsLoadFilesIn, TheQuitDeletesItsOwnFilesAndKeepsTheOperators) {
   for (int k = 1; k <= 15; ++k) names[k - 1] = windowsFileName("WS" + std::to_string(k));
   for (int k = 1; k <= 14; ++k) std::ofstream("WS" + std::to_string(k)) << "x";  // 15 is gone
   std::ofstream("NOTES") << "the operator's";
-  const auto deleteThem = [&] { deleteWindowsFiles(names); };
+  const auto deleteThem = [&] { deleteFiles(names); };
   deleteThem();
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(".")) {

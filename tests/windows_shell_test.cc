@@ -57,7 +57,7 @@ TEST(WindowsShell, ComspecOnlyByItsFullPath) {
   for (const ShellCase& c : cases) {
     SCOPED_TRACE(c.label);
     ScopedComspec comspec(c.comspec);
-    EXPECT_TRUE(windowsShellProgram() == c.expected.value_or(systemCommandShell()));
+    EXPECT_TRUE(shellProgram() == c.expected.value_or(systemCommandShell()));
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/exit_status.h"
 #include "host/live_terminal.h"
-#include "host/standard_streams.h"
+#include "host/process.h"
 #include "host/wall_clock.h"
 #include "report/display_text.h"
 #include "report/fleet.h"

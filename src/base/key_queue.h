@@ -33,6 +33,17 @@ class KeyQueue {
   // be on its way.
   bool onlyPartialEscape() const;
 
+  // One poll of a keyboard that reads bytes (a terminal, a pipe, a file): `read` appends
+  // what one read brings and says whether bytes arrived; it is called only when no whole
+  // key is queued. An escape sequence cut off by the end of a read waits one poll for its
+  // rest, so that a function key split in transit is never taken for the letters it ends
+  // with; at the poll after, what came is taken as it is.
+  template <typename Read>
+  std::string poll(Read&& read) {
+    if ((empty() || onlyPartialEscape()) && read() && onlyPartialEscape()) return {};
+    return take();
+  }
+
  private:
   std::size_t keyLength() const;
 

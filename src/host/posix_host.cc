@@ -13,14 +13,6 @@
 #include "names/file_names.h"
 
 namespace tav49 {
-namespace {
-
-void refuseUnusableName(const std::string& name, const CommandTail& tail, const char* operation) {
-  if (PosixHost::acceptsName(name, tail)) return;
-  throw Failure(EINVAL, "invalid name", std::string(operation) + " " + refusedNameShown(name));
-}
-
-}  // namespace
 
 PosixHost::PosixHost(TextConsole& console, CommandTail tail)
     : console_(console),
@@ -52,28 +44,27 @@ std::string PosixHost::pollKey() {
   return keyboard_.poll();
 }
 
-// The tail's own text is refused when it held a character code page 437 lacks.
 bool PosixHost::acceptsName(const std::string& name, const CommandTail& tail) {
-  return usableName(name) && (tail.valid || name != tail.text);
+  return acceptedName(usableName(name), name, tail);
 }
 
 void PosixHost::makeDirectory(const std::string& name) {
-  refuseUnusableName(name, tail_, "make directory");
+  refuseUnacceptedName(usableName(name), name, tail_, EINVAL, "make directory");
   createDirectory(fileSystemName(name));
 }
 
 void PosixHost::removeDirectoryIfEmpty(const std::string& name) {
-  refuseUnusableName(name, tail_, "remove directory");
+  refuseUnacceptedName(usableName(name), name, tail_, EINVAL, "remove directory");
   removeEmptyDirectory(fileSystemName(name));
 }
 
 void PosixHost::changeDirectory(const std::string& path) {
-  if (path != "..") refuseUnusableName(path, tail_, "enter directory");
+  if (path != "..") refuseUnacceptedName(usableName(path), path, tail_, EINVAL, "enter directory");
   enterDirectory(fileSystemName(path));
 }
 
 std::string PosixHost::fileSystemFileName(const std::string& name) const {
-  refuseUnusableName(name, tail_, "create");
+  refuseUnacceptedName(usableName(name), name, tail_, EINVAL, "create");
   return fileSystemName(upperCased(name));
 }
 

@@ -45,9 +45,9 @@ class PosixHost : public Host {
 
   TextConsole& console_;
   CommandTail tail_;
-  Terminal terminal_;
-  Keyboard keyboard_;
-  LoadFiles files_;
+  PosixTerminal terminal_;
+  PosixKeyboard keyboard_;
+  PosixLoadFiles files_;
 };
 
 }  // namespace tav49

@@ -9,7 +9,7 @@
 
 namespace tav49 {
 
-Keyboard::Keyboard(int fd) : fd_(fd) {
+PosixKeyboard::PosixKeyboard(int fd) : fd_(fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     ended_ = true;  // no standard input at all: never a key
@@ -19,19 +19,16 @@ Keyboard::Keyboard(int fd) : fd_(fd) {
   mayBlock_ = !terminal_ && !S_ISREG(info.st_mode);
 }
 
-std::string Keyboard::poll() {
-  if ((queue_.empty() || queue_.onlyPartialEscape()) && !ended_) {
-    if (readWaiting() && queue_.onlyPartialEscape()) return {};
-  }
-  return queue_.take();
+std::string PosixKeyboard::poll() {
+  return queue_.poll([&] { return !ended_ && readWaiting(); });
 }
 
-void Keyboard::waitForInput(int milliseconds) {
+void PosixKeyboard::waitForInput(int milliseconds) {
   pollfd ready{fd_, POLLIN, 0};
   ::poll(&ready, 1, milliseconds);
 }
 
-bool Keyboard::readWaiting() {
+bool PosixKeyboard::readWaiting() {
   if (mayBlock_) {
     pollfd ready{fd_, POLLIN, 0};
     if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & (POLLIN | POLLHUP | POLLERR))) {

@@ -8,9 +8,9 @@
 
 namespace tav49 {
 
-class Keyboard {
+class PosixKeyboard {
  public:
-  explicit Keyboard(int fd);
+  explicit PosixKeyboard(int fd);
   // The oldest waiting key, or empty. Reads only when the queue is empty, at most one read.
   // An escape sequence cut off by the end of a read waits one poll for its rest, so that
   // a function key split in transit is never taken for the letters it ends with.

@@ -10,8 +10,8 @@
 namespace tav49 {
 
 struct LiveTerminal::Parts {
-  Terminal terminal{STDOUT_FILENO, localeCharset()};
-  Keyboard keyboard{STDIN_FILENO};
+  PosixTerminal terminal{STDOUT_FILENO, localeCharset()};
+  PosixKeyboard keyboard{STDIN_FILENO};
 };
 
 LiveTerminal::LiveTerminal() : parts_(std::make_unique<Parts>()) {

@@ -30,35 +30,36 @@ constexpr int kDirectoryHandle = O_RDONLY;
 
 }  // namespace
 
-void LoadFiles::notOpen(int fileNumber) {
+void PosixLoadFiles::notOpen(int fileNumber) {
   throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " is not open");
 }
 
-void LoadFiles::cannotOpen(int fileNumber) {
+void PosixLoadFiles::cannotOpen(int fileNumber) {
   throw Failure(EBADF, "file number " + std::to_string(fileNumber) + " cannot be opened");
 }
 
-void LoadFiles::openFailed(int fileNumber) const {
+void PosixLoadFiles::openFailed(int fileNumber) const {
   fail("create " + names_[fileNumber]);
 }
 
-void LoadFiles::finishWrite(int fd, int fileNumber, std::string_view bytes, ssize_t written) const {
+void PosixLoadFiles::finishWrite(int fd, int fileNumber, std::string_view bytes,
+                                 ssize_t written) const {
   while (written < 0 && errno == EINTR) written = ::write(fd, bytes.data(), bytes.size());
   if (written < 0 || static_cast<std::size_t>(written) != bytes.size()) {
     writeFailed(fileNumber, written);
   }
 }
 
-void LoadFiles::writeFailed(int fileNumber, ssize_t written) const {
+void PosixLoadFiles::writeFailed(int fileNumber, ssize_t written) const {
   if (written >= 0) errno = ENOSPC;  // fewer bytes than asked: the disk is full
   fail("write " + names_[fileNumber]);
 }
 
-void LoadFiles::closeFailed(int fileNumber) const {
+void PosixLoadFiles::closeFailed(int fileNumber) const {
   fail("close " + names_[fileNumber]);
 }
 
-void LoadFiles::checkKind(int fileNumber) {
+void PosixLoadFiles::checkKind(int fileNumber) {
   const int fd = fds_[fileNumber];
   const std::string operation = "create " + names_[fileNumber];
   const auto refuse = [&](const char* reason) {
@@ -81,7 +82,7 @@ void LoadFiles::checkKind(int fileNumber) {
 // looked at. Not with ftruncate: a client of SMB servers (smbnetfs) answers that with EIO,
 // after seconds. A name swapped in the moment between the look and this open is refused,
 // though the file swapped in is then empty.
-void LoadFiles::emptyAgain(int fileNumber, const struct stat& looked) {
+void PosixLoadFiles::emptyAgain(int fileNumber, const struct stat& looked) {
   const std::string operation = "create " + names_[fileNumber];
   ::close(fds_[fileNumber]);
   fds_[fileNumber] = -1;
@@ -106,7 +107,7 @@ void LoadFiles::emptyAgain(int fileNumber, const struct stat& looked) {
   throw Failure(EINVAL, "the file changed while it was opened", operation);
 }
 
-void LoadFiles::closeAll() {
+void PosixLoadFiles::closeAll() {
   for (int& fd : fds_) {
     if (fd >= 0) ::close(fd);
     fd = -1;

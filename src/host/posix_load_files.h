@@ -17,15 +17,15 @@
 
 namespace tav49 {
 
-class LoadFiles {
+class PosixLoadFiles {
  public:
-  LoadFiles() {
+  PosixLoadFiles() {
     fds_.fill(-1);
     checkKinds();
   }
-  ~LoadFiles() { closeAll(); }
-  LoadFiles(const LoadFiles&) = delete;
-  LoadFiles& operator=(const LoadFiles&) = delete;
+  ~PosixLoadFiles() { closeAll(); }
+  PosixLoadFiles(const PosixLoadFiles&) = delete;
+  PosixLoadFiles& operator=(const PosixLoadFiles&) = delete;
 
   // The file work is inline, a phase a loop: a pass makes 210 calls, and every call layer
   // between the loop and the system call costs more than the layer's own work. The error

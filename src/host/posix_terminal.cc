@@ -16,20 +16,20 @@
 
 namespace tav49 {
 
-Terminal::Terminal(int outFd, Charset charset) : fd_(outFd), charset_(charset) {
+PosixTerminal::PosixTerminal(int outFd, Charset charset) : fd_(outFd), charset_(charset) {
   out_.reserve(16384);
   restore_.reserve(64);
   readSize();
 }
 
-void Terminal::show(const TextConsole& console) {
+void PosixTerminal::show(const TextConsole& console) {
   if (!repaintIfAsked() && view_.cellsKnown && console.revision() == shownRevision_) return;
   if (broken_) return;
   composeFrame(console);
   send(console);
 }
 
-void Terminal::showHandedOver(const TextConsole& console) {
+void PosixTerminal::showHandedOver(const TextConsole& console) {
   repaintIfAsked();
   if (broken_) return;
   composeFrame(console);
@@ -38,20 +38,20 @@ void Terminal::showHandedOver(const TextConsole& console) {
   send(console);
 }
 
-bool Terminal::repaintIfAsked() {
+bool PosixTerminal::repaintIfAsked() {
   if (!signals::takeRepaint()) return false;
   readSize();
   view_.invalidate();
   return true;
 }
 
-void Terminal::composeFrame(const TextConsole& console) {
+void PosixTerminal::composeFrame(const TextConsole& console) {
   out_.clear();
   renderFrame(console, charset_, view_, out_);
   appendTitle(console.title(), charset_, title_, out_);
 }
 
-void Terminal::send(const TextConsole& console) {
+void PosixTerminal::send(const TextConsole& console) {
   shownRevision_ = console.revision();
   // A steady pass leaves the cursor where the pass before it did, and the title pushed
   // or not: the bytes stay.
@@ -67,7 +67,7 @@ void Terminal::send(const TextConsole& console) {
   if (!out_.empty()) writeAll();
 }
 
-void Terminal::readSize() {
+void PosixTerminal::readSize() {
   view_.rows = kRows;
   view_.columns = kColumns;
   const std::optional<TerminalSize> size = reportedSize(fd_);
@@ -77,7 +77,7 @@ void Terminal::readSize() {
   }
 }
 
-void Terminal::writeAll() {
+void PosixTerminal::writeAll() {
   const char* data = out_.data();
   std::size_t left = out_.size();
   while (left > 0) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/standard_streams.h"
+#include "host/process.h"
 #include "screen/frame_diff.h"
 #include "screen/terminal_title.h"
 #include "screen/text_console.h"
@@ -15,9 +15,9 @@ namespace tav49 {
 // The size of the terminal on fd; nothing when fd is not a terminal whose size can be read.
 std::optional<TerminalSize> reportedSize(int fd);
 
-class Terminal {
+class PosixTerminal {
  public:
-  Terminal(int outFd, Charset charset);
+  PosixTerminal(int outFd, Charset charset);
 
   // Sends what changed since the last flush; nothing when the model is unchanged. After a
   // resize or a resume the whole screen is repainted. A screen that cannot be written (a

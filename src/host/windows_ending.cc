@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "host/windows_file_time.h"
 #include "record/pending_start_line.h"
 #include "record/record_lines.h"
 
@@ -58,17 +59,6 @@ PendingStartLine pendingStart;  // under writing; until the run's own start line
 // the record or not there. After an ending's end line nothing more is written.
 SRWLOCK writing = SRWLOCK_INIT;
 bool endedAtOnce = false;  // under writing
-
-// FILETIME counts 100 ns from 1601-01-01; the epoch is 11644473600 s later.
-UtcTime utcNow() {
-  FILETIME now{};
-  GetSystemTimePreciseAsFileTime(&now);
-  const auto ticks =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) |
-                                now.dwLowDateTime) -
-      116'444'736'000'000'000;
-  return {ticks / 10'000'000, static_cast<std::int32_t>(ticks % 10'000'000 / 10)};
-}
 
 }  // namespace
 
@@ -215,7 +205,7 @@ void writeEndLine(const Cause& cause) {
     while (recordState == kEndWriting && GetTickCount64() < until) Sleep(1);
     return;
   }
-  const UtcTime now = utcNow();
+  const UtcTime now = systemUtcTime();
   FixedLine line;
   appendEndLine(line, std::string_view(workstation, workstationLength), now, cause.ending,
                 cause.status, passesCompleted.load(std::memory_order_relaxed), cause.causeJson);

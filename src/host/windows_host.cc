@@ -11,14 +11,6 @@
 #include "names/file_names.h"
 
 namespace tav49 {
-namespace {
-
-[[noreturn]] void refuse(const char* operation, const std::string& name) {
-  throw Failure(ERROR_INVALID_NAME, "invalid name",
-                std::string(operation) + " " + refusedNameShown(name));
-}
-
-}  // namespace
 
 WindowsHost::WindowsHost(TextConsole& console, CommandTail tail)
     : console_(console), tail_(std::move(tail)) {
@@ -49,17 +41,19 @@ std::string WindowsHost::pollKey() {
 }
 
 bool WindowsHost::acceptsName(const std::string& name, const CommandTail& tail) {
-  return windowsAcceptsWorkstationName(name) && (tail.valid || name != tail.text);
+  return acceptedName(windowsAcceptsWorkstationName(name), name, tail);
 }
 
 void WindowsHost::makeDirectory(const std::string& name) {
-  if (!acceptsName(name, tail_)) refuse("make directory", name);
-  createWindowsDirectory(windowsFileName(name));
+  refuseUnacceptedName(windowsAcceptsWorkstationName(name), name, tail_, ERROR_INVALID_NAME,
+                       "make directory");
+  createDirectory(windowsFileName(name));
 }
 
 void WindowsHost::removeDirectoryIfEmpty(const std::string& name) {
-  if (!acceptsName(name, tail_)) refuse("remove directory", name);
-  removeEmptyWindowsDirectory(windowsFileName(name));
+  refuseUnacceptedName(windowsAcceptsWorkstationName(name), name, tail_, ERROR_INVALID_NAME,
+                       "remove directory");
+  removeEmptyDirectory(windowsFileName(name));
 }
 
 void WindowsHost::changeDirectory(const std::string& path) {
@@ -67,14 +61,13 @@ void WindowsHost::changeDirectory(const std::string& path) {
     if (!SetCurrentDirectoryW(L"..")) failLastError("enter directory ..");
     return;
   }
-  if (!windowsAcceptsName(path) || (!tail_.valid && path == tail_.text)) {
-    refuse("enter directory", path);
-  }
-  enterWindowsDirectory(windowsFileName(path));
+  refuseUnacceptedName(windowsAcceptsName(path), path, tail_, ERROR_INVALID_NAME,
+                       "enter directory");
+  enterDirectory(windowsFileName(path));
 }
 
 WindowsFileName WindowsHost::fileSystemFileName(const std::string& name) const {
-  if (!windowsAcceptsName(name) || (!tail_.valid && name == tail_.text)) refuse("create", name);
+  refuseUnacceptedName(windowsAcceptsName(name), name, tail_, ERROR_INVALID_NAME, "create");
   return windowsFileName(upperCased(name));
 }
 
@@ -91,17 +84,17 @@ void WindowsHost::closeTestFiles() {
 }
 
 void WindowsHost::deleteTestFiles() {
-  deleteWindowsFiles(files_.fileSystemNames());
+  deleteFiles(files_.fileSystemNames());
 }
 
 void WindowsHost::runShell() {
-  const std::wstring program = windowsShellProgram();
+  const std::wstring program = shellProgram();
   console_.handOver();
   screen_.showHandedOver(console_);
   keyboard_.handOver();
   ending::setShellRunning(true);
   try {
-    runWindowsShell(program);
+    runInteractive(program);
   } catch (const Failure&) {
     takeBackFromShell();
     throw;

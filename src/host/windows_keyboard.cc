@@ -66,11 +66,7 @@ std::string WindowsKeyboard::poll() {
     keys_.pop_front();
     return key;
   }
-  // A function key split between two reads waits one poll for its rest.
-  if ((queue_.empty() || queue_.onlyPartialEscape()) && !ended_) {
-    if (readBytes() && queue_.onlyPartialEscape()) return {};
-  }
-  return queue_.take();
+  return queue_.poll([&] { return !ended_ && readBytes(); });
 }
 
 void WindowsKeyboard::readConsole() {

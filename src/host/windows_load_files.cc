@@ -98,16 +98,16 @@ void WindowsLoadFiles::closeAll() {
   }
 }
 
-void createWindowsDirectory(const WindowsFileName& name) {
+void createDirectory(const WindowsFileName& name) {
   if (!CreateDirectoryW(name.wide.c_str(), nullptr)) failLastError("make directory " + name.shown);
 }
 
-void removeEmptyWindowsDirectory(const WindowsFileName& name) {
+void removeEmptyDirectory(const WindowsFileName& name) {
   if (RemoveDirectoryW(name.wide.c_str()) || GetLastError() == ERROR_DIR_NOT_EMPTY) return;
   failLastError("remove directory " + name.shown);
 }
 
-void enterWindowsDirectory(const WindowsFileName& name) {
+void enterDirectory(const WindowsFileName& name) {
   const std::string operation = "enter directory " + name.shown;
   // Without FILE_SHARE_DELETE nobody can rename or remove it while it is held.
   const HANDLE directory = CreateFileW(
@@ -127,7 +127,7 @@ void enterWindowsDirectory(const WindowsFileName& name) {
   if (!entered) failWith(enterError, operation);
 }
 
-void deleteWindowsFiles(std::span<const WindowsFileName> names) {
+void deleteFiles(std::span<const WindowsFileName> names) {
   int deleted = 0;
   for (const WindowsFileName& name : names) {
     if (name.wide.empty()) continue;

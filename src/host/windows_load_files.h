@@ -82,15 +82,15 @@ class WindowsLoadFiles {
 // The failure for something that is not a plain file or directory where one should be.
 [[noreturn]] void failNotPlain(const std::string& operation);
 
-void createWindowsDirectory(const WindowsFileName& name);
+void createDirectory(const WindowsFileName& name);
 // Removes the directory when it is empty; one that holds anything stays.
-void removeEmptyWindowsDirectory(const WindowsFileName& name);
+void removeEmptyDirectory(const WindowsFileName& name);
 // Enters the directory only if it is a plain one, not a link or junction; it is held open
 // meanwhile, so it cannot be renamed or swapped between the look and the entering.
-void enterWindowsDirectory(const WindowsFileName& name);
+void enterDirectory(const WindowsFileName& name);
 // Deletes each of the files that is there (a link is deleted itself, never what it points
 // at). None there, a deletion that fails, or a directory or device under a test file's
 // name is a failure; earlier deletions stay.
-void deleteWindowsFiles(std::span<const WindowsFileName> names);
+void deleteFiles(std::span<const WindowsFileName> names);
 
 }  // namespace tav49

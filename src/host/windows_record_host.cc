@@ -3,32 +3,10 @@
 #include "base/failure.h"
 #include "host/local_moment.h"
 #include "host/windows_ending.h"
+#include "host/windows_file_time.h"
 #include "host/windows_text.h"
 
 namespace tav49 {
-namespace {
-
-// FILETIME counts 100 ns from 1601-01-01; the epoch is 11644473600 s later.
-constexpr std::int64_t kTicksPerSecond = 10'000'000;
-constexpr std::int64_t kEpochTicks = 116'444'736'000'000'000;
-
-std::int64_t ticksOf(const FILETIME& time) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
-                                   time.dwLowDateTime);
-}
-
-FILETIME fileTimeOf(std::int64_t ticks) {
-  const auto bits = static_cast<std::uint64_t>(ticks);
-  return {static_cast<DWORD>(bits), static_cast<DWORD>(bits >> 32)};
-}
-
-std::int64_t systemTicks() {
-  FILETIME now{};
-  GetSystemTimePreciseAsFileTime(&now);
-  return ticksOf(now);
-}
-
-}  // namespace
 
 WindowsRecordHost::WindowsRecordHost() {
   LARGE_INTEGER frequency{};
@@ -60,8 +38,7 @@ std::int64_t WindowsRecordHost::monotonicNanoseconds() {
 }
 
 UtcTime WindowsRecordHost::utcNow() {
-  const std::int64_t ticks = systemTicks() - kEpochTicks;
-  return {ticks / kTicksPerSecond, static_cast<std::int32_t>(ticks % kTicksPerSecond / 10)};
+  return systemUtcTime();
 }
 
 void WindowsRecordHost::waitUntil(const StartAt& start) {

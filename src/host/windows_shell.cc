@@ -17,7 +17,7 @@ bool isAbsolutePath(const std::wstring& path) {
 
 }  // namespace
 
-std::wstring windowsShellProgram() {
+std::wstring shellProgram() {
   const DWORD needed = GetEnvironmentVariableW(L"COMSPEC", nullptr, 0);
   if (needed > 1) {
     std::wstring comspec(needed, L'\0');
@@ -30,7 +30,7 @@ std::wstring windowsShellProgram() {
   return std::wstring(buffer, size) + L"\\cmd.exe";
 }
 
-void runWindowsShell(const std::wstring& program) {
+void runInteractive(const std::wstring& program) {
   std::wstring commandLine = L"\"" + program + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

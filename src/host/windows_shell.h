@@ -7,10 +7,11 @@
 
 namespace tav49 {
 
-std::wstring windowsShellProgram();
+// The interpreter the shell command runs, as the environment names it.
+std::wstring shellProgram();
 
 // Runs the program on this console and waits for it to end; its exit status is ignored.
 // A program that cannot be started is a failure.
-void runWindowsShell(const std::wstring& program);
+void runInteractive(const std::wstring& program);
 
 }  // namespace tav49

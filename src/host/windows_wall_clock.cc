@@ -3,21 +3,11 @@
 #include <windows.h>
 
 #include "host/wall_clock.h"
+#include "host/windows_file_time.h"
 #include "screen/number_text.h"
 
 namespace tav49 {
 namespace {
-
-// FILETIME counts 100 ns from 1601-01-01; the epoch is 11644473600 s later.
-constexpr std::int64_t kTicksPerSecond = 10'000'000;
-constexpr std::int64_t kEpochTicks = 116'444'736'000'000'000;
-
-std::int64_t systemTicks() {
-  FILETIME now{};
-  GetSystemTimePreciseAsFileTime(&now);
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) |
-                                   now.dwLowDateTime);
-}
 
 struct Now {
   std::int64_t second = -1;  // whole seconds since the epoch
@@ -30,8 +20,7 @@ const Now& now() {
   const std::int64_t ticks = systemTicks();
   const std::int64_t second = (ticks - kEpochTicks) / kTicksPerSecond;
   if (second != latest.second) {
-    const std::uint64_t whole = static_cast<std::uint64_t>(ticks - ticks % kTicksPerSecond);
-    const FILETIME utc{static_cast<DWORD>(whole), static_cast<DWORD>(whole >> 32)};
+    const FILETIME utc = fileTimeOf(ticks - ticks % kTicksPerSecond);
     SYSTEMTIME utcTime{};
     FileTimeToSystemTime(&utc, &utcTime);
     // The time zone's rules for that date, daylight saving included.

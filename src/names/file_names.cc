@@ -1,5 +1,7 @@
 #include "names/file_names.h"
 
+#include "base/failure.h"
+#include "base/utf8.h"
 #include "screen/cp437.h"
 
 namespace tav49 {
@@ -19,26 +21,25 @@ std::string fileSystemName(std::string_view cp437) {
     const auto ch = static_cast<unsigned char>(byte);
     if (ch < 0x80) {
       name += byte;
-      continue;
-    }
-    const char32_t cp = cp437Glyph(ch);
-    if (cp < 0x800) {
-      name += static_cast<char>(0xC0 | (cp >> 6));
     } else {
-      name += static_cast<char>(0xE0 | (cp >> 12));
-      name += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      appendUtf8(name, cp437Glyph(ch));
     }
-    name += static_cast<char>(0x80 | (cp & 0x3F));
   }
   return name;
 }
 
-std::string refusedNameShown(std::string_view cp437) {
+bool acceptedName(bool systemTakes, std::string_view cp437, const CommandTail& tail) {
+  return systemTakes && (tail.valid || cp437 != tail.text);
+}
+
+void refuseUnacceptedName(bool systemTakes, std::string_view cp437, const CommandTail& tail,
+                          int number, std::string_view operation) {
+  if (acceptedName(systemTakes, cp437, tail)) return;
   std::string shown = fileSystemName(cp437);
   for (char& ch : shown) {
     if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
   }
-  return shown;
+  throw Failure(number, "invalid name", std::string(operation) + " " + shown);
 }
 
 std::string upperCased(std::string_view cp437) {

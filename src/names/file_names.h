@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "names/command_tail.h"
+
 namespace tav49 {
 
 // A name the test directory and its files can have: not empty, no "/" (it stays in the
@@ -15,9 +17,16 @@ bool usableName(std::string_view cp437);
 // Bytes below 80 hex as themselves, the others as the UTF-8 of their glyph.
 std::string fileSystemName(std::string_view cp437);
 
-// The name as a refusal's operation text shows it: its file-system name with the control
-// bytes as "?", so that the cause line cannot drive the terminal or console.
-std::string refusedNameShown(std::string_view cp437);
+// Whether the host accepts a name its system takes (systemTakes): not the command tail's
+// own text when the tail held a character code page 437 lacks.
+bool acceptedName(bool systemTakes, std::string_view cp437, const CommandTail& tail);
+
+// The host's check before a call on a name: unless acceptedName, throws Failure(number,
+// "invalid name") with number the system's own (EINVAL, ERROR_INVALID_NAME) and the
+// operation followed by the name, its control bytes shown as "?" so that the cause line
+// cannot drive the terminal or console.
+void refuseUnacceptedName(bool systemTakes, std::string_view cp437, const CommandTail& tail,
+                          int number, std::string_view operation);
 
 // a-z uppercased, the other bytes as they are: the name a test file is made under.
 std::string upperCased(std::string_view cp437);

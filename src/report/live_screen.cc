@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "base/utf8.h"
 #include "report/display_text.h"
 #include "report/fleet_table.h"
 #include "screen/cp437.h"
@@ -109,10 +110,12 @@ std::string cp437Text(std::string_view utf8) {
   std::string out;
   std::size_t at = 0;
   while (at < clean.size()) {
-    const auto lead = static_cast<unsigned char>(clean[at]);
-    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) cp = cp << 6 | (clean[at + i] & 0x3F);
+    char32_t cp = 0;
+    std::size_t length = utf8CharacterAt(clean, at, cp);
+    if (length == 0) {  // printableText leaves no such byte; one would show as "?"
+      cp = '?';
+      length = 1;
+    }
     const int byte = cp437FromUnicode(cp);
     out += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
     at += length;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "screen/cp437.h"
 
 namespace tav49 {
@@ -18,20 +19,12 @@ struct Glyph {
   std::uint8_t size;
 };
 
+// A code page 437 glyph is in the Basic Multilingual Plane: at most three bytes.
 void encodeUtf8(char32_t cp, Glyph& glyph) {
-  if (cp < 0x80) {
-    glyph.bytes[0] = static_cast<char>(cp);
-    glyph.size = 1;
-  } else if (cp < 0x800) {
-    glyph.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-    glyph.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    glyph.size = 2;
-  } else {
-    glyph.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-    glyph.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    glyph.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    glyph.size = 3;
-  }
+  std::string bytes;
+  appendUtf8(bytes, cp);
+  std::memcpy(glyph.bytes, bytes.data(), bytes.size());
+  glyph.size = static_cast<std::uint8_t>(bytes.size());
 }
 
 using GlyphTable = std::array<Glyph, 256>;

@@ -1,13 +1,26 @@
-// Standard input, output and error as the program finds them. POSIX and Windows each
-// implement these (posix_standard_streams.cc, windows_standard_streams.cc).
+// What the programs' main() take from the system, the same on POSIX and Windows (each
+// implements these, posix_process.cc and windows_process.cc): the arguments, standard
+// input, output and error as the program finds them, and the ending that makes no
+// allocation.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/failure.h"
 
 namespace tav49 {
+
+// The arguments as UTF-8, the program's name first, as the system passed them.
+std::vector<std::string> processArguments(int argc, char** argv);
+
+// Ends the program at once, screen and modes given back, the record's end line written
+// as a trap's with causeJson, the line on standard error: for when no allocation can be
+// trusted.
+[[noreturn]] void endWithoutMemory(int status, std::string_view errorLine,
+                                   std::string_view causeJson);
 
 // A closed standard input or error is made harmless (on POSIX put on /dev/null), so no
 // test file ever takes its place (and gets the keys read from it or the error line written

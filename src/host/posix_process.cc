@@ -1,4 +1,5 @@
-// The standard streams as the program finds them, on POSIX.
+// The arguments, the standard streams as the program finds them and the ending without
+// memory, on POSIX.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -6,8 +7,10 @@
 #include <unistd.h>
 
 #include "base/failure.h"
+#include "host/posix_ending.h"
 #include "host/posix_terminal.h"
-#include "host/standard_streams.h"
+#include "host/process.h"
+#include "record/record_schema.h"
 
 namespace tav49 {
 namespace {
@@ -90,6 +93,17 @@ bool readerGone(const Failure& failure) {
 std::optional<TerminalSize> standardOutputSize() {
   if (!isatty(STDOUT_FILENO)) return std::nullopt;
   return reportedSize(STDOUT_FILENO);
+}
+
+std::vector<std::string> processArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void endWithoutMemory(int status, std::string_view errorLine, std::string_view causeJson) {
+  ending::endNow({.status = status,
+                  .ending = record_schema::ending::kTrap,
+                  .causeJson = causeJson,
+                  .errorLine = errorLine});
 }
 
 }  // namespace tav49

@@ -1,10 +1,14 @@
-// The standard streams as the program finds them, on Windows. A console gets text as
-// UTF-16, so that names show as typed whatever its code page; anything else gets the UTF-8
-// bytes.
+// The arguments, the standard streams as the program finds them and the ending without
+// memory, on Windows. A console gets text as UTF-16, so that names show as typed whatever
+// its code page; anything else gets the UTF-8 bytes.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
-#include "host/standard_streams.h"
+#include "host/process.h"
+#include "host/windows_ending.h"
 #include "host/windows_text.h"
+#include "record/record_schema.h"
 
 namespace tav49 {
 namespace {
@@ -105,6 +109,24 @@ std::optional<TerminalSize> standardOutputSize() {
   if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return std::nullopt;
   return TerminalSize{info.srWindow.Bottom - info.srWindow.Top + 1,
                       info.srWindow.Right - info.srWindow.Left + 1};
+}
+
+// The narrow argv of the C runtime has lost what the ANSI code page lacks: the wide
+// command line is read instead.
+std::vector<std::string> processArguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; wide != nullptr && i < count; ++i) arguments.push_back(utf8Text(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+void endWithoutMemory(int status, std::string_view errorLine, std::string_view causeJson) {
+  ending::endNow({.status = status,
+                  .ending = record_schema::ending::kTrap,
+                  .causeJson = causeJson,
+                  .errorLine = errorLine});
 }
 
 }  // namespace tav49
