@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timed_run.h"
+#include "app/run_observers.h"
 #include "base/load_line.h"
 #include "host/posix_host.h"
 #include "host/posix_record_host.h"
@@ -106,8 +106,8 @@ class QuietStdio {
 // standard input); the terminal handed back when it ends.
 class RealProgram : public SteadyProgram<tav49::PosixHost> {
  public:
-  explicit RealProgram(tav49::PassObserver* observer = nullptr)
-      : SteadyProgram(observer, kName, tav49::CommandTail{kName, true}) {}
+  explicit RealProgram(tav49::RunObservers* observers = nullptr)
+      : SteadyProgram(observers, kName, tav49::CommandTail{kName, true}) {}
   ~RealProgram() { host.endProgram(); }
 };
 
@@ -121,15 +121,15 @@ tav49::RunOptions recordOptions() {
 class RecordedProgram {
  public:
   RecordedProgram() {
-    timedRun_.open(kName);
-    timedRun_.begin();
+    observers_.open(kName);
+    observers_.begin();
   }
   void pass() { program_->pass(); }
 
  private:
   tav49::PosixRecordHost recordHost_;
-  tav49::TimedRun timedRun_{recordOptions(), recordHost_};
-  std::optional<RealProgram> program_{std::in_place, timedRun_.observer()};
+  tav49::RunObservers observers_{recordOptions(), recordHost_};
+  std::optional<RealProgram> program_{std::in_place, observers_.passWatchers()};
 };
 
 // The bare calls of one pass, as the workload demands them and nothing else.
@@ -143,7 +143,7 @@ class BarePass {
       fds_[k] = open(names_[k].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fds_[k] < 0) fail("open");
     }
-    for (int line = 0; line < 3; ++line) {
+    for (int line = 0; line < tav49::kLinesPerFile; ++line) {
       for (int k = 1; k <= tav49::kTestFileCount; ++k) {
         put(fds_[k], "\"", 1);
         put(fds_[k], tav49::kTestDigits.data(), tav49::kTestDigits.size());

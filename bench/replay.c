@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
       fds[k] = open(names[k], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fds[k] < 0) die("open");
     }
-    for (int line = 0; line < 3; ++line) {
+    for (int line = 0; line < TAV49_LINES_PER_FILE; ++line) {
       for (int k = 1; k <= TAV49_TEST_FILE_COUNT; ++k) {
         put(fds[k], "\"", 1);
         put(fds[k], digits, sizeof digits - 1);

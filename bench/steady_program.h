@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/pass_cycle.h"
-#include "app/pass_observer.h"
+#include "app/run_observers.h"
 #include "app/run_state.h"
 #include "screen/text_console.h"
 
@@ -20,11 +20,11 @@ class SteadyProgram {
       : SteadyProgram(nullptr, name, std::forward<HostArguments>(arguments)...) {}
   // The passes told to an observer, as the options have them.
   template <typename... HostArguments>
-  SteadyProgram(tav49::PassObserver* observer, const std::string& name,
+  SteadyProgram(tav49::RunObservers* observers, const std::string& name,
                 HostArguments&&... arguments)
       : host(console, std::forward<HostArguments>(arguments)...),
         run(name, host.readClock()),
-        cycle(host, console, run, observer) {
+        cycle(host, console, run, observers) {
     console.clearScreen();
     cycle.drawPanel();
     pass();

@@ -148,14 +148,15 @@ inline void expectEnding(const TerminalSession& session, const ExitStatus& statu
 
 // What one complete pass leaves in every test file: the test line three times.
 inline std::string completeTestFile() {
-  const std::string line(kTestLine);
-  return line + line + line;
+  std::string file;
+  for (int line = 1; line <= kLinesPerFile; ++line) file += kTestLine;
+  return file;
 }
 
 // The names of the 15 test files of a stem, sorted as listDirectory gives them.
 inline std::vector<std::string> testFileNames(const std::string& stem) {
   std::vector<std::string> names;
-  for (int k = 1; k <= 15; ++k) names.push_back(stem + std::to_string(k));
+  for (int k = 1; k <= kTestFileCount; ++k) names.push_back(stem + std::to_string(k));
   std::sort(names.begin(), names.end());
   return names;
 }

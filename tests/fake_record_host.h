@@ -1,6 +1,6 @@
-// A RecordHost for the tests: scripted clocks, the record kept as lines, and every other
-// call kept as an event ("open PATH", "wait EPOCH", "arm JSON", "start", "passes N", "end",
-// "line TYPE", and with traceClocks "monotonic" and "utc").
+// A RecordHost for the tests: scripted clocks (the wall clock runs with the monotonic one), the
+// record kept as lines, and every other call kept as an event ("open PATH", "wait EPOCH", "arm
+// JSON", "start", "passes N", "end", "line TYPE", and with traceClocks "monotonic" and "utc").
 #pragma once
 
 #include <errno.h>
@@ -21,12 +21,16 @@ class FakeRecordHost : public RecordHost {
  public:
   std::int64_t monotonicNs = 5'000'000'000;
   std::int64_t monotonicStepNs = 0;  // added after every reading
-  UtcTime utc{kSecond, 250000};
+  // The wall clock runs with the monotonic one, this far ahead of it (at first 00:00:00.25),
+  // and slewPpm faster (slower when negative) from the monotonic clock's start.
+  std::int64_t wallMinusMonotonicUs = kSecond * 1'000'000 + 250'000 - 5'000'000;
+  std::int64_t slewPpm = 0;
   std::vector<std::string> lines;  // what reached the record
   std::string armedStartLine;      // what an emergency end would write before its end line
   std::vector<std::string> events;
   int appendsBeforeFailure = -1;  // the appends that succeed; -1: all
   bool traceClocks = false;       // clock readings are events too
+  int utcReadings = 0;
   // Called with each event as it happens.
   std::function<void(const std::string&)> onEvent;
 
@@ -38,7 +42,22 @@ class FakeRecordHost : public RecordHost {
   }
   UtcTime utcNow() override {
     if (traceClocks) event("utc");
-    return utc;
+    ++utcReadings;
+    const std::int64_t us = wallUs(monotonicNs);
+    return {us / 1'000'000, static_cast<std::int32_t>(us % 1'000'000)};
+  }
+  // The wall clock's microseconds since the epoch at a monotonic moment.
+  std::int64_t wallUs(std::int64_t atMonotonicNs) const {
+    const std::int64_t sinceStartUs = atMonotonicNs / 1000 - 5'000'000;
+    return atMonotonicNs / 1000 + wallMinusMonotonicUs + sinceStartUs * slewPpm / 1'000'000;
+  }
+  // The wall clock set to utc (a step; the monotonic clock goes on as it was).
+  void setWallClock(UtcTime utc) {
+    wallMinusMonotonicUs += utc.seconds * 1'000'000 + utc.microseconds - wallUs(monotonicNs);
+  }
+  // Both clocks run on until the wall clock shows utc (not slewed).
+  void runClocksTo(UtcTime utc) {
+    monotonicNs = (utc.seconds * 1'000'000 + utc.microseconds - wallMinusMonotonicUs) * 1000;
   }
   void waitUntil(const StartAt& start) override {
     event("wait " + std::to_string(start.epochSeconds));

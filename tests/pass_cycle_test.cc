@@ -22,10 +22,10 @@ namespace {
 // the first create and before the poll, and at no other call.
 std::vector<std::string> passUpToPoll(const std::string& name) {
   std::vector<std::string> calls = {"date", "clock", "show"};
-  for (int k = 1; k <= 15; ++k)
+  for (int k = 1; k <= kTestFileCount; ++k)
     calls.push_back("open " + std::to_string(k) + " " + name + std::to_string(k));
-  for (int line = 1; line <= 3; ++line) {
-    for (int k = 1; k <= 15; ++k) {
+  for (int line = 1; line <= kLinesPerFile; ++line) {
+    for (int k = 1; k <= kTestFileCount; ++k) {
       const std::string file = "write " + std::to_string(k) + " ";
       calls.push_back(file + "\"");
       calls.push_back(file + std::string(kTestDigits));
@@ -33,15 +33,20 @@ std::vector<std::string> passUpToPoll(const std::string& name) {
       calls.push_back(file + "\r\n");
     }
   }
-  for (int k = 1; k <= 15; ++k) calls.push_back("close " + std::to_string(k));
+  for (int k = 1; k <= kTestFileCount; ++k) calls.push_back("close " + std::to_string(k));
   calls.push_back("show");
   calls.push_back("poll");
   return calls;
 }
 
-// Every test takes the line from the program's one definition; this pins its bytes.
+// Every test takes the line and the counts from the program's one definition; this pins
+// them: the bytes, 15 files, 3 lines each, 180 writes a pass.
 TEST(PassCycle, TheTestLineIsItsFiftySixBytes) {
   EXPECT_EQ(kTestLine, "\"1234567890098765432112345676789098765433456789123456\"\r\n");
+  EXPECT_EQ(kTestFileCount, 15);
+  EXPECT_EQ(kLinesPerFile, 3);
+  EXPECT_EQ(kPassWriteCount, 180);
+  EXPECT_EQ(kTestLineWrites.size() * kLinesPerFile * kTestFileCount, 180u);
   std::string joined;
   for (std::string_view piece : kTestLineWrites) joined += piece;
   EXPECT_EQ(joined, kTestLine);

@@ -57,10 +57,10 @@ struct Program {
   }
   Outcome start(const std::string& name, std::deque<std::string> keys) {
     host.keys = std::move(keys);
-    TimedRun timedRun(options, recordHost);
+    RunObservers observers(options, recordHost);
     // As main does: the record opens for a name that fits (the fake host refuses none).
-    if (workstationNameFits(name)) timedRun.open(name);
-    return runProgram(host, console, name, timedRun);
+    if (workstationNameFits(name)) observers.open(name);
+    return runProgram(host, console, name, observers);
   }
   std::vector<std::string> lastCalls(std::size_t n) const {
     return {host.calls.end() - std::min(n, host.calls.size()), host.calls.end()};

@@ -190,21 +190,25 @@ std::string checkPass(const std::vector<Call>& pass, int recordFd, int& recordWr
     }
   }
   if (beyond > 10) problems << "... " << beyond << " calls beyond the budget in all\n";
-  if (fds.size() != 15) problems << fds.size() << " creates instead of 15\n";
-  if (writes.size() != 180) problems << writes.size() << " file writes instead of 180\n";
-  if (closes.size() != 15) problems << closes.size() << " closes instead of 15\n";
+  constexpr auto kFiles = static_cast<std::size_t>(kTestFileCount);
+  constexpr auto kWrites = static_cast<std::size_t>(kPassWriteCount);
+  if (fds.size() != kFiles) problems << fds.size() << " creates instead of " << kFiles << "\n";
+  if (writes.size() != kWrites) {
+    problems << writes.size() << " file writes instead of " << kWrites << "\n";
+  }
+  if (closes.size() != kFiles) problems << closes.size() << " closes instead of " << kFiles << "\n";
   if (terminalWrites > 1) problems << terminalWrites << " terminal writes instead of at most 1\n";
   if (keyboardLooks > 1) problems << keyboardLooks << " keyboard looks instead of at most 1\n";
   if (recordWrites > 1) problems << recordWrites << " record writes instead of at most 1\n";
-  if (!problems.str().empty() || fds.size() != 15) return problems.str();
+  if (!problems.str().empty() || fds.size() != kFiles) return problems.str();
 
   // Line 1 to files 1-15, then line 2, then line 3; each line as 1, 52, 1 and 2 bytes.
-  const long sizes[4] = {1, 52, 1, 2};
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    const int file = static_cast<int>(i / 4 % 15);
-    if (writes[i]->firstInt() != fds[file] || writes[i]->lastInt() != sizes[i % 4]) {
-      problems << "write " << i + 1 << " should be " << sizes[i % 4] << " bytes to file "
-               << file + 1 << ": " << writes[i]->line << "\n";
+    const int file = static_cast<int>(i / kTestLineWrites.size() % kFiles);
+    const long size = static_cast<long>(kTestLineWrites[i % kTestLineWrites.size()].size());
+    if (writes[i]->firstInt() != fds[file] || writes[i]->lastInt() != size) {
+      problems << "write " << i + 1 << " should be " << size << " bytes to file " << file + 1
+               << ": " << writes[i]->line << "\n";
       break;
     }
   }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/exit_status.h"
+#include "app/run_observers.h"
 #include "app/run_options.h"
 #include "app/startup.h"
-#include "app/timed_run.h"
 #include "base/failure.h"
 #include "base/version.h"
 #include "host/platform_hosts.h"
@@ -93,19 +93,19 @@ int run(int argc, const char* const* argv) {
   const bool nameAccepted =
       tav49::workstationNameFits(name) && tav49::PlatformHost::acceptsName(name, tail);
   tav49::PlatformRecordHost recordHost;
-  tav49::TimedRun timedRun(std::move(options), recordHost);
+  tav49::RunObservers observers(options, recordHost);
   std::optional<tav49::PlatformHost> host;
   try {
     tav49::checkStandardStreams();
     // The record file opens from the directory the program started in, before anything is
     // drawn or made (and after the standard streams, whose numbers it must not take).
-    if (nameAccepted) timedRun.open(name);
+    if (nameAccepted) observers.open(name);
     host.emplace(console, std::move(tail));
   } catch (const tav49::Failure& failure) {
     tav49::sayOnStandardError(failure.line());
     return tav49::kStatusFailure;
   }
-  tav49::Outcome outcome = tav49::runProgram(*host, console, name, timedRun);
+  tav49::Outcome outcome = tav49::runProgram(*host, console, name, observers);
   try {
     host->endProgram();
   } catch (const tav49::Failure& failure) {

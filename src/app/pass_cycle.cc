@@ -41,7 +41,7 @@ bool PassCycle::pass() {
   paceTitle_.passEnded(clock.epochSeconds, console_);
   run_.indicators.stepOpening(console_);
   run_.indicators.stepClosing(console_);
-  if (observer_ != nullptr && observer_->passEnds()) {
+  if (observers_ != nullptr && observers_->passEnds()) {
     quit();
     return false;
   }
@@ -71,13 +71,13 @@ void PassCycle::printRunCounter() {
   constexpr std::uint64_t kExactInADouble = std::uint64_t{1} << 53;
   if (counterClears_ == console_.clears() && counterDigits_.size() == counterLength_ &&
       count < kExactInADouble) {
-    constexpr int kFirstDigitColumn = panel::kRunCounterColumn + kRunCounterLabel.size() + 1;
+    constexpr int kFirstDigitColumn = panel::kRunCounterLabel.end() + 1;
     console_.moveTo(panel::kRunCounterRow, kFirstDigitColumn + static_cast<int>(changedFrom));
     console_.printText(std::string_view(counterDigits_).substr(changedFrom));
     return;
   }
   console_.moveTo(panel::kRunCounterRow, panel::kRunCounterColumn);
-  console_.printText(kRunCounterLabel);
+  console_.printText(panel::kRunCounterLabel.text);
   console_.printNumber(static_cast<double>(count));
   console_.printText("times");
   counterClears_ = console_.clears();

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/pace_title.h"
-#include "app/pass_observer.h"
+#include "app/run_observers.h"
 #include "app/run_state.h"
 #include "host/host.h"
 #include "screen/panel_field.h"
@@ -16,19 +16,18 @@
 
 namespace tav49 {
 
-inline constexpr std::string_view kRunCounterLabel = "This test has been run";
-
 class PassCycle {
  public:
-  // The observer, when there is one, is told of each pass's file work and may end the run.
-  PassCycle(Host& host, TextConsole& console, RunState& run, PassObserver* observer = nullptr)
+  // The observers, when there are any, are told of each pass's file work and may end the
+  // run.
+  PassCycle(Host& host, TextConsole& console, RunState& run, RunObservers* observers = nullptr)
       : host_(host),
         console_(console),
         run_(run),
-        observer_(observer),
+        observers_(observers),
         paceTitle_(run.workstationName) {}
 
-  // Runs passes until the quit command, or the observer, ends the run; returns the exit
+  // Runs passes until the quit command, or an observer, ends the run; returns the exit
   // status of that ending.
   int run();
   // The whole status panel, from row 1, column 1 of a cleared screen.
@@ -42,19 +41,18 @@ class PassCycle {
   void quit();
   void shell();
   void note(FileWorkStep step) {
-    if (observer_ != nullptr) observer_->fileWork(step);
+    if (observers_ != nullptr) observers_->fileWork(step);
   }
 
   Host& host_;
   TextConsole& console_;
   RunState& run_;
-  PassObserver* observer_;
+  RunObservers* observers_;
   // The pass's fields on the panel, printed only when they change.
   PanelField date_{panel::kHeaderRow, panel::kDateColumn};
   PanelField clock_{panel::kHeaderRow, panel::kClockColumn};
-  PanelLabel timeNowLabel_{panel::kTimeNowRow, panel::kTimeNowColumn, "Time now     : "};
-  PanelField timeNow_{panel::kTimeNowRow,
-                      panel::kTimeNowColumn + static_cast<int>(timeNowLabel_.text().size())};
+  PanelLabel timeNowLabel_{panel::kTimeNowLabel};
+  PanelField timeNow_{panel::kTimeNowRow, panel::kTimeNowLabel.end()};
   // The run counter's digits as the panel shows them, and of which count.
   std::string counterDigits_;
   std::uint64_t counterOf_ = 0;

@@ -38,9 +38,8 @@ class PassTiming {
   // followed by blanks over the rest of a longer one (hours of three digits or more).
   std::size_t extraShown_ = 0;
   // The elapsed line; a shorter text blanks the rest of a longer one there too.
-  PanelLabel label_{panel::kElapsedRow, panel::kElapsedColumn, "Elapsed time for last test : "};
-  PanelField value_{panel::kElapsedRow,
-                    panel::kElapsedColumn + static_cast<int>(label_.text().size())};
+  PanelLabel label_{panel::kElapsedLabel};
+  PanelField value_{panel::kElapsedRow, panel::kElapsedLabel.end()};
 };
 
 }  // namespace tav49

@@ -9,7 +9,7 @@ namespace {
 
 // Arms the trap once the name is accepted: from then on every failure ends on the trap screen.
 Outcome startUp(Host& host, TextConsole& console, const std::string& commandTail,
-                TimedRun& timedRun, bool& trapArmed) {
+                RunObservers& observers, bool& trapArmed) {
   console.clearScreen();
   RunState run(commandTail, host.readClock());
   console.moveTo(1, 1);
@@ -23,33 +23,33 @@ Outcome startUp(Host& host, TextConsole& console, const std::string& commandTail
             "the name is " + std::to_string(run.workstationName.size()) +
                 " characters long, more than 6"};
   }
-  timedRun.waitForStart();
+  observers.waitForStart();
   trapArmed = true;
   host.showConsole();
   host.makeDirectory(run.workstationName);
   host.changeDirectory(run.workstationName);
-  PassCycle cycle(host, console, run, timedRun.observer());
+  PassCycle cycle(host, console, run, observers.passWatchers());
   cycle.drawPanel();
-  timedRun.begin();
+  observers.begin();
   const int status = cycle.run();
   // The next timed run of the fleet finds no test directory in its way.
-  if (timedRun.endedByLimit()) host.removeDirectoryIfEmpty(run.workstationName);
-  timedRun.ended(status);
+  if (observers.endedByLimit()) host.removeDirectoryIfEmpty(run.workstationName);
+  observers.ended(status);
   return {status, std::nullopt};
 }
 
 }  // namespace
 
 Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail,
-                   TimedRun& timedRun) {
+                   RunObservers& observers) {
   bool trapArmed = false;
   try {
-    return startUp(host, console, commandTail, timedRun, trapArmed);
+    return startUp(host, console, commandTail, observers, trapArmed);
   } catch (const Failure& failure) {
     if (!trapArmed) return {kStatusFailure, failure};
     Outcome outcome{kStatusTrap, failure};
     try {
-      timedRun.trapped(failure, kStatusTrap);
+      observers.trapped(failure, kStatusTrap);
     } catch (const Failure& recordFailure) {
       outcome.recordFailure = recordFailure;  // the trap screen still comes
     }

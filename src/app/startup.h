@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/exit_status.h"
-#include "app/timed_run.h"
+#include "app/run_observers.h"
 #include "base/failure.h"
 #include "host/host.h"
 #include "screen/text_console.h"
@@ -35,9 +35,9 @@ inline bool workstationNameFits(const std::string& name) {
   return !name.empty() && name.size() <= 6;
 }
 
-// The options act through timedRun: the wait for the start, the end by count or time, and
-// the run record.
+// The options act through their observers: the wait for the start, the end by count or
+// time, and the run record.
 Outcome runProgram(Host& host, TextConsole& console, const std::string& commandTail,
-                   TimedRun& timedRun);
+                   RunObservers& observers);
 
 }  // namespace tav49

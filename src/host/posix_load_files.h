@@ -59,7 +59,7 @@ class PosixLoadFiles {
   }
   // The pass's writes: the test line three times to files 1 to kTestFileCount, open.
   void writeTestLines() {
-    for (int line = 1; line <= 3; ++line) {
+    for (int line = 1; line <= kLinesPerFile; ++line) {
       for (int k = 1; k <= kTestFileCount; ++k) {
         // The four pieces spelled out: their addresses and sizes become constants.
         const int fd = fds_[k];

@@ -74,7 +74,7 @@ void WindowsLoadFiles::write(int fileNumber, std::string_view bytes) {
 }
 
 void WindowsLoadFiles::writeTestLines() {
-  for (int line = 1; line <= 3; ++line) {
+  for (int line = 1; line <= kLinesPerFile; ++line) {
     for (int k = 1; k <= kTestFileCount; ++k) {
       for (std::string_view piece : kTestLineWrites) writeTo(handles_[k], k, piece);
     }

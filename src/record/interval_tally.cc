@@ -23,21 +23,6 @@ IntervalTally::IntervalTally() {
   }
 }
 
-bool IntervalTally::add(const PassSample& pass) {
-  // Any other second closes the interval, also one before it (the clock was set back).
-  const bool closes = !open_.passes.empty() && pass.endSecond != open_.second;
-  if (closes) {
-    std::swap(open_, closed_);
-    reset(open_);
-  }
-  open_.second = pass.endSecond;
-  open_.passes.add(pass.passUs);
-  open_.maxOpensUs = std::max(open_.maxOpensUs, pass.opensUs);
-  open_.maxWritesUs = std::max(open_.maxWritesUs, pass.writesUs);
-  open_.maxClosesUs = std::max(open_.maxClosesUs, pass.closesUs);
-  return closes;
-}
-
 bool IntervalTally::closeOpen() {
   if (open_.passes.empty()) return false;
   std::swap(open_, closed_);

@@ -3,6 +3,7 @@
 // run ends. Counting a pass allocates nothing once the histograms have grown.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "record/histogram.h"
@@ -31,8 +32,19 @@ class IntervalTally {
   IntervalTally();
 
   // Counts the pass. True when it ended in another second than the passes before it:
-  // those are then the closed interval, and this pass begins the next one.
-  bool add(const PassSample& pass);
+  // those are then the closed interval, and this pass begins the next one. Inline, as a
+  // run record counts every pass; the close, once a second, is not.
+  bool add(const PassSample& pass) {
+    // Any other second closes the interval, also one before it (the clock was set back).
+    const bool closes = !open_.passes.empty() && pass.endSecond != open_.second;
+    if (closes) closeOpen();
+    open_.second = pass.endSecond;
+    open_.passes.add(pass.passUs);
+    open_.maxOpensUs = std::max(open_.maxOpensUs, pass.opensUs);
+    open_.maxWritesUs = std::max(open_.maxWritesUs, pass.writesUs);
+    open_.maxClosesUs = std::max(open_.maxClosesUs, pass.closesUs);
+    return closes;
+  }
   // The run ends: the open interval is closed. True when it held a pass.
   bool closeOpen();
   // The interval closed last.

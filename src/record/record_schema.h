@@ -55,14 +55,14 @@ inline constexpr std::string_view kPassesCompleted = "passes_completed";
 inline constexpr std::string_view kCause = "cause";  // null, or a text for the last three
 }  // namespace field
 
-// The value of an end line's "ending".
+// The value of an end line's "ending" (C strings: the pass observers hand them on so).
 namespace ending {
-inline constexpr std::string_view kQuit = "quit";          // Q
-inline constexpr std::string_view kPasses = "passes";      // --passes reached
-inline constexpr std::string_view kDuration = "duration";  // --duration reached
-inline constexpr std::string_view kTrap = "trap";          // the error screen
-inline constexpr std::string_view kSignal = "signal";
-inline constexpr std::string_view kTerminal = "terminal";  // the terminal went away
+inline constexpr char kQuit[] = "quit";          // Q
+inline constexpr char kPasses[] = "passes";      // --passes reached
+inline constexpr char kDuration[] = "duration";  // --duration reached
+inline constexpr char kTrap[] = "trap";          // the error screen
+inline constexpr char kSignal[] = "signal";
+inline constexpr char kTerminal[] = "terminal";  // the terminal went away
 // The endings whose "cause" is a text; the others have null.
 constexpr bool hasCause(std::string_view word) {
   return word == kTrap || word == kSignal || word == kTerminal;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/panel_layout.h"
 #include "screen/text_console.h"
 
 namespace tav49 {
@@ -59,6 +60,8 @@ class PanelLabel {
  public:
   PanelLabel(int row, int column, std::string_view text)
       : row_(row), column_(column), text_(text) {}
+  explicit PanelLabel(const panel::Label& label)
+      : PanelLabel(label.row, label.column, label.text) {}
 
   void print(TextConsole& console) {
     if (clears_ == console.clears()) {

@@ -22,6 +22,11 @@ constexpr std::string_view kLightHorizontal = "\xC4";
 constexpr std::string_view kDoubleVertical = "\xBA";
 constexpr std::string_view kDoubleHorizontal = "\xCD";
 
+void printLabel(TextConsole& console, const panel::Label& label) {
+  console.moveTo(label.row, label.column);
+  console.printText(label.text);
+}
+
 }  // namespace
 
 void drawStatusPanel(TextConsole& console, std::string_view versionText,
@@ -37,7 +42,9 @@ void drawStatusPanel(TextConsole& console, std::string_view versionText,
 
   const std::string lightLine = repeat(74, kLightHorizontal);
   printLine(console, "\xDA" + lightLine + "\xBF");
-  console.printText(std::string(kLightVertical) + std::string(26, ' ') + "Tarvolin Version ");
+  console.printText(std::string(kLightVertical) +
+                    std::string(panel::kHeaderVersion.column - 2, ' ') +
+                    std::string(panel::kHeaderVersion.text));
   console.printText(versionText);
   printLine(console, std::string(27, ' ') + std::string(kLightVertical));
   printLine(console,
@@ -49,7 +56,8 @@ void drawStatusPanel(TextConsole& console, std::string_view versionText,
   printLine(console, shadeLine);
   printLine(console, repeat(22, kShade) + "\xC9" + repeat(25, kDoubleHorizontal) + "\xBB" +
                          repeat(27, kShade));
-  console.printText(repeat(22, kShade) + std::string(kDoubleVertical) + "  Tarvolin Version ");
+  console.printText(repeat(panel::kTitleVersion.column - 4, kShade) + std::string(kDoubleVertical) +
+                    "  " + std::string(panel::kTitleVersion.text));
   console.printText(versionText);
   printLine(console, "  " + std::string(kDoubleVertical) + repeat(27, kShade));
   printLine(console, repeat(22, kShade) + "\xC8" + repeat(25, kDoubleHorizontal) + "\xBC" +
@@ -61,24 +69,22 @@ void drawStatusPanel(TextConsole& console, std::string_view versionText,
 
   // Six box lines of 47 cells back to back: the fit rule puts each on a row of its own.
   console.printText(speedBoxTop);
-  console.printText("  Opening file speed " + std::string(kDoubleVertical) + innerBlanks +
-                    std::string(kDoubleVertical));
+  console.printText(std::string(panel::kOpeningBoxLabel.text) + std::string(kDoubleVertical) +
+                    innerBlanks + std::string(kDoubleVertical));
   console.printText(speedBoxBottom);
   console.printText(speedBoxTop);
-  console.printText("  Closing file speed " + std::string(kDoubleVertical) + innerBlanks +
-                    std::string(kDoubleVertical));
+  console.printText(std::string(panel::kClosingBoxLabel.text) + std::string(kDoubleVertical) +
+                    innerBlanks + std::string(kDoubleVertical));
   console.printText(speedBoxBottom);
 
-  console.moveTo(panel::kDirectoryRow, panel::kDirectoryColumn);
-  console.printText("Output Directory for this workstation is : ");
+  printLabel(console, panel::kDirectoryLabel);
   console.printText(directoryName);
   console.lineEnd();
-  console.moveTo(panel::kShellHintRow, panel::kShellHintColumn);
-  printLine(console, "Type S to SHELL to dos");
-  console.moveTo(panel::kQuitHintRow, panel::kQuitHintColumn);
-  printLine(console, "Press Q to QUIT");
-  console.moveTo(panel::kStartedRow, panel::kStartedColumn);
-  console.printText("Time started : ");
+  printLabel(console, panel::kShellHint);
+  console.lineEnd();
+  printLabel(console, panel::kQuitHint);
+  console.lineEnd();
+  printLabel(console, panel::kStartedLabel);
   console.printText(previousClockText);
 }
 

@@ -1,16 +1,19 @@
-// The options at work against a scripted RecordHost: the lines of the record, the count
-// and the time that end the run, and what a failing record does.
-#include "app/timed_run.h"
+// The options' observers at work against a scripted RecordHost: the lines of the record,
+// the seconds its passes are counted in, the count and the time that end the run, and what
+// a failing record does.
+#include "app/run_observers.h"
 
 #include <errno.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fake_record_host.h"
+#include "record/record_lines.h"
 #include "report/fleet.h"
 #include "report/record_stream.h"
 
@@ -18,6 +21,7 @@ namespace tav49 {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 RunOptions logged(RunOptions options = {}) {
@@ -25,32 +29,33 @@ RunOptions logged(RunOptions options = {}) {
   return options;
 }
 
-// One pass whose file work takes opensUs, writesUs and closesUs, ending in UTC second
-// `second`; returns whether the run ends there.
-bool pass(TimedRun& run, FakeRecordHost& host, std::int64_t second, std::int64_t opensUs = 300,
+// One pass whose file work takes opensUs, writesUs and closesUs, in UTC second `second`
+// (the clocks run on to its start when they are before it); returns whether the run ends
+// there.
+bool pass(RunObservers& run, FakeRecordHost& host, std::int64_t second, std::int64_t opensUs = 300,
           std::int64_t writesUs = 500, std::int64_t closesUs = 200) {
-  PassObserver* observer = run.observer();
+  if (host.wallUs(host.monotonicNs) < second * 1'000'000) host.runClocksTo({second, 0});
+  RunObservers* observer = run.passWatchers();
   observer->fileWork(FileWorkStep::kBegins);
   host.monotonicNs += opensUs * 1000;
   observer->fileWork(FileWorkStep::kOpensDone);
   host.monotonicNs += writesUs * 1000;
   observer->fileWork(FileWorkStep::kWritesDone);
   host.monotonicNs += closesUs * 1000;
-  host.utc = {second, 999};
   observer->fileWork(FileWorkStep::kClosesDone);
   host.monotonicNs += 50'000;  // the panel and the key poll, outside the pass
   return observer->passEnds();
 }
 
 // The record opened for a name, the run begun in its test directory.
-void openAndBegin(TimedRun& run, const std::string& name) {
+void openAndBegin(RunObservers& run, const std::string& name) {
   run.open(name);
   run.begin();
 }
 
-TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
+TEST(RunObservers, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
   FakeRecordHost host;
-  TimedRun run(logged(), host);
+  RunObservers run(logged(), host);
   openAndBegin(run, "WS\xE1");  // code page 437 sharp s
   ASSERT_EQ(host.lines.size(), 1u);
   EXPECT_EQ(host.lines[0],
@@ -73,7 +78,7 @@ TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
             "\"max\":1100},\"phase_max_us\":{\"open\":300,\"write\":900,\"close\":200},"
             "\"histogram_us\":[[1000,1],[1096,1]]}\n");
 
-  host.utc = {kSecond + 2, 500000};
+  host.runClocksTo({kSecond + 2, 500000});
   run.ended(0);
   ASSERT_EQ(host.lines.size(), 4u);
   EXPECT_THAT(host.lines[2], StartsWith("{\"type\":\"interval\",\"workstation\":\"WS\xC3\x9F\","
@@ -89,26 +94,25 @@ TEST(TimedRun, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
                                       "line interval", "end", "line end"}));
 }
 
-TEST(TimedRun, AStepOfTheWallClockIsNotedOnTheLineOfTheSecondAfterIt) {
+TEST(RunObservers, AStepOfTheWallClockIsNotedOnTheLineOfTheSecondAfterIt) {
   for (const std::int64_t stepUs :
        {std::int64_t{3'600'000'000}, std::int64_t{-3'600'000'000}, std::int64_t{-500'000}}) {
     SCOPED_TRACE(stepUs);
     FakeRecordHost host;
-    TimedRun run(logged(), host);
+    RunObservers run(logged(), host);
     run.open("WS");
     run.begin();
-    // Passes of 1 ms every 200 ms on both clocks; the wall clock is stepped after pass 7.
-    const std::int64_t wallAtZeroUs = kSecond * 1'000'000 + 250'000 - host.monotonicNs / 1000;
-    std::int64_t step = 0;
+    // Passes of 1 ms every 200 ms; the wall clock is stepped after pass 7.
     for (int p = 0; p < 14; ++p) {
-      if (p == 7) step = stepUs;
-      PassObserver* observer = run.observer();
+      if (p == 7) {
+        const std::int64_t wallUs = host.wallUs(host.monotonicNs) + stepUs;
+        host.setWallClock({wallUs / 1'000'000, static_cast<std::int32_t>(wallUs % 1'000'000)});
+      }
+      RunObservers* observer = run.passWatchers();
       observer->fileWork(FileWorkStep::kBegins);
       observer->fileWork(FileWorkStep::kOpensDone);
       observer->fileWork(FileWorkStep::kWritesDone);
       host.monotonicNs += 1'000'000;
-      const std::int64_t wallUs = wallAtZeroUs + host.monotonicNs / 1000 + step;
-      host.utc = {wallUs / 1'000'000, static_cast<std::int32_t>(wallUs % 1'000'000)};
       observer->fileWork(FileWorkStep::kClosesDone);
       host.monotonicNs += 199'000'000;
     }
@@ -134,6 +138,51 @@ TEST(TimedRun, AStepOfTheWallClockIsNotedOnTheLineOfTheSecondAfterIt) {
   }
 }
 
+// A pass's second comes from its own monotonic reading: the wall clock is read at the
+// first pass, then once a second, by the passes that end from a millisecond before the
+// predicted next second on. Every pass is still counted in the second the wall clock
+// showed at its end, also while the wall clock is slewed as fast as NTP slews it (500 ppm).
+TEST(RunObservers, EachPassIsCountedInTheSecondTheWallClockShowsAtItsEnd) {
+  for (const std::int64_t slewPpm : {0, 500, -500}) {
+    SCOPED_TRACE(slewPpm);
+    FakeRecordHost host;
+    host.slewPpm = slewPpm;
+    RunObservers run(logged(), host);
+    openAndBegin(run, "WS");
+    const int readingsBefore = host.utcReadings;
+    // 30,000 passes of 97 us file work and 3 us beyond: three seconds and a bit.
+    std::map<std::int64_t, int> passesBySecond;
+    for (int p = 0; p < 30000; ++p) {
+      RunObservers* observer = run.passWatchers();
+      observer->fileWork(FileWorkStep::kBegins);
+      host.monotonicNs += 40'000;
+      observer->fileWork(FileWorkStep::kOpensDone);
+      host.monotonicNs += 40'000;
+      observer->fileWork(FileWorkStep::kWritesDone);
+      host.monotonicNs += 17'000;
+      observer->fileWork(FileWorkStep::kClosesDone);
+      ++passesBySecond[host.wallUs(host.monotonicNs) / 1'000'000];
+      host.monotonicNs += 3'000;
+    }
+    const int readings = host.utcReadings - readingsBefore;
+    run.ended(0);
+    ASSERT_EQ(host.lines.size(), passesBySecond.size() + 2);
+    std::size_t at = 1;
+    for (const auto& [second, passes] : passesBySecond) {
+      char start[kIsoTimeLength];
+      putIsoTime(start, {second, 0});
+      EXPECT_THAT(host.lines[at],
+                  HasSubstr("\"start\":\"" + std::string(start, kIsoTimeLength) + "\""));
+      EXPECT_THAT(host.lines[at], HasSubstr("\"passes\":" + std::to_string(passes) + ","));
+      EXPECT_THAT(host.lines[at], Not(HasSubstr("clock_step_us"))) << "slewing is no step";
+      ++at;
+    }
+    // The first pass, then about ten a second (those in the last millisecond).
+    EXPECT_GE(readings, 4);
+    EXPECT_LE(readings, 1 + 4 * 12);
+  }
+}
+
 struct LimitCase {
   const char* what;
   RunOptions options;
@@ -141,7 +190,7 @@ struct LimitCase {
   const char* ending;
 };
 
-TEST(TimedRun, ACountOrATimeEndsTheRunAtTheEndOfThePassThatReachesIt) {
+TEST(RunObservers, ACountOrATimeEndsTheRunAtTheEndOfThePassThatReachesIt) {
   // Each pass takes 1 ms of file work and 0.05 ms beyond it; the run begins 0.2 ms before
   // its first pass.
   const std::vector<LimitCase> cases = {
@@ -154,7 +203,7 @@ TEST(TimedRun, ACountOrATimeEndsTheRunAtTheEndOfThePassThatReachesIt) {
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.what);
     FakeRecordHost host;
-    TimedRun run(logged(c.options), host);
+    RunObservers run(logged(c.options), host);
     openAndBegin(run, "WS");
     host.monotonicNs += 200'000;
     int passes = 0;
@@ -167,11 +216,11 @@ TEST(TimedRun, ACountOrATimeEndsTheRunAtTheEndOfThePassThatReachesIt) {
   }
 }
 
-TEST(TimedRun, TheQuitCommandInThePassThatReachesTheCountIsAQuit) {
+TEST(RunObservers, TheQuitCommandInThePassThatReachesTheCountIsAQuit) {
   FakeRecordHost host;
-  TimedRun run(logged({.passes = 1}), host);
+  RunObservers run(logged({.passes = 1}), host);
   openAndBegin(run, "WS");
-  PassObserver* observer = run.observer();
+  RunObservers* observer = run.passWatchers();
   for (FileWorkStep step : {FileWorkStep::kBegins, FileWorkStep::kOpensDone,
                             FileWorkStep::kWritesDone, FileWorkStep::kClosesDone}) {
     observer->fileWork(step);
@@ -180,27 +229,28 @@ TEST(TimedRun, TheQuitCommandInThePassThatReachesTheCountIsAQuit) {
   EXPECT_THAT(host.lines.back(), HasSubstr("\"ending\":\"quit\""));
 }
 
-TEST(TimedRun, OnlyOptionsThatWatchPassesGetAnObserver) {
+TEST(RunObservers, OnlyOptionsThatWatchPassesGetAnObserver) {
   FakeRecordHost host;
-  EXPECT_EQ(TimedRun({}, host).observer(), nullptr);
-  EXPECT_EQ(TimedRun({.startAt = StartAt{.epoch = true, .epochSeconds = 9}}, host).observer(),
-            nullptr);
-  EXPECT_NE(TimedRun(logged(), host).observer(), nullptr);
-  EXPECT_NE(TimedRun({.passes = 3}, host).observer(), nullptr);
-  EXPECT_NE(TimedRun({.durationSeconds = 3}, host).observer(), nullptr);
+  EXPECT_EQ(RunObservers({}, host).passWatchers(), nullptr);
+  EXPECT_EQ(
+      RunObservers({.startAt = StartAt{.epoch = true, .epochSeconds = 9}}, host).passWatchers(),
+      nullptr);
+  EXPECT_NE(RunObservers(logged(), host).passWatchers(), nullptr);
+  EXPECT_NE(RunObservers({.passes = 3}, host).passWatchers(), nullptr);
+  EXPECT_NE(RunObservers({.durationSeconds = 3}, host).passWatchers(), nullptr);
 }
 
-TEST(TimedRun, WaitsForTheStartOnlyWhenAsked) {
+TEST(RunObservers, WaitsForTheStartOnlyWhenAsked) {
   FakeRecordHost host;
-  TimedRun({}, host).waitForStart();
+  RunObservers({}, host).waitForStart();
   EXPECT_TRUE(host.events.empty());
-  TimedRun({.startAt = StartAt{.epoch = true, .epochSeconds = 9}}, host).waitForStart();
+  RunObservers({.startAt = StartAt{.epoch = true, .epochSeconds = 9}}, host).waitForStart();
   EXPECT_EQ(host.events, std::vector<std::string>{"wait 9"});
 }
 
-TEST(TimedRun, WithoutALogNothingIsRecorded) {
+TEST(RunObservers, WithoutALogNothingIsRecorded) {
   FakeRecordHost host;
-  TimedRun run({.passes = 2}, host);
+  RunObservers run({.passes = 2}, host);
   openAndBegin(run, "WS");
   EXPECT_FALSE(pass(run, host, kSecond));
   EXPECT_TRUE(pass(run, host, kSecond + 1));
@@ -210,9 +260,9 @@ TEST(TimedRun, WithoutALogNothingIsRecorded) {
   EXPECT_TRUE(host.events.empty());
 }
 
-TEST(TimedRun, ATrapEndsTheRecordWithItsCause) {
+TEST(RunObservers, ATrapEndsTheRecordWithItsCause) {
   FakeRecordHost host;
-  TimedRun run(logged(), host);
+  RunObservers run(logged(), host);
   openAndBegin(run, "WS");
   pass(run, host, kSecond);
   run.trapped(Failure(ENOSPC, "No space left on device", "write WS13"), 1);
@@ -226,9 +276,9 @@ TEST(TimedRun, ATrapEndsTheRecordWithItsCause) {
 // A run whose record is open and that fails before its first pass is in the record: a
 // start line (the directory it was about to make) and its end line, at the trap. Until
 // then, an emergency end would write that start line itself.
-TEST(TimedRun, ATrapBeforeTheFirstPassWritesAStartAndAnEndLine) {
+TEST(RunObservers, ATrapBeforeTheFirstPassWritesAStartAndAnEndLine) {
   FakeRecordHost host;
-  TimedRun run(logged(), host);
+  RunObservers run(logged(), host);
   run.open("WS");
   EXPECT_TRUE(host.lines.empty()) << "nothing is written while the run waits";
   const std::string startLine =
@@ -237,7 +287,7 @@ TEST(TimedRun, ATrapBeforeTheFirstPassWritesAStartAndAnEndLine) {
       "\"time\":\"2027-01-01T00:00:00.250000Z\",\"histogram\":\"log-linear-8bit-us\"}\n";
   EXPECT_EQ(host.armedStartLine, startLine);
 
-  host.utc = {kSecond + 60, 0};
+  host.runClocksTo({kSecond + 60, 0});
   run.trapped(Failure(EEXIST, "File exists", "make directory WS"), 1);
   ASSERT_EQ(host.lines.size(), 2u);
   EXPECT_THAT(host.lines[0], HasSubstr("\"directory\":\"/share/WS/WS\","
@@ -249,19 +299,19 @@ TEST(TimedRun, ATrapBeforeTheFirstPassWritesAStartAndAnEndLine) {
 }
 
 // A name refused before the record opens (no open) leaves nothing to write.
-TEST(TimedRun, WithoutAnOpenRecordATrapWritesNothing) {
+TEST(RunObservers, WithoutAnOpenRecordATrapWritesNothing) {
   FakeRecordHost host;
-  TimedRun run(logged(), host);
+  RunObservers run(logged(), host);
   run.trapped(Failure(EINVAL, "invalid name", "make directory W.S"), 1);
   EXPECT_TRUE(host.lines.empty());
   EXPECT_TRUE(host.events.empty());
 }
 
 // A record write that fails throws (the run goes to the trap), and nothing more is tried.
-TEST(TimedRun, AFailedRecordWriteIsThrownAndEndsTheRecord) {
+TEST(RunObservers, AFailedRecordWriteIsThrownAndEndsTheRecord) {
   FakeRecordHost host;
   host.appendsBeforeFailure = 1;  // the start line
-  TimedRun run(logged(), host);
+  RunObservers run(logged(), host);
   openAndBegin(run, "WS");
   pass(run, host, kSecond);
   try {
@@ -275,10 +325,10 @@ TEST(TimedRun, AFailedRecordWriteIsThrownAndEndsTheRecord) {
   EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "end"), 0);
 }
 
-TEST(TimedRun, AFailedEndLineAtTheQuitIsThrown) {
+TEST(RunObservers, AFailedEndLineAtTheQuitIsThrown) {
   FakeRecordHost host;
   host.appendsBeforeFailure = 2;  // the start line and the last interval
-  TimedRun run(logged(), host);
+  RunObservers run(logged(), host);
   openAndBegin(run, "WS");
   pass(run, host, kSecond);
   EXPECT_THROW(run.ended(0), Failure);

@@ -1,0 +1,65 @@
+// The features a run's options ask for, as one list of observers: start-up calls them at
+// its seams and the pass cycle tells them of each pass. A new optional feature is one
+// class on PassObserver, its option, and one line in the constructor here. With no
+// option the list is empty and the program runs as if it were not there.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/pass_observer.h"
+#include "app/run_options.h"
+#include "base/failure.h"
+#include "host/record_host.h"
+
+namespace tav49 {
+
+class RunObservers {
+ public:
+  // The observers of the options; host is their clocks, their wait and their record.
+  RunObservers(const RunOptions& options, RecordHost& host);
+
+  void open(const std::string& workstationName);
+  void waitForStart();
+  void begin();
+  // What the pass cycle reports to; none when no observer watches the passes.
+  RunObservers* passWatchers() { return passWatchers_.empty() ? nullptr : this; }
+
+  // Each step of a pass's file work: the clock read when an observer needs it, and after
+  // the last close the observers told.
+  void fileWork(FileWorkStep step) {
+    const auto index = static_cast<std::size_t>(step);
+    if ((timedSteps_ & stepBit(step)) != 0) times_[index] = clock_.monotonicNanoseconds();
+    if (step != FileWorkStep::kClosesDone) return;
+    for (PassObserver* observer : passWatchers_) observer->fileWorkDone(times_);
+  }
+  // At the end of a pass the quit command did not end: true ends the run as the quit does.
+  bool passEnds() {
+    for (PassObserver* observer : passWatchers_) {
+      if (const char* ending = observer->passEnds()) {
+        ending_ = ending;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether an observer (the count or the time) ended the run, not the quit command.
+  bool endedByLimit() const { return ending_ != nullptr; }
+  // The run ended after the quit's steps: by the quit command, or by the count or time.
+  void ended(int status);
+  // The run ended in the trap screen. A failure to write the record then is thrown.
+  void trapped(const Failure& failure, int status);
+
+ private:
+  RecordHost& clock_;
+  std::vector<std::unique_ptr<PassObserver>> all_;
+  std::vector<PassObserver*> passWatchers_;
+  unsigned timedSteps_ = 0;
+  FileWorkTimes times_{};
+  const char* ending_ = nullptr;  // the word of the observer that ended the run
+};
+
+}  // namespace tav49
