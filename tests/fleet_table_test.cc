@@ -38,8 +38,10 @@ TEST(FleetTable, ShowsARowPerRunWorstFirstAndTheFleet) {
 }
 
 TEST(FleetTable, ShowsNoControlCharacterFromARecord) {
-  const Fleet fleet = fleetOf({startLine("W\\u001b[2J") +
-                               endLine("W\\u001b[2J", at(1), "trap", "bad\\u0007 \\u009b1m", 1)});
+  const Fleet fleet = fleetOf({startLine("W\x1b[2J") + endLine("W\x1b[2J", at(1), "trap",
+                                                               "bad\a \xC2\x9B"
+                                                               "1m",
+                                                               1)});
   const std::string table = fleetTable(fleet);
   EXPECT_THAT(table, HasSubstr("W?[2J"));
   EXPECT_THAT(table, HasSubstr("trap: bad? ?1m"));

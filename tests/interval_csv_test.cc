@@ -14,7 +14,7 @@ TEST(IntervalCsv, WritesARowPerRunAndSecond) {
   IntervalCsv csv;
   feed(csv, {startLine("WS1") + intervalLine("WS1", at(1), {812, 900, 1523}) +
                  intervalLine("WS1", at(2), {1000}) + endLine("WS1", at(3), "quit"),
-             startLine("=cmd,\\\"x\\\"") + intervalLine("=cmd,\\\"x\\\"", at(1), {2000})});
+             startLine("=cmd,\"x\"") + intervalLine("=cmd,\"x\"", at(1), {2000})});
   // The second workstation's name is =cmd,"x" (escaped in its record).
   EXPECT_EQ(std::string(IntervalCsv::kHeading),
             "workstation,host,pid,start,end,passes,file_ops,min_ms,p50_ms,p90_ms,p99_ms,max_ms,"

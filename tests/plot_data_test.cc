@@ -84,7 +84,7 @@ TEST(PlotData, ScriptDrawsWhatGnuplotCanOnEveryShapeOfRecord) {
 TEST(PlotData, ScriptNamesNoFileAndQuotesNoNameItCannotHold) {
   const std::vector<std::string> records = {
       startLine("it's") + intervalLine("it's", at(1), {1000}),
-      startLine("a\\\\b\\u001b") + intervalLine("a\\\\b\\u001b", at(1), {5000}),
+      startLine("a\\b\x1b") + intervalLine("a\\b\x1b", at(1), {5000}),
   };
   const Fleet fleet = fleetOf(records);
   PlotData data(fleet.fleetFigures().first, fleet.fleetFigures().last);

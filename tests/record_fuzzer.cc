@@ -3,21 +3,25 @@
 // covered), and read as the records of kWorkstations workstations at once, as a fleet's
 // folder holds them. Every reader of the report runs over it: the fleet's figures and
 // table, the CSV, the plot's data and program, the live view. Nothing may crash, hang or
-// throw anything but a Failure inside the reader; the fleet's passes must be the sum of
+// throw anything but a Failure inside the reader; a line the in-order reader takes must
+// read alike through the JSON tree; the fleet's passes must be the sum of
 // the runs' and every interval's passes must be in the CSV. Run with a memory limit, it
 // holds the report's memory to what the records use: a few hundred kilobytes of runs whose
 // buckets lie near 2^53 must not take a dense histogram each.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "report/fleet.h"
 #include "report/fleet_table.h"
 #include "report/interval_csv.h"
 #include "report/live_screen.h"
 #include "report/plot_data.h"
+#include "report/record_line.h"
 #include "report/record_stream.h"
 #include "screen/frame_diff.h"
 
@@ -35,6 +39,31 @@ void feedSplit(tav49::RecordStream& stream, std::string_view bytes, std::size_t 
   stream.finish();
 }
 
+// Each line read both ways: what the in-order reader takes, the JSON tree takes too, with
+// the same values.
+void checkBothWays(std::string_view bytes) {
+  tav49::RecordLineReader inOrder;
+  tav49::RecordLineReader tree;
+  while (!bytes.empty()) {
+    const std::size_t end = std::min(bytes.find('\n'), bytes.size());
+    const std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    const tav49::RecordLine* fast = inOrder.readInOrder(line);
+    if (fast == nullptr) continue;
+    try {
+      const tav49::RecordLine& general = tree.readAnyOrder(line);
+      check(fast->type == general.type, "the two ways read another line type");
+      const bool same = fast->type == tav49::LineType::kStart ? fast->start == general.start
+                        : fast->type == tav49::LineType::kInterval
+                            ? fast->interval == general.interval
+                            : fast->end == general.end;
+      check(same, "the two ways read other values");
+    } catch (const tav49::Failure&) {
+      check(false, "a line taken in order that the tree refuses");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t split = bytes.empty() ? 0 : data[0] % (bytes.size() + 1);
   const auto quiet = [](const std::string&) {};
+  checkBothWays(bytes);
 
   tav49::Fleet fleet;
   constexpr int kWorkstations = 16;

@@ -353,9 +353,9 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
 TEST_F(ReportFolder, PlotWritesAnImageOfTheExpectedSize) {
   if (!gnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
   // A name gnuplot must not take as its own syntax, and an image name with a quote.
-  writeText(folder + "/WS4.jsonl", startLine("it's\\\\") + intervalLine("it's\\\\", at(1), {3000}) +
-                                       intervalLine("it's\\\\", at(4), {3500}) +
-                                       endLine("it's\\\\", at(4.5), "passes"));
+  writeText(folder + "/WS4.jsonl", startLine("it's\\") + intervalLine("it's\\", at(1), {3000}) +
+                                       intervalLine("it's\\", at(4), {3500}) +
+                                       endLine("it's\\", at(4.5), "passes"));
   const std::string png = temporary.path() + "/fleet 'plot'.png";
   const Result result = runReport({"--plot", png, folder});
   EXPECT_EQ(result.status, 3) << result.err;           // two files skipped, WS3 lost
@@ -536,8 +536,7 @@ int shellStatus(const std::string& command) {
 // A file name and a record whose texts would drive the terminal they are shown on.
 TEST_F(ReportFolder, NoMessageDrivesTheTerminalAndSkippedLinesAreCountedInTheStatus) {
   writeText(folder + "/x\x1b]0;NAME\x07.jsonl", "not a record\n");
-  writeText(folder + "/v.jsonl",
-            startLine("WS5", at(0), "\\u001b]0;OWNED\\u0007\\u001b[2J\\u001b[5m"));
+  writeText(folder + "/v.jsonl", startLine("WS5", at(0), "\x1b]0;OWNED\a\x1b[2J\x1b[5m"));
   writeText(folder + "/t.jsonl", startLine("WS6") +
                                      "{\"type\":\"\\u001b[2J\"}\n{\"type\":\"\\u009b2J\"}\n" +
                                      intervalLine("WS6", at(1), {1000}));

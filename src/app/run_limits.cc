@@ -1,5 +1,7 @@
 #include "app/run_limits.h"
 
+#include "record/record_schema.h"
+
 namespace tav49 {
 namespace {
 
@@ -18,10 +20,10 @@ void RunLimits::begin() {
 void RunLimits::fileWorkDone(const FileWorkTimes& times) {
   ++passesCompleted_;
   if (passes_ && passesCompleted_ >= *passes_) {
-    limitReached_ = "passes";
+    limitReached_ = record_schema::ending::kPasses;
   } else if (durationSeconds_ && times[static_cast<int>(FileWorkStep::kClosesDone)] - runStartNs_ >=
                                      *durationSeconds_ * kNanosecondsPerSecond) {
-    limitReached_ = "duration";
+    limitReached_ = record_schema::ending::kDuration;
   }
 }
 

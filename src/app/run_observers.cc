@@ -2,6 +2,7 @@
 
 #include "app/run_limits.h"
 #include "app/run_record.h"
+#include "record/record_schema.h"
 
 namespace tav49 {
 
@@ -33,7 +34,7 @@ void RunObservers::begin() {
 }
 
 void RunObservers::ended(int status) {
-  const std::string_view ending = ending_ != nullptr ? ending_ : "quit";
+  const std::string_view ending = ending_ != nullptr ? ending_ : record_schema::ending::kQuit;
   for (const auto& observer : all_) observer->ended(ending, status);
 }
 

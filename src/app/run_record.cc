@@ -93,7 +93,7 @@ void RunRecord::trapped(const Failure& failure, int status) {
   if (!recording()) return;
   if (!started_) appendStart(host_.utcNow());  // the run ends before its first pass
   appendLastInterval();
-  endLine("trap", status, jsonString(failure.cause()));
+  endLine(record_schema::ending::kTrap, status, jsonString(failure.cause()));
 }
 
 // The second that was still open when the run ended, if a pass ended in it.

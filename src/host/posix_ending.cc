@@ -202,16 +202,18 @@ Cause bySignal(int sig) {
   for (const EndingSignal& known : kSignals) {
     if (known.number == sig) {
       return {.status = 128 + sig,
-              .ending = "signal",
+              .ending = record_schema::ending::kSignal,
               .causeJson = known.json,
               .fault = known.fault ? sig : 0};
     }
   }
-  return {.status = 128 + sig, .ending = "signal", .causeJson = "null"};
+  return {.status = 128 + sig, .ending = record_schema::ending::kSignal, .causeJson = "null"};
 }
 
 Cause terminalGone() {
-  return {.status = 128 + SIGHUP, .ending = "terminal", .causeJson = "\"terminal gone\""};
+  return {.status = 128 + SIGHUP,
+          .ending = record_schema::ending::kTerminal,
+          .causeJson = "\"terminal gone\""};
 }
 
 void endNow(const Cause& cause) {

@@ -10,6 +10,7 @@
 #include "host/posix_ending.h"
 #include "host/posix_terminal.h"
 #include "host/process.h"
+#include "record/record_schema.h"
 
 namespace tav49 {
 namespace {
@@ -99,8 +100,10 @@ std::vector<std::string> processArguments(int argc, char** argv) {
 }
 
 void endWithoutMemory(int status, std::string_view errorLine, std::string_view causeJson) {
-  ending::endNow(
-      {.status = status, .ending = "trap", .causeJson = causeJson, .errorLine = errorLine});
+  ending::endNow({.status = status,
+                  .ending = record_schema::ending::kTrap,
+                  .causeJson = causeJson,
+                  .errorLine = errorLine});
 }
 
 }  // namespace tav49

@@ -82,18 +82,24 @@ int statusOfEvent(DWORD event) {
 Cause byEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-      return {.status = 130, .ending = "signal", .causeJson = "\"Ctrl-C\""};
+      return {.status = 130, .ending = record_schema::ending::kSignal, .causeJson = "\"Ctrl-C\""};
     case CTRL_BREAK_EVENT:
-      return {.status = 130, .ending = "signal", .causeJson = "\"Ctrl-Break\""};
+      return {
+          .status = 130, .ending = record_schema::ending::kSignal, .causeJson = "\"Ctrl-Break\""};
     case CTRL_CLOSE_EVENT:
-      return {.status = 129, .ending = "terminal", .causeJson = "\"console closed\""};
+      return {.status = 129,
+              .ending = record_schema::ending::kTerminal,
+              .causeJson = "\"console closed\""};
     default:
-      return {.status = 129, .ending = "terminal", .causeJson = "\"session ended\""};
+      return {.status = 129,
+              .ending = record_schema::ending::kTerminal,
+              .causeJson = "\"session ended\""};
   }
 }
 
 Cause consoleGone() {
-  return {.status = 129, .ending = "terminal", .causeJson = "\"terminal gone\""};
+  return {
+      .status = 129, .ending = record_schema::ending::kTerminal, .causeJson = "\"terminal gone\""};
 }
 
 void endNow(const Cause& cause) {

@@ -8,6 +8,7 @@
 #include "host/process.h"
 #include "host/windows_ending.h"
 #include "host/windows_text.h"
+#include "record/record_schema.h"
 
 namespace tav49 {
 namespace {
@@ -122,8 +123,10 @@ std::vector<std::string> processArguments(int, char**) {
 }
 
 void endWithoutMemory(int status, std::string_view errorLine, std::string_view causeJson) {
-  ending::endNow(
-      {.status = status, .ending = "trap", .causeJson = causeJson, .errorLine = errorLine});
+  ending::endNow({.status = status,
+                  .ending = record_schema::ending::kTrap,
+                  .causeJson = causeJson,
+                  .errorLine = errorLine});
 }
 
 }  // namespace tav49

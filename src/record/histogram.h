@@ -25,6 +25,17 @@ class Histogram {
     const int dropped = droppedBits(value);
     return value >> dropped << dropped;
   }
+  // A bucket's place in the scheme (0 for the values 0, ..., 256 + 128 * k for the
+  // buckets above), and the lower bound of the bucket at a place.
+  static std::size_t indexOf(std::uint64_t value) {
+    const int dropped = droppedBits(value);
+    if (dropped == 0) return static_cast<std::size_t>(value);
+    // From 256 on, each power of two holds 128 buckets: 256 + 128 * (dropped - 1) starts it.
+    const std::uint64_t within = (value >> dropped) - kSubBuckets;
+    return static_cast<std::size_t>(kExactLimit + kSubBuckets * (dropped - 1) + within);
+  }
+  static std::uint64_t lowerBoundOf(std::size_t index);
+
   // The nearest rank (1 to count) of the percentile (0 < percent <= 100) of count values.
   static std::uint64_t nearestRank(double percent, std::uint64_t count);
 
@@ -79,14 +90,6 @@ class Histogram {
     const int width = std::bit_width(value);
     return width > kExactBits ? width - kExactBits : 0;
   }
-  static std::size_t indexOf(std::uint64_t value) {
-    const int dropped = droppedBits(value);
-    if (dropped == 0) return static_cast<std::size_t>(value);
-    // From 256 on, each power of two holds 128 buckets: 256 + 128 * (dropped - 1) starts it.
-    const std::uint64_t within = (value >> dropped) - kSubBuckets;
-    return static_cast<std::size_t>(kExactLimit + kSubBuckets * (dropped - 1) + within);
-  }
-  static std::uint64_t lowerBoundOf(std::size_t index);
 
   std::vector<std::uint64_t> counts_;  // by bucket index, grown as needed
   // The lowest and highest bucket index that counts anything, while count_ > 0: the

@@ -7,6 +7,8 @@
 namespace tav49 {
 namespace {
 
+namespace field = record_schema::field;
+
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 void putDigits(char* out, std::int64_t value, int count) {
@@ -21,6 +23,12 @@ void appendNumber(std::string& out, std::uint64_t value) {
   char* const end = digits + sizeof digits;
   const char* first = putDecimal(end, value);
   out.append(first, static_cast<std::size_t>(end - first));
+}
+
+void appendQuoted(std::string& out, std::string_view word) {
+  out += '"';
+  out += word;
+  out += '"';
 }
 
 void appendTimeString(std::string& out, UtcTime time) {
@@ -105,19 +113,22 @@ std::string jsonString(std::string_view utf8) {
 }
 
 std::string startLine(const StartFields& fields) {
-  std::string out = "{\"type\":\"start\",\"workstation\":";
+  std::string out;
+  appendKey(out, field::kType, true);
+  appendQuoted(out, record_schema::line::kStart);
+  appendKey(out, field::kWorkstation);
   out += jsonString(fields.workstation);
-  out += ",\"host\":";
+  appendKey(out, field::kHost);
   out += jsonString(fields.host);
-  out += ",\"pid\":";
+  appendKey(out, field::kPid);
   appendNumber(out, static_cast<std::uint64_t>(fields.pid));
-  out += ",\"version\":";
+  appendKey(out, field::kVersion);
   out += jsonString(fields.version);
-  out += ",\"directory\":";
+  appendKey(out, field::kDirectory);
   out += jsonString(fields.directory);
-  out += ",\"time\":";
+  appendKey(out, field::kTime);
   appendTimeString(out, fields.time);
-  out += ",\"histogram\":";
+  appendKey(out, field::kHistogram);
   out += jsonString(Histogram::kScheme);
   out += "}\n";
   return out;
@@ -126,31 +137,40 @@ std::string startLine(const StartFields& fields) {
 void intervalLine(std::string& out, std::string_view workstationJson, const Interval& interval,
                   std::int64_t clockStepUs) {
   const Histogram& passes = interval.passes;
-  out.assign("{\"type\":\"interval\",\"workstation\":");
+  out.clear();
+  appendKey(out, field::kType, true);
+  appendQuoted(out, record_schema::line::kInterval);
+  appendKey(out, field::kWorkstation);
   out.append(workstationJson);
-  out += ",\"start\":";
+  appendKey(out, field::kStart);
   appendTimeString(out, {interval.second, 0});
-  out += ",\"end\":";
+  appendKey(out, field::kEnd);
   appendTimeString(out, {interval.second + 1, 0});
-  out += ",\"passes\":";
+  appendKey(out, field::kPasses);
   appendNumber(out, passes.count());
-  const std::pair<const char*, std::uint64_t> passFields[] = {
-      {"{\"min\":", passes.min()},          {",\"p50\":", passes.percentile(50)},
-      {",\"p90\":", passes.percentile(90)}, {",\"p99\":", passes.percentile(99)},
-      {",\"max\":", passes.max()},
+  const std::pair<std::string_view, std::uint64_t> passFields[] = {
+      {field::kMin, passes.min()},          {field::kP50, passes.percentile(50)},
+      {field::kP90, passes.percentile(90)}, {field::kP99, passes.percentile(99)},
+      {field::kMax, passes.max()},
   };
-  out += ",\"pass_us\":";
+  appendKey(out, field::kPassUs);
+  bool firstField = true;
   for (const auto& [name, value] : passFields) {
-    out += name;
+    appendKey(out, name, firstField);
+    firstField = false;
     appendNumber(out, value);
   }
-  out += "},\"phase_max_us\":{\"open\":";
+  out += '}';
+  appendKey(out, field::kPhaseMaxUs);
+  appendKey(out, field::kOpen, true);
   appendNumber(out, interval.maxOpensUs);
-  out += ",\"write\":";
+  appendKey(out, field::kWrite);
   appendNumber(out, interval.maxWritesUs);
-  out += ",\"close\":";
+  appendKey(out, field::kClose);
   appendNumber(out, interval.maxClosesUs);
-  out += "},\"histogram_us\":[";
+  out += '}';
+  appendKey(out, field::kHistogramUs);
+  out += '[';
   // Each pair made in a buffer of its own and appended at once: a line has dozens.
   bool firstPair = true;
   passes.forEachBucket([&](std::uint64_t lowerBound, std::uint64_t count) {
@@ -167,7 +187,7 @@ void intervalLine(std::string& out, std::string_view workstationJson, const Inte
   });
   out += ']';
   if (clockStepUs != 0) {
-    out += ",\"clock_step_us\":";
+    appendKey(out, field::kClockStepUs);
     if (clockStepUs < 0) out += '-';
     appendNumber(out, static_cast<std::uint64_t>(clockStepUs < 0 ? -clockStepUs : clockStepUs));
   }

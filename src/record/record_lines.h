@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "record/interval_tally.h"
+#include "record/record_schema.h"
 
 namespace tav49 {
 
@@ -68,29 +69,47 @@ class FixedLine {
   bool overflowed_ = false;
 };
 
-// Appends the end line to out (a std::string or a FixedLine). causeJson is a JSON value:
-// null, or a string as jsonString gives it.
+// Appends `"name":` to out, after a comma unless it is the first field of the line ("{").
+template <typename Text>
+void appendKey(Text& out, std::string_view name, bool first = false) {
+  out.append(first ? "{\"" : ",\"");
+  out.append(name);
+  out.append("\":");
+}
+
+// Appends the end line to out (a std::string or a FixedLine). ending is one of
+// record_schema::ending's words; causeJson is a JSON value: null, or a string as
+// jsonString gives it.
 template <typename Text>
 void appendEndLine(Text& out, std::string_view workstationJson, UtcTime time,
                    std::string_view ending, int status, std::uint64_t passesCompleted,
                    std::string_view causeJson) {
+  namespace field = record_schema::field;
   char isoTime[kIsoTimeLength];
   putIsoTime(isoTime, time);
   char digits[20];
   char* const end = digits + sizeof digits;
-  out.append("{\"type\":\"end\",\"workstation\":");
+  appendKey(out, field::kType, true);
+  out.append("\"");
+  out.append(record_schema::line::kEnd);
+  out.append("\"");
+  appendKey(out, field::kWorkstation);
   out.append(workstationJson);
-  out.append(",\"time\":\"");
+  appendKey(out, field::kTime);
+  out.append("\"");
   out.append(std::string_view(isoTime, kIsoTimeLength));
-  out.append("\",\"ending\":\"");
+  out.append("\"");
+  appendKey(out, field::kEnding);
+  out.append("\"");
   out.append(ending);
-  out.append("\",\"status\":");
+  out.append("\"");
+  appendKey(out, field::kStatus);
   const char* first = putDecimal(end, static_cast<std::uint64_t>(status < 0 ? 0 : status));
   out.append(std::string_view(first, end - first));
-  out.append(",\"passes_completed\":");
+  appendKey(out, field::kPassesCompleted);
   first = putDecimal(end, passesCompleted);
   out.append(std::string_view(first, end - first));
-  out.append(",\"cause\":");
+  appendKey(out, field::kCause);
   out.append(causeJson);
   out.append("}\n");
 }

@@ -105,31 +105,9 @@ std::string fleetTable(const Fleet& fleet, const std::vector<MissingWorkstation>
     return rowOf(fittedText(name, kNameColumns), figures, ending);
   };
   const std::vector<Row> rows = tableRows(fleet, missing, headings, fittedRow, rowOf, wordsRow);
-
-  std::array<std::size_t, kColumnCount> widths{};
-  for (const Row& row : rows) {
-    for (int c = 0; c < kColumnCount; ++c) widths[c] = std::max(widths[c], displayWidth(row[c]));
-  }
-  std::string out;
-  const auto line = [&](const Row& row) {
-    std::string text;
-    for (int c = 0; c < kColumnCount; ++c) {
-      const std::string padding(widths[c] - displayWidth(row[c]), ' ');
-      if (c > 0) text += "  ";
-      text += leftAligned(c) ? row[c] + padding : padding + row[c];
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out += text + "\n";
-  };
-  std::size_t total = 2 * (kColumnCount - 1);
-  for (const std::size_t width : widths) total += width;
-  const std::string rule(total, '-');
-  line(rows.front());
-  out += rule + "\n";
-  for (std::size_t i = 1; i + 1 < rows.size(); ++i) line(rows[i]);
-  out += rule + "\n";
-  line(rows.back());
-  return out;
+  std::array<bool, kColumnCount> left{};
+  for (int c = 0; c < kColumnCount; ++c) left[c] = leftAligned(c);
+  return alignedTable(rows, columnWidths(rows), left);
 }
 
 }  // namespace tav49

@@ -60,10 +60,7 @@ std::string narrowTable(const Fleet& fleet, const std::vector<MissingWorkstation
   std::copy(kHeadings.begin(), kHeadings.end(), headings.begin());
   const std::vector<Row> rows = tableRows(fleet, missing, headings, rowOf, rowOf, wordsRow);
 
-  std::array<std::size_t, kColumns> widths{};
-  for (const Row& row : rows) {
-    for (int c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], displayWidth(row[c]));
-  }
+  std::array<std::size_t, kColumns> widths = columnWidths(rows);
   // Too wide: a long name gives way to kLongName characters first, then the ending, then
   // the name again, each down to a few characters.
   const auto total = [&] {
@@ -78,25 +75,9 @@ std::string narrowTable(const Fleet& fleet, const std::vector<MissingWorkstation
     const std::size_t floor = std::max(kShortestCut, displayWidth(kHeadings[column]));
     widths[column] = std::max(floor, widths[column] > excess ? widths[column] - excess : 0);
   }
-  std::string out;
-  const auto line = [&](const Row& row) {
-    std::string text;
-    for (std::size_t c = 0; c < kColumns; ++c) {
-      const std::string cell = fittedText(row[c], widths[c]);
-      const std::string padding(widths[c] - displayWidth(cell), ' ');
-      if (c > 0) text += "  ";
-      text += c == kName || c == kEnding ? cell + padding : padding + cell;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out += text + "\n";
-  };
-  const std::string rule(total(), '-');
-  line(rows.front());
-  out += rule + "\n";
-  for (std::size_t i = 1; i + 1 < rows.size(); ++i) line(rows[i]);
-  out += rule + "\n";
-  line(rows.back());
-  return out;
+  std::array<bool, kColumns> left{};
+  left[kName] = left[kEnding] = true;
+  return alignedTable(rows, widths, left);
 }
 
 }  // namespace tav49

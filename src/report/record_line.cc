@@ -9,78 +9,85 @@ namespace tav49 {
 namespace {
 
 using Index = JsonDocument::Index;
+namespace field = record_schema::field;
 
 [[noreturn]] void refuse(const std::string& reason) {
   throw Failure(EINVAL, reason);
 }
 
-Index field(const JsonDocument& doc, Index object, const char* name) {
+// Built by appending: GCC 12 at -O3 warns of a literal + std::string falsely.
+std::string quoted(std::string_view name) {
+  std::string text = "\"";
+  text += name;
+  text += '"';
+  return text;
+}
+
+Index member(const JsonDocument& doc, Index object, std::string_view name) {
   const Index value = doc.member(object, name);
-  if (value == JsonDocument::kNone) refuse(std::string("no \"") + name + "\"");
+  if (value == JsonDocument::kNone) refuse("no " + quoted(name));
   return value;
 }
 
-std::string_view stringField(const JsonDocument& doc, Index object, const char* name) {
-  const Index value = field(doc, object, name);
-  if (doc.kind(value) != JsonKind::kString) refuse(std::string("\"") + name + "\" not a string");
+std::string_view stringField(const JsonDocument& doc, Index object, std::string_view name) {
+  const Index value = member(doc, object, name);
+  if (doc.kind(value) != JsonKind::kString) refuse(quoted(name) + " not a string");
   return doc.text(value);
 }
 
-std::int64_t integerField(const JsonDocument& doc, Index object, const char* name) {
-  const Index value = field(doc, object, name);
-  if (doc.kind(value) != JsonKind::kInteger) {
-    refuse(std::string("\"") + name + "\" not a whole number");
-  }
+std::int64_t integerField(const JsonDocument& doc, Index object, std::string_view name) {
+  const Index value = member(doc, object, name);
+  if (doc.kind(value) != JsonKind::kInteger) refuse(quoted(name) + " not a whole number");
   return doc.integer(value);
 }
 
-std::uint64_t countField(const JsonDocument& doc, Index object, const char* name) {
+std::uint64_t countField(const JsonDocument& doc, Index object, std::string_view name) {
   const std::int64_t value = integerField(doc, object, name);
-  if (value < 0) refuse(std::string("\"") + name + "\" negative");
+  if (value < 0) refuse(quoted(name) + " negative");
   return static_cast<std::uint64_t>(value);
 }
 
-Micros timeField(const JsonDocument& doc, Index object, const char* name) {
+Micros timeField(const JsonDocument& doc, Index object, std::string_view name) {
   return parseRecordTime(stringField(doc, object, name));
 }
 
-Index objectField(const JsonDocument& doc, Index object, const char* name) {
-  const Index value = field(doc, object, name);
-  if (doc.kind(value) != JsonKind::kObject) refuse(std::string("\"") + name + "\" not an object");
+Index objectField(const JsonDocument& doc, Index object, std::string_view name) {
+  const Index value = member(doc, object, name);
+  if (doc.kind(value) != JsonKind::kObject) refuse(quoted(name) + " not an object");
   return value;
-}
-
-constexpr struct {
-  std::string_view word;
-  Ending ending;
-} kEndings[] = {
-    {"quit", Ending::kQuit}, {"passes", Ending::kPasses}, {"duration", Ending::kDuration},
-    {"trap", Ending::kTrap}, {"signal", Ending::kSignal}, {"terminal", Ending::kTerminal},
-};
-
-bool hasCause(Ending ending) {
-  return ending == Ending::kTrap || ending == Ending::kSignal || ending == Ending::kTerminal;
 }
 
 }  // namespace
 
 std::string_view endingWord(Ending ending) {
-  for (const auto& entry : kEndings) {
+  for (const auto& entry : kRecordEndings) {
     if (entry.ending == ending) return entry.word;
   }
   return "running";
 }
 
+const Ending* endingOfWord(std::string_view text) {
+  for (const auto& entry : kRecordEndings) {
+    if (entry.word == text) return &entry.ending;
+  }
+  return nullptr;
+}
+
 RecordLine& RecordLineReader::read(std::string_view line) {
+  if (RecordLine* inOrder = readInOrder(line)) return *inOrder;
+  return readAnyOrder(line);
+}
+
+RecordLine& RecordLineReader::readAnyOrder(std::string_view line) {
   if (line.size() > kMaxLineBytes) refuse(kLineTooLong);
   doc_.parse(line);
   if (doc_.kind(0) != JsonKind::kObject) refuse("not a JSON object");
-  const std::string_view type = stringField(doc_, 0, "type");
-  if (type == "start") {
+  const std::string_view type = stringField(doc_, 0, field::kType);
+  if (type == record_schema::line::kStart) {
     readStart();
-  } else if (type == "interval") {
+  } else if (type == record_schema::line::kInterval) {
     readInterval();
-  } else if (type == "end") {
+  } else if (type == record_schema::line::kEnd) {
     readEnd();
   } else {
     refuse("unknown line type \"" + std::string(type.substr(0, 20)) + "\"");
@@ -91,13 +98,13 @@ RecordLine& RecordLineReader::read(std::string_view line) {
 void RecordLineReader::readStart() {
   StartLine& start = line_.start;
   line_.type = LineType::kStart;
-  start.workstation = stringField(doc_, 0, "workstation");
-  start.host = stringField(doc_, 0, "host");
-  start.pid = integerField(doc_, 0, "pid");
-  start.version = stringField(doc_, 0, "version");
-  start.directory = stringField(doc_, 0, "directory");
-  start.time = timeField(doc_, 0, "time");
-  const std::string_view scheme = stringField(doc_, 0, "histogram");
+  start.workstation = stringField(doc_, 0, field::kWorkstation);
+  start.host = stringField(doc_, 0, field::kHost);
+  start.pid = integerField(doc_, 0, field::kPid);
+  start.version = stringField(doc_, 0, field::kVersion);
+  start.directory = stringField(doc_, 0, field::kDirectory);
+  start.time = timeField(doc_, 0, field::kTime);
+  const std::string_view scheme = stringField(doc_, 0, field::kHistogram);
   if (scheme != Histogram::kScheme) {
     refuse("histogram scheme \"" + std::string(scheme.substr(0, 40)) + "\" is not " +
            Histogram::kScheme);
@@ -107,39 +114,40 @@ void RecordLineReader::readStart() {
 void RecordLineReader::readInterval() {
   IntervalLine& interval = line_.interval;
   line_.type = LineType::kInterval;
-  interval.workstation = stringField(doc_, 0, "workstation");
-  interval.start = timeField(doc_, 0, "start");
-  interval.end = timeField(doc_, 0, "end");
+  interval.workstation = stringField(doc_, 0, field::kWorkstation);
+  interval.start = timeField(doc_, 0, field::kStart);
+  interval.end = timeField(doc_, 0, field::kEnd);
   if (interval.end <= interval.start || interval.end - interval.start > kMicrosPerSecond) {
     refuse("interval end not within a second after its start");
   }
-  interval.passes = countField(doc_, 0, "passes");
+  interval.passes = countField(doc_, 0, field::kPasses);
   if (interval.passes == 0) refuse("interval without passes");
   if (interval.passes > kMaxPassesPerInterval) refuse("more passes in a second than can be");
-  const Index step = doc_.member(0, "clock_step_us");
-  interval.clockStepUs = step == JsonDocument::kNone ? 0 : integerField(doc_, 0, "clock_step_us");
+  const Index step = doc_.member(0, field::kClockStepUs);
+  interval.clockStepUs =
+      step == JsonDocument::kNone ? 0 : integerField(doc_, 0, field::kClockStepUs);
   if (interval.clockStepUs > kMaxClockStepUs || interval.clockStepUs < -kMaxClockStepUs) {
     refuse("\"clock_step_us\" beyond a hundred years");
   }
 
-  const Index pass = objectField(doc_, 0, "pass_us");
+  const Index pass = objectField(doc_, 0, field::kPassUs);
   PassTimes& times = interval.pass;
-  times.min = countField(doc_, pass, "min");
-  times.p50 = countField(doc_, pass, "p50");
-  times.p90 = countField(doc_, pass, "p90");
-  times.p99 = countField(doc_, pass, "p99");
-  times.max = countField(doc_, pass, "max");
+  times.min = countField(doc_, pass, field::kMin);
+  times.p50 = countField(doc_, pass, field::kP50);
+  times.p90 = countField(doc_, pass, field::kP90);
+  times.p99 = countField(doc_, pass, field::kP99);
+  times.max = countField(doc_, pass, field::kMax);
   if (!(times.min <= times.p50 && times.p50 <= times.p90 && times.p90 <= times.p99 &&
         times.p99 <= times.max)) {
     refuse("pass times not in order min <= p50 <= p90 <= p99 <= max");
   }
 
-  const Index phases = objectField(doc_, 0, "phase_max_us");
-  interval.openMax = countField(doc_, phases, "open");
-  interval.writeMax = countField(doc_, phases, "write");
-  interval.closeMax = countField(doc_, phases, "close");
+  const Index phases = objectField(doc_, 0, field::kPhaseMaxUs);
+  interval.openMax = countField(doc_, phases, field::kOpen);
+  interval.writeMax = countField(doc_, phases, field::kWrite);
+  interval.closeMax = countField(doc_, phases, field::kClose);
 
-  const Index histogram = field(doc_, 0, "histogram_us");
+  const Index histogram = member(doc_, 0, field::kHistogramUs);
   if (doc_.kind(histogram) != JsonKind::kArray || doc_.childCount(histogram) == 0) {
     refuse("\"histogram_us\" not a list of buckets");
   }
@@ -179,21 +187,16 @@ void RecordLineReader::readInterval() {
 void RecordLineReader::readEnd() {
   EndLine& end = line_.end;
   line_.type = LineType::kEnd;
-  end.workstation = stringField(doc_, 0, "workstation");
-  end.time = timeField(doc_, 0, "time");
-  const std::string_view word = stringField(doc_, 0, "ending");
-  bool known = false;
-  for (const auto& entry : kEndings) {
-    if (entry.word == word) {
-      end.ending = entry.ending;
-      known = true;
-    }
-  }
+  end.workstation = stringField(doc_, 0, field::kWorkstation);
+  end.time = timeField(doc_, 0, field::kTime);
+  const std::string_view word = stringField(doc_, 0, field::kEnding);
+  const Ending* known = endingOfWord(word);
   if (!known) refuse("unknown ending \"" + std::string(word.substr(0, 20)) + "\"");
-  end.status = integerField(doc_, 0, "status");
-  end.passesCompleted = countField(doc_, 0, "passes_completed");
-  const Index cause = field(doc_, 0, "cause");
-  if (hasCause(end.ending)) {
+  end.ending = *known;
+  end.status = integerField(doc_, 0, field::kStatus);
+  end.passesCompleted = countField(doc_, 0, field::kPassesCompleted);
+  const Index cause = member(doc_, 0, field::kCause);
+  if (record_schema::ending::hasCause(word)) {
     if (doc_.kind(cause) != JsonKind::kString) refuse("ending without its cause");
     end.cause = doc_.text(cause);
   } else {

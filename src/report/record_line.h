@@ -1,5 +1,10 @@
 // One line of a run record, read and checked: a start, an interval or an end line. A line
 // that is valid JSON but not a line of the record's form is refused with its reason.
+// A line as tav49 writes it (its fields in the schema's order, no blanks, no escapes) is
+// read straight from its bytes; any other line is read through a general JSON tree, which
+// takes the fields in any order, reads past members it does not know, and gives the
+// reason of a refusal. Both take the same lines with the same values, so whatever a line
+// is, its answer is the tree's.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "record/record_schema.h"
 #include "report/json_reader.h"
 #include "report/record_time.h"
 
@@ -48,11 +54,13 @@ struct StartLine {
   Micros time = 0;
 
   RunKey key() const { return {workstation, host, pid}; }
+  bool operator==(const StartLine&) const = default;
 };
 
 // Pass durations in microseconds.
 struct PassTimes {
   std::uint64_t min = 0, p50 = 0, p90 = 0, p99 = 0, max = 0;
+  bool operator==(const PassTimes&) const = default;
 };
 
 struct IntervalLine {
@@ -66,6 +74,7 @@ struct IntervalLine {
   // writer saw it on its monotonic clock; 0 when it was not, or the record does not say.
   std::int64_t clockStepUs = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> buckets;  // (lower bound, count)
+  bool operator==(const IntervalLine&) const = default;
 };
 
 struct EndLine {
@@ -75,6 +84,7 @@ struct EndLine {
   std::int64_t status = 0;
   std::uint64_t passesCompleted = 0;
   std::string cause;  // empty for quit, passes and duration
+  bool operator==(const EndLine&) const = default;
 };
 
 struct RecordLine {
@@ -92,6 +102,12 @@ class RecordLineReader {
   // `line` without its "\n". Throws Failure(EINVAL, reason) for a line that is not one of
   // the record's. The line is the caller's to change until the next read.
   RecordLine& read(std::string_view line);
+  // The same through the JSON tree alone, whatever the line's form (the fuzzer holds the
+  // two ways to the same answer).
+  RecordLine& readAnyOrder(std::string_view line);
+  // The line in the writer's form alone, without the tree; nullptr when it is not in that
+  // form or is one the tree would refuse (record_line_in_order.cc).
+  RecordLine* readInOrder(std::string_view line);
 
  private:
   void readStart();
@@ -100,9 +116,30 @@ class RecordLineReader {
 
   JsonDocument doc_;
   RecordLine line_;
+  // The date of the latest time read in order, "2026-12-23T" as its first and its last
+  // eight bytes, and its first microsecond: a record's times share their date for a day.
+  std::uint64_t dateHead_ = 0;
+  std::uint64_t dateTail_ = 0;
+  Micros dateStart_ = 0;
+  bool dateKnown_ = false;
+};
+
+// The endings a record's end line can give, by their words.
+inline constexpr struct {
+  std::string_view word;
+  Ending ending;
+} kRecordEndings[] = {
+    {record_schema::ending::kQuit, Ending::kQuit},
+    {record_schema::ending::kPasses, Ending::kPasses},
+    {record_schema::ending::kDuration, Ending::kDuration},
+    {record_schema::ending::kTrap, Ending::kTrap},
+    {record_schema::ending::kSignal, Ending::kSignal},
+    {record_schema::ending::kTerminal, Ending::kTerminal},
 };
 
 // The word of an ending as the record writes it ("quit", ..., "terminal").
 std::string_view endingWord(Ending ending);
+// The ending of a word of the record; nullptr for any other text.
+const Ending* endingOfWord(std::string_view word);
 
 }  // namespace tav49

@@ -1,10 +1,12 @@
-// A histogram of pass times as the report keeps them: only the buckets that count
-// something, in ascending order, so its memory is proportional to the buckets a record
-// used, whatever their bounds (a hostile record's buckets near 2^53 cost as little as
-// ones near a millisecond). Buckets are named by their lower bounds, as the record and
+// A histogram of pass times as the report keeps them: only the pages of 64 neighbouring
+// buckets that count something, in ascending order, so its memory is proportional to the
+// buckets a record used, whatever their bounds (a hostile record's buckets near 2^53 cost
+// as little as ones near a millisecond), and a bucket is counted at its place in its
+// page, without a search. Buckets are named by their lower bounds, as the record and
 // Histogram name them; percentiles are taken as Histogram takes them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -16,20 +18,32 @@ class SparseHistogram {
   using Bucket = std::pair<std::uint64_t, std::uint64_t>;  // (lower bound, count)
 
   // Counts `count` values of the bucket whose lower bound is lowerBound.
-  void addBucket(std::uint64_t lowerBound, std::uint64_t count);
+  void addBucket(std::uint64_t lowerBound, std::uint64_t count) {
+    addBuckets({{lowerBound, count}});
+  }
   // The buckets of a record line or of another histogram, lowest first.
   void addBuckets(const std::vector<Bucket>& buckets);
-  void merge(const SparseHistogram& other) { addBuckets(other.buckets_); }
+  void merge(const SparseHistogram& other);
 
   std::uint64_t count() const { return count_; }
   bool empty() const { return count_ == 0; }
   // The nearest-rank percentile (0 < percent <= 100) as the lower bound of the bucket that
   // holds it; 0 when empty.
   std::uint64_t percentile(double percent) const;
-  const std::vector<Bucket>& buckets() const { return buckets_; }
+  // The buckets that count anything, lowest first.
+  std::vector<Bucket> buckets() const;
 
  private:
-  std::vector<Bucket> buckets_;  // ascending by lower bound, no count 0
+  static constexpr std::size_t kPageBuckets = 64;
+  struct Page {
+    std::size_t number = 0;  // of the bucket places number * 64 to number * 64 + 63
+    std::array<std::uint64_t, kPageBuckets> counts{};
+  };
+  // The page of `number`, made where it belongs if there is none; `at` is where the search
+  // starts (the pages before it are all lower) and is left at the page.
+  Page& pageAt(std::size_t number, std::size_t& at);
+
+  std::vector<Page> pages_;  // ascending by number
   std::uint64_t count_ = 0;
 };
 

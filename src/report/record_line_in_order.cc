@@ -1,0 +1,371 @@
+// A record line as tav49 writes it, read straight from its bytes in the schema's field
+// order: no tree, no lookup by name. It takes only what the JSON tree would take, with the
+// same values, and gives up (nullptr) at the first byte that differs from the writer's
+// form or at any check that fails, so that the tree reads that line and gives its answer.
+#include <bit>
+#include <cstring>
+
+#include "base/failure.h"
+#include "base/utf8.h"
+#include "record/histogram.h"
+#include "report/record_line.h"
+
+namespace tav49 {
+namespace {
+
+namespace field = record_schema::field;
+
+bool isDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+
+// 0-15, or 16 for a byte that is no hex digit.
+int hexDigit(char ch) {
+  if (isDigit(ch)) return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return 16;
+}
+
+// Inlined where used, so that a key's name, known when compiled, is compared as a
+// constant and a number is read without a call.
+#define TAV49_INLINE inline __attribute__((always_inline))
+
+// The bytes of one line, read from the front.
+std::uint64_t load8(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+class Cursor {
+ public:
+  explicit Cursor(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
+
+  bool atEnd() const { return at_ == end_; }
+  TAV49_INLINE bool next(char ch) const { return at_ != end_ && *at_ == ch; }
+
+  // A name or word of the schema: compared eight bytes at a time (the first and the last
+  // eight, which overlap), without a call.
+  TAV49_INLINE bool literal(std::string_view text) {
+    const std::size_t size = text.size();
+    if (static_cast<std::size_t>(end_ - at_) < size) return false;
+    if (size >= 8) {
+      if (load8(at_) != load8(text.data()) ||
+          load8(at_ + size - 8) != load8(text.data() + size - 8)) {
+        return false;
+      }
+    } else {
+      for (std::size_t i = 0; i < size; ++i) {
+        if (at_[i] != text[i]) return false;
+      }
+    }
+    at_ += size;
+    return true;
+  }
+  TAV49_INLINE bool literal(char ch) {
+    if (!next(ch)) return false;
+    ++at_;
+    return true;
+  }
+  // `,"name":`, or `{"name":` for an object's first member.
+  TAV49_INLINE bool key(std::string_view name, bool first = false) {
+    return literal(first ? '{' : ',') && literal('"') && literal(name) && literal('"') &&
+           literal(':');
+  }
+
+  // A string without escapes or control bytes, its UTF-8 checked as the tree checks it.
+  bool string(std::string_view& text) {
+    if (!literal('"')) return false;
+    const char* const first = at_;
+    while (at_ != end_) {
+      const auto byte = static_cast<unsigned char>(*at_);
+      if (byte == '"') {
+        text = std::string_view(first, static_cast<std::size_t>(at_ - first));
+        ++at_;
+        return true;
+      }
+      if (byte == '\\' || byte < 0x20) return false;
+      if (byte < 0x80) {
+        ++at_;
+        continue;
+      }
+      char32_t cp = 0;
+      const std::string_view rest(at_, static_cast<std::size_t>(end_ - at_));
+      const std::size_t length = utf8CharacterAt(rest, 0, cp);
+      if (length == 0) return false;
+      at_ += length;
+    }
+    return false;
+  }
+  // The same with the escapes the writer makes: \" and \\, and \u00XX for a control byte.
+  bool string(std::string& text) {
+    const char* const from = at_;
+    std::string_view view;
+    if (string(view)) {
+      text.assign(view);
+      return true;
+    }
+    at_ = from;
+    return escapedString(text);
+  }
+
+  bool escapedString(std::string& text) {
+    if (!literal('"')) return false;
+    text.clear();
+    while (at_ != end_) {
+      const auto byte = static_cast<unsigned char>(*at_);
+      if (byte == '"') {
+        ++at_;
+        return true;
+      }
+      if (byte < 0x20) return false;
+      if (byte == '\\') {
+        if (end_ - at_ >= 2 && (at_[1] == '"' || at_[1] == '\\')) {
+          text += at_[1];
+          at_ += 2;
+          continue;
+        }
+        if (end_ - at_ < 6 || at_[1] != 'u' || at_[2] != '0' || at_[3] != '0' ||
+            hexDigit(at_[4]) > 7 || hexDigit(at_[5]) > 15) {
+          return false;
+        }
+        text += static_cast<char>(hexDigit(at_[4]) * 16 + hexDigit(at_[5]));
+        at_ += 6;
+        continue;
+      }
+      char32_t cp = 0;
+      const std::size_t length =
+          utf8CharacterAt(std::string_view(at_, static_cast<std::size_t>(end_ - at_)), 0, cp);
+      if (length == 0) return false;
+      text.append(at_, length);
+      at_ += length;
+    }
+    return false;
+  }
+
+  // A whole number of at most 2^53, without a sign, as the tree reads it.
+  TAV49_INLINE bool count(std::uint64_t& value) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end_ - at_ >= 8) return countOfEightBytes(value);
+    }
+    return countByDigits(value);
+  }
+  bool integer(std::int64_t& value) {
+    const bool negative = literal('-');
+    std::uint64_t magnitude = 0;
+    if (!count(magnitude)) return false;
+    value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+  }
+
+  // A histogram bucket, "[lower,count]", with a count above 0; most counts are one digit.
+  TAV49_INLINE bool bucket(std::uint64_t& lower, std::uint64_t& count) {
+    if (!literal('[') || !this->count(lower) || !literal(',')) return false;
+    if (end_ - at_ >= 2 && at_[0] >= '1' && at_[0] <= '9' && at_[1] == ']') {
+      count = static_cast<std::uint64_t>(at_[0] - '0');
+      at_ += 2;
+      return true;
+    }
+    return this->count(count) && count != 0 && literal(']');
+  }
+
+  // The 27 characters of a record time in quotes.
+  bool timeText(std::string_view& text) {
+    if (end_ - at_ < 29 || at_[0] != '"' || at_[28] != '"') return false;
+    text = std::string_view(at_ + 1, 27);
+    at_ += 29;
+    return true;
+  }
+
+ private:
+  // A number of up to 7 digits (a record's are) read from the next 8 bytes at once: the
+  // digits found by their bits, then put together in three multiplications.
+  TAV49_INLINE bool countOfEightBytes(std::uint64_t& value) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at_, sizeof word);
+    const std::uint64_t digits = word ^ 0x3030303030303030u;  // '0'-'9' become 0-9
+    // A byte's top bit set unless it is 0-9 (the low seven bits added without a carry).
+    const std::uint64_t notDigit =
+        (((digits & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+    if (notDigit == 0) return countByDigits(value);  // eight digits or more
+    const int length = std::countr_zero(notDigit) / 8;
+    if (length == 0 || ((digits & 0xFF) == 0 && length > 1)) return false;
+    std::uint64_t x = digits << (8 * (8 - length));  // the first digit the highest
+    x = (x * 2561) >> 8 & 0x00FF00FF00FF00FFu;
+    x = (x * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
+    value = (x * 42949672960001u) >> 32;
+    at_ += length;
+    return true;
+  }
+  bool countByDigits(std::uint64_t& value) {
+    if (at_ == end_ || !isDigit(*at_)) return false;
+    if (*at_ == '0' && at_ + 1 != end_ && isDigit(at_[1])) return false;
+    std::uint64_t sum = 0;
+    do {
+      sum = sum * 10 + static_cast<std::uint64_t>(*at_ - '0');
+      if (sum > static_cast<std::uint64_t>(JsonDocument::kMaxInteger)) return false;
+      ++at_;
+    } while (at_ != end_ && isDigit(*at_));
+    value = sum;
+    return true;
+  }
+
+  const char* at_;
+  const char* end_;
+};
+
+int twoDigits(const char* at) {
+  return (at[0] - '0') * 10 + (at[1] - '0');
+}
+
+bool allDigits(const char* at, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!isDigit(at[i])) return false;
+  }
+  return true;
+}
+
+// The lower bound of a bucket, as Histogram::bucketLowerBound has it: no bits set below
+// the highest eight.
+bool isLowerBound(std::uint64_t value) {
+  const int width = std::bit_width(value);
+  return width <= 8 || (value & ((std::uint64_t{1} << (width - 8)) - 1)) == 0;
+}
+
+}  // namespace
+
+RecordLine* RecordLineReader::readInOrder(std::string_view text) {
+  if (text.size() > kMaxLineBytes) return nullptr;
+  Cursor in(text);
+  // A record time: its date as the line before gave it, or read whole by parseRecordTime.
+  const auto time = [&](Micros& value) {
+    std::string_view t;
+    if (!in.timeText(t)) return false;
+    // "2026-12-23T17:50:01.123456Z"
+    std::uint64_t dateHead = 0;  // "2026-12-"
+    std::uint64_t dateTail = 0;  // "6-12-23T"
+    std::memcpy(&dateHead, t.data(), 8);
+    std::memcpy(&dateTail, t.data() + 3, 8);
+    if (dateKnown_ && dateHead == dateHead_ && dateTail == dateTail_) {
+      const char* c = t.data();
+      if (c[13] != ':' || c[16] != ':' || c[19] != '.' || c[26] != 'Z' || !allDigits(c + 11, 2) ||
+          !allDigits(c + 14, 2) || !allDigits(c + 17, 2) || !allDigits(c + 20, 6)) {
+        return false;
+      }
+      const int hour = twoDigits(c + 11);
+      const int minute = twoDigits(c + 14);
+      const int second = twoDigits(c + 17);
+      if (hour > 23 || minute > 59 || second > 59) return false;
+      Micros micros = 0;
+      for (int i = 20; i < 26; ++i) micros = micros * 10 + (c[i] - '0');
+      value = dateStart_ + ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + micros;
+      return true;
+    }
+    try {
+      value = parseRecordTime(t);
+    } catch (const Failure&) {
+      return false;
+    }
+    dateHead_ = dateHead;
+    dateTail_ = dateTail;
+    const Micros ofDay = value % (86400 * kMicrosPerSecond);
+    dateStart_ = value - ofDay;
+    dateKnown_ = true;
+    return true;
+  };
+  const auto count = [&](std::string_view name, std::uint64_t & value, bool first = false)
+      __attribute__((always_inline)) {
+    return in.key(name, first) && in.count(value);
+  };
+
+  if (!in.key(field::kType, true) || !in.literal('"')) return nullptr;
+  if (in.literal(record_schema::line::kInterval)) {
+    IntervalLine& interval = line_.interval;
+    PassTimes& times = interval.pass;
+    if (!in.literal('"') || !in.key(field::kWorkstation) || !in.string(interval.workstation) ||
+        !in.key(field::kStart) || !time(interval.start) || !in.key(field::kEnd) ||
+        !time(interval.end) || interval.end <= interval.start ||
+        interval.end - interval.start > kMicrosPerSecond ||
+        !count(field::kPasses, interval.passes) || interval.passes == 0 ||
+        interval.passes > kMaxPassesPerInterval || !in.key(field::kPassUs) ||
+        !count(field::kMin, times.min, true) || !count(field::kP50, times.p50) ||
+        !count(field::kP90, times.p90) || !count(field::kP99, times.p99) ||
+        !count(field::kMax, times.max) || !in.literal('}') ||
+        !(times.min <= times.p50 && times.p50 <= times.p90 && times.p90 <= times.p99 &&
+          times.p99 <= times.max) ||
+        !in.key(field::kPhaseMaxUs) || !count(field::kOpen, interval.openMax, true) ||
+        !count(field::kWrite, interval.writeMax) || !count(field::kClose, interval.closeMax) ||
+        !in.literal('}') || !in.key(field::kHistogramUs) || !in.literal('[')) {
+      return nullptr;
+    }
+    interval.buckets.clear();
+    std::uint64_t total = 0;
+    std::uint64_t previous = 0;
+    do {
+      std::uint64_t lower = 0;
+      std::uint64_t bucketCount = 0;
+      if (!in.bucket(lower, bucketCount) || !isLowerBound(lower) ||
+          (!interval.buckets.empty() && previous >= lower) ||
+          __builtin_add_overflow(total, bucketCount, &total)) {
+        return nullptr;
+      }
+      interval.buckets.emplace_back(lower, bucketCount);
+      previous = lower;
+    } while (in.literal(','));
+    if (!in.literal(']') || total != interval.passes ||
+        interval.buckets.front().first != Histogram::bucketLowerBound(times.min) ||
+        interval.buckets.back().first != Histogram::bucketLowerBound(times.max)) {
+      return nullptr;
+    }
+    interval.clockStepUs = 0;
+    if (in.next(',') &&
+        (!in.key(field::kClockStepUs) || !in.integer(interval.clockStepUs) ||
+         interval.clockStepUs > kMaxClockStepUs || interval.clockStepUs < -kMaxClockStepUs)) {
+      return nullptr;
+    }
+    if (!in.literal('}') || !in.atEnd()) return nullptr;
+    line_.type = LineType::kInterval;
+    return &line_;
+  }
+  if (in.literal(record_schema::line::kStart)) {
+    StartLine& start = line_.start;
+    std::string_view scheme;
+    if (!in.literal('"') || !in.key(field::kWorkstation) || !in.string(start.workstation) ||
+        !in.key(field::kHost) || !in.string(start.host) || !in.key(field::kPid) ||
+        !in.integer(start.pid) || !in.key(field::kVersion) || !in.string(start.version) ||
+        !in.key(field::kDirectory) || !in.string(start.directory) || !in.key(field::kTime) ||
+        !time(start.time) || !in.key(field::kHistogram) || !in.string(scheme) ||
+        scheme != Histogram::kScheme || !in.literal('}') || !in.atEnd()) {
+      return nullptr;
+    }
+    line_.type = LineType::kStart;
+    return &line_;
+  }
+  if (in.literal(record_schema::line::kEnd)) {
+    EndLine& end = line_.end;
+    std::string_view word;
+    if (!in.literal('"') || !in.key(field::kWorkstation) || !in.string(end.workstation) ||
+        !in.key(field::kTime) || !time(end.time) || !in.key(field::kEnding) || !in.string(word)) {
+      return nullptr;
+    }
+    const Ending* ending = endingOfWord(word);
+    if (ending == nullptr || !in.key(field::kStatus) || !in.integer(end.status) ||
+        !count(field::kPassesCompleted, end.passesCompleted) || !in.key(field::kCause)) {
+      return nullptr;
+    }
+    end.ending = *ending;
+    if (record_schema::ending::hasCause(word)) {
+      if (!in.string(end.cause)) return nullptr;
+    } else {
+      if (!in.literal("null")) return nullptr;
+      end.cause.clear();
+    }
+    if (!in.literal('}') || !in.atEnd()) return nullptr;
+    line_.type = LineType::kEnd;
+    return &line_;
+  }
+  return nullptr;
+}
+
+}  // namespace tav49
