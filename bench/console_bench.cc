@@ -92,8 +92,8 @@ void timeNowLine(benchmark::State& state) {
 
 void passTimingStep(benchmark::State& state) {
   TextConsole console;
-  tav49::PassTiming timing({"12:00:00", 43200});
-  const tav49::ClockReading clock{"12:00:00", 43200};
+  tav49::PassTiming timing({"12:00:00", 43200, "12-25-2026"});
+  const tav49::ClockReading clock{"12:00:00", 43200, "12-25-2026"};
   for (auto _ : state) {
     timing.step(console, clock);
     benchmark::DoNotOptimize(&console);
@@ -112,9 +112,9 @@ void indicatorSteps(benchmark::State& state) {
 
 void wholePass(benchmark::State& state) {
   TextConsole console;
-  tav49::PassTiming timing({"12:00:00", 43200});
+  tav49::PassTiming timing({"12:00:00", 43200, "12-25-2026"});
   tav49::ActivityIndicators indicators;
-  const tav49::ClockReading clock{"12:00:00", 43200};
+  const tav49::ClockReading clock{"12:00:00", 43200, "12-25-2026"};
   std::uint64_t counter = 1000;
   for (auto _ : state) {
     dateAndClock(console);
