@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "app/pass_observer.h"
-#include "host/record_host.h"
 #include "app/run_options.h"
+#include "host/record_host.h"
 
 namespace tav49 {
 

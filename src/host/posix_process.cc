@@ -10,7 +10,6 @@
 #include "host/posix_ending.h"
 #include "host/posix_terminal.h"
 #include "host/process.h"
-#include "record/record_schema.h"
 
 namespace tav49 {
 namespace {
@@ -97,13 +96,6 @@ std::optional<TerminalSize> standardOutputSize() {
 
 std::vector<std::string> processArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
-}
-
-void endWithoutMemory(int status, std::string_view errorLine, std::string_view causeJson) {
-  ending::endNow({.status = status,
-                  .ending = record_schema::ending::kTrap,
-                  .causeJson = causeJson,
-                  .errorLine = errorLine});
 }
 
 }  // namespace tav49

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "host/ending.h"
+#include "record/record_schema.h"
 
 namespace tav49 {
 
@@ -19,8 +21,13 @@ std::vector<std::string> processArguments(int argc, char** argv);
 // Ends the program at once, screen and modes given back, the record's end line written
 // as a trap's with causeJson, the line on standard error: for when no allocation can be
 // trusted.
-[[noreturn]] void endWithoutMemory(int status, std::string_view errorLine,
-                                   std::string_view causeJson);
+[[noreturn]] inline void endWithoutMemory(int status, std::string_view errorLine,
+                                          std::string_view causeJson) {
+  ending::endNow({.status = status,
+                  .ending = record_schema::ending::kTrap,
+                  .causeJson = causeJson,
+                  .errorLine = errorLine});
+}
 
 // A closed standard input or error is made harmless (on POSIX put on /dev/null), so no
 // test file ever takes its place (and gets the keys read from it or the error line written

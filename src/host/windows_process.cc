@@ -8,7 +8,6 @@
 #include "host/process.h"
 #include "host/windows_ending.h"
 #include "host/windows_text.h"
-#include "record/record_schema.h"
 
 namespace tav49 {
 namespace {
@@ -120,13 +119,6 @@ std::vector<std::string> processArguments(int, char**) {
   for (int i = 0; wide != nullptr && i < count; ++i) arguments.push_back(utf8Text(wide[i]));
   LocalFree(wide);
   return arguments;
-}
-
-void endWithoutMemory(int status, std::string_view errorLine, std::string_view causeJson) {
-  ending::endNow({.status = status,
-                  .ending = record_schema::ending::kTrap,
-                  .causeJson = causeJson,
-                  .errorLine = errorLine});
 }
 
 }  // namespace tav49
