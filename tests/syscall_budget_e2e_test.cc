@@ -333,8 +333,8 @@ TEST_F(SyscallBudgetE2e, KeysOnAPipeOutputToDevNull) {
 }
 
 // With a run record: the passes that end an interval write one whole line to it, every
-// other pass keeps the budget of a run without one. Passes under strace take milliseconds,
-// so 200 of them cross a few seconds.
+// other pass keeps the budget of a run without one. Each writing pass is one interval line
+// of the record, however many seconds a loaded machine makes the 200 passes cross.
 TEST_F(SyscallBudgetE2e, WithARecordOnlyPassesThatEndAnIntervalWriteMore) {
   constexpr int kRecordPasses = 200;
   const auto args =
@@ -348,8 +348,9 @@ TEST_F(SyscallBudgetE2e, WithARecordOnlyPassesThatEndAnIntervalWriteMore) {
   // The start line, the interval of the last second and the end line come outside the
   // steady passes.
   EXPECT_GE(writingPasses, 1) << "the passes crossed no second: " << record;
-  EXPECT_LE(writingPasses, lines - 3);
-  EXPECT_LT(writingPasses, kRecordPasses / 10);
+  EXPECT_LE(writingPasses, lines - 3) << record;
+  // The last pass may close a second too: its line then comes with the ending's writes.
+  EXPECT_GE(writingPasses, lines - 4) << record;
 }
 
 // On a terminal, with the keys typed ahead: they wait in the terminal's queue.
