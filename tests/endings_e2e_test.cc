@@ -264,7 +264,9 @@ TEST_P(EndingTableTest, StatusTerminalCauseAndFiles) {
                            .typedAhead = ending.typedAhead,
                            .beforeExec = ending.beforeExec ? ending.beforeExec(run) : nullptr});
   if (ending.act) ending.act(session);
-  const ExitStatus status = session.waitForExit(20);
+  // Some endings come only after a few hundred passes (a small disk filling up), whose file
+  // work on a busy machine can take far longer than usual: the bound is generous.
+  const ExitStatus status = session.waitForExit(90);
   ASSERT_FALSE(status.timedOut) << "still running\n" << session.screenText();
   if (ending.killedBy != 0) {
     ASSERT_FALSE(status.exited) << "exited with " << status.code;
