@@ -175,9 +175,13 @@ TEST(RunRecordE2e, AStartTimeAheadMakesNothingBeforeIt) {
   const std::string testDirectory = dir.path() + "/WS";
   // Looked at before the clock is read: a directory seen while the clock still says
   // earlier was made before the start time (the other order races the start).
+  // The clock read is the one the program waits on: time() reads a coarse clock that can
+  // lag CLOCK_REALTIME by a tick, and would still say "earlier" just after the start.
   for (;;) {
     const bool made = exists(testDirectory);
-    if (time(nullptr) >= startAt) break;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec >= startAt) break;
     EXPECT_FALSE(made) << "made before the start time";
     session.pump(0.1);
   }
