@@ -42,6 +42,13 @@ void Fleet::append(Fleet&& other) {
   }
   other.runs_.clear();
   other.indexOf_.clear();
+  runsChanged();
+  other.runsChanged();
+}
+
+void Fleet::runsChanged() {
+  fleetTimes_ = {};
+  byStart_.clear();
 }
 
 void Fleet::keepRuns(const std::vector<std::size_t>& indexes) {
@@ -54,6 +61,7 @@ void Fleet::keepRuns(const std::vector<std::size_t>& indexes) {
   }
   runs_ = std::move(kept);
   for (std::size_t& index : indexOf_) index = index == kGone ? kGone : newIndex[index];
+  runsChanged();
 }
 
 void Fleet::forget(const std::string& source) {
@@ -70,6 +78,7 @@ void Fleet::interval(std::size_t id, const IntervalLine& interval) {
   const Micros previousEnd = run.intervals > 0 ? run.lastIntervalEnd : run.start.time;
   run.longestGap = std::max(run.longestGap, interval.start - previousEnd);
   run.passTimes.addBuckets(interval.buckets);
+  countInFleet(indexOf_[id], interval);
   run.passes += interval.passes;
   run.maxUs = std::max(run.maxUs, interval.pass.max);
   run.lastIntervalEnd = interval.end;
@@ -121,12 +130,18 @@ Figures Fleet::figuresOf(const RunSummary& run) {
   return figures;
 }
 
+const std::vector<std::size_t>& Fleet::byStart() const {
+  if (byStart_.size() == runs_.size()) return byStart_;
+  byStart_.resize(runs_.size());
+  for (std::size_t i = 0; i < byStart_.size(); ++i) byStart_[i] = i;
+  std::sort(byStart_.begin(), byStart_.end(),
+            [&](std::size_t a, std::size_t b) { return runs_[a].first() < runs_[b].first(); });
+  return byStart_;
+}
+
 std::vector<bool> Fleet::farFromTheRest() const {
   std::vector<bool> far(runs_.size(), false);
-  std::vector<std::size_t> order(runs_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return runs_[a].first() < runs_[b].first(); });
+  const std::vector<std::size_t>& order = byStart();
   // Runs in order of their starts, in groups whose spans lie within kFarFromTheRest of
   // each other.
   std::vector<std::pair<std::size_t, std::size_t>> groups;  // [begin, end) of order
@@ -152,9 +167,17 @@ std::vector<bool> Fleet::farFromTheRest() const {
 
 Figures Fleet::fleetFigures() const {
   Figures figures;
-  SparseHistogram merged;
   std::uint64_t max = 0;
   const std::vector<bool> far = farFromTheRest();
+  // The kept histogram holds the runs counted when it was last asked for: made anew when
+  // one of them is now far from the rest, the runs newly counted merged in.
+  FleetTimes& kept = fleetTimes_;
+  kept.counted.resize(runs_.size(), false);
+  bool farNow = false;
+  for (std::size_t i = 0; i < runs_.size(); ++i) farNow = farNow || (kept.counted[i] && far[i]);
+  if (!kept.kept || farNow) {
+    kept = {.kept = true, .counted = std::vector<bool>(runs_.size(), false), .times = {}};
+  }
   bool first = true;
   for (std::size_t i = 0; i < runs_.size(); ++i) {
     if (far[i]) continue;
@@ -167,12 +190,15 @@ Figures Fleet::fleetFigures() const {
       figures.passes = ~std::uint64_t{0};
     }
     ++figures.runs;
-    merged.merge(run.passTimes);
+    if (!kept.counted[i]) {
+      kept.times.merge(run.passTimes);
+      kept.counted[i] = true;
+    }
     max = std::max(max, run.maxUs);
     figures.longestGap = std::max(figures.longestGap, run.longestGap);
   }
   figures.passesPerSecond = rate(figures.passes, figures.first, figures.last);
-  percentiles(merged, max, figures);
+  percentiles(kept.times, max, figures);
   return figures;
 }
 

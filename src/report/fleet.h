@@ -97,6 +97,8 @@ class Fleet : public RecordSink {
   // Keeps the runs of these indexes, in this order, and drops the others.
   void keepRuns(const std::vector<std::size_t>& indexes);
   const std::vector<RunSummary>& runs() const { return runs_; }
+  // For the viewer's own fields (seenAt, linesSeen, lost): what the lines gave stays as the
+  // fleet summed it.
   RunSummary& run(std::size_t index) { return runs_[index]; }
   bool empty() const { return runs_.empty(); }
 
@@ -107,6 +109,8 @@ class Fleet : public RecordSink {
   std::vector<bool> farFromTheRest() const;
   // The fleet: spans from the earliest start to the latest end, passes summed, the
   // histograms merged, the longest stall of any run; runs far from the rest left out.
+  // Once asked for, the merged histogram is kept up as intervals arrive, so a live view
+  // asking every second does not merge every run again (not for calls from two threads).
   Figures fleetFigures() const;
   // The runs' indexes, worst first (see run_ranking.h).
   std::vector<std::size_t> worstFirst() const;
@@ -123,7 +127,26 @@ class Fleet : public RecordSink {
   Micros latestIntervalStart() const;
 
  private:
+  // The merged histogram of fleetFigures, once made: the runs it holds, by index.
+  struct FleetTimes {
+    bool kept = false;
+    std::vector<bool> counted;
+    SparseHistogram times;
+  };
+  // An interval of the run at `index` goes into the kept fleet histogram if that holds it.
+  void countInFleet(std::size_t index, const IntervalLine& interval) {
+    if (fleetTimes_.kept && index < fleetTimes_.counted.size() && fleetTimes_.counted[index]) {
+      fleetTimes_.times.addBuckets(interval.buckets);
+    }
+  }
+  // The runs are others than the kept figures were made of (dropped, reordered, taken in).
+  void runsChanged();
+  // The runs' indexes by their starts (which never change), sorted again only for new runs.
+  const std::vector<std::size_t>& byStart() const;
+
   bool keepSeconds_;
+  mutable FleetTimes fleetTimes_;
+  mutable std::vector<std::size_t> byStart_;
   std::vector<RunSummary> runs_;
   std::vector<std::size_t> indexOf_;  // by the number startRun gave: the run's index, or kGone
   static constexpr std::size_t kGone = ~std::size_t{0};
