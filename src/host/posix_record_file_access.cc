@@ -36,14 +36,14 @@ Look look(const std::string& path) {
   return found;
 }
 
-bool folderNames(const std::string& path, std::vector<std::string>& names, std::string& error) {
+bool folderEntries(const std::string& path, std::vector<FolderEntry>& entries, std::string& error) {
   DIR* folder = opendir(path.c_str());
   if (folder == nullptr) {
     error = strerror(errno);
     return false;
   }
   while (const dirent* entry = readdir(folder)) {
-    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    if (entry->d_name[0] != '.') entries.push_back({entry->d_name, entry->d_type == DT_REG});
   }
   closedir(folder);
   return true;
@@ -65,6 +65,22 @@ Handle openRegular(const std::string& path, const Identity& looked, std::string&
     error = "changed while it was opened";
     return kNone;
   }
+  return fd;
+}
+
+// Not following a link, opening no terminal and waiting for no writer; then the descriptor
+// is looked at, not the name again.
+Handle openListed(const std::string& path, Look& found) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return kNone;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return kNone;
+  }
+  found.kind = Kind::kRegular;
+  found.identity = identityOf(status);
+  found.size = static_cast<std::int64_t>(status.st_size);
   return fd;
 }
 

@@ -32,15 +32,26 @@ struct Look {
 // type first, without following a link, then for a link what it points to.
 Look look(const std::string& path);
 
+// A name in a folder, and whether the listing says it is a regular file itself (not a
+// link to one); false where the system does not say.
+struct FolderEntry {
+  std::string name;
+  bool regular = false;
+  bool operator==(const FolderEntry&) const = default;
+};
 // The names in a folder that do not begin with a dot; false with the error when the
 // folder cannot be read.
-bool folderNames(const std::string& path, std::vector<std::string>& names, std::string& error);
+bool folderEntries(const std::string& path, std::vector<FolderEntry>& entries, std::string& error);
 // The path of a name in a folder.
 std::string inFolder(const std::string& folder, const std::string& name);
 
 // Opens a regular file for reading, never waiting and never taking a terminal; kNone with
 // the error when it cannot be opened or is no longer the regular file `looked` at.
 Handle openRegular(const std::string& path, const Identity& looked, std::string& error);
+// Opens what the path names if that is a regular file itself (not a link to one), never
+// waiting and never taking a terminal, and looks at it: kNone when it cannot be opened or
+// is no regular file. For a name a listing has just found to be one.
+Handle openListed(const std::string& path, Look& found);
 // Reads up to size bytes at offset: the count, 0 at the end, -1 with the error.
 std::int64_t readAt(Handle file, char* buffer, std::size_t size, std::int64_t offset,
                     std::string& error);

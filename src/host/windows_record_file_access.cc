@@ -9,11 +9,14 @@ namespace tav49::record_file_access {
 
 namespace {
 
-// The file's identity and size, when it is a regular file on a disk.
-bool regularFile(HANDLE file, Identity& identity, std::int64_t& size) {
+constexpr DWORD kNotRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+
+// The file's identity and size, when it is a regular file on a disk (none of the
+// attributes `refused`).
+bool regularFile(HANDLE file, Identity& identity, std::int64_t& size, DWORD refused = kNotRegular) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+      (info.dwFileAttributes & refused) != 0) {
     return false;
   }
   identity = {info.dwVolumeSerialNumber,
@@ -51,7 +54,7 @@ Look look(const std::string& path) {
   return found;
 }
 
-bool folderNames(const std::string& path, std::vector<std::string>& names, std::string& error) {
+bool folderEntries(const std::string& path, std::vector<FolderEntry>& entries, std::string& error) {
   WIN32_FIND_DATAW entry{};
   const HANDLE search = FindFirstFileW(wideText(inFolder(path, "*")).c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) {
@@ -59,7 +62,11 @@ bool folderNames(const std::string& path, std::vector<std::string>& names, std::
     return false;
   }
   do {
-    if (entry.cFileName[0] != L'.') names.push_back(utf8Text(entry.cFileName));
+    if (entry.cFileName[0] != L'.') {
+      const bool regular =
+          (entry.dwFileAttributes & (kNotRegular | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+      entries.push_back({utf8Text(entry.cFileName), regular});
+    }
   } while (FindNextFileW(search, &entry));
   const DWORD ended = GetLastError();
   FindClose(search);
@@ -90,6 +97,21 @@ Handle openRegular(const std::string& path, const Identity& looked, std::string&
     error = "changed while it was opened";
     return kNone;
   }
+  return reinterpret_cast<Handle>(file);
+}
+
+// A link is opened as itself, and refused.
+Handle openListed(const std::string& path, Look& found) {
+  const HANDLE file = CreateFileW(
+      wideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kNone;
+  if (!regularFile(file, found.identity, found.size, kNotRegular | FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(file);
+    return kNone;
+  }
+  found.kind = Kind::kRegular;
   return reinterpret_cast<Handle>(file);
 }
 

@@ -23,6 +23,7 @@ RecordFiles::RecordFiles(std::vector<std::string> paths, std::string version, Wa
     : paths_(std::move(paths)),
       version_(std::move(version)),
       warn_(std::move(warn)),
+      listings_(paths_.size()),
       buffer_(kChunk) {}
 
 std::vector<std::string> RecordFiles::filePaths() const {
@@ -33,8 +34,12 @@ std::vector<std::string> RecordFiles::filePaths() const {
 
 // A named path: a file, or a folder whose files are taken in name order.
 std::size_t RecordFiles::look() {
-  for (File& file : files_) file.gone = true;
-  for (const std::string& path : paths_) {
+  for (File& file : files_) {
+    file.gone = true;
+    file.listed = false;
+  }
+  for (std::size_t p = 0; p < paths_.size(); ++p) {
+    const std::string& path = paths_[p];
     const access::Look found = access::look(path);
     if (found.kind == access::Kind::kMissing) {
       if (passedOver_.insert(path).second) {
@@ -47,22 +52,74 @@ std::size_t RecordFiles::look() {
       add(path, found, true);
       continue;
     }
-    std::vector<std::string> names;
+    std::vector<access::FolderEntry> entries;
     std::string error;
-    if (!access::folderNames(path, names, error)) {
+    if (!access::folderEntries(path, entries, error)) {
       if (passedOver_.insert(path).second) {
         warn_(path + ": " + error + "; skipped");
         lost_ = true;
       }
       continue;
     }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-      const std::string inside = access::inFolder(path, name);
-      add(inside, access::look(inside), false);
-    }
+    lookInFolder(listings_[p], path, std::move(entries));
   }
   return files_.size();
+}
+
+// The names of a folder in name order. A regular file that the listing names as before and
+// that gained bytes at its latest read (a record being written) is looked at only when it
+// is opened to be read, not by name first: one system call less for each. The rest, and
+// every file whenever a name is to be told from the files read, is looked at by name.
+void RecordFiles::lookInFolder(Listing& listing, const std::string& folder,
+                               std::vector<access::FolderEntry> entries) {
+  if (entries != listing.entries) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return entries[a].name < entries[b].name; });
+    listing = {};
+    for (const std::size_t k : order) {
+      listing.paths.push_back(access::inFolder(folder, entries[k].name));
+      listing.regular.push_back(entries[k].regular);
+    }
+    listing.files.assign(order.size(), kNotRead);
+    listing.entries = std::move(entries);
+  }
+  for (std::size_t k = 0; k < listing.paths.size(); ++k) {
+    std::size_t& index = listing.files[k];
+    if (index != kNotRead && listing.regular[k]) {
+      File& file = files_[index];
+      if (file.grew && file.stream && !file.refused) {
+        file.gone = false;
+        file.listed = true;
+        continue;
+      }
+    }
+    add(listing.paths[k], access::look(listing.paths[k]), false);
+    if (index == kNotRead) {
+      const auto known = byPath_.find(listing.paths[k]);
+      if (known != byPath_.end()) index = known->second;
+    }
+  }
+}
+
+void RecordFiles::lookAgain(File& file) {
+  file.listed = false;
+  file.gone = true;
+  add(file.path, access::look(file.path), false);
+}
+
+access::Handle RecordFiles::openListed(File& file) {
+  access::Look found;
+  const access::Handle handle = access::openListed(file.path, found);
+  if (handle == access::kNone) {
+    lookAgain(file);
+    return handle;
+  }
+  file.listed = false;
+  file.identity = found.identity;
+  file.size = found.size;
+  return handle;
 }
 
 // Takes note of a file. Inside a folder, what is not a regular file (a subfolder, a pipe,
@@ -86,6 +143,11 @@ void RecordFiles::add(const std::string& path, const access::Look& found, bool n
       lost_ = true;
     }
     return;
+  }
+  // A file taken by its listing is looked at by name now, so that it is told by what it
+  // is now.
+  for (File& file : files_) {
+    if (file.listed) lookAgain(file);
   }
   const bool twice = std::any_of(files_.begin(), files_.end(), [&](const File& file) {
     return !file.gone && file.identity == found.identity;
@@ -120,11 +182,15 @@ void RecordFiles::restart(File& file, const char* how,
 // it was rewritten. A read shorter than asked for is the end of the file, so a look at a
 // record that gained a line is one read.
 bool RecordFiles::read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
-                       std::vector<char>& buffer) {
+                       std::vector<char>& buffer, access::Handle opened) {
   if (!file.stream) file.stream = std::make_unique<RecordStream>(file.path, version_, sink, warn);
-  if (file.stream->skipped()) return false;
+  if (file.stream->skipped()) {
+    if (opened != access::kNone) access::close(opened);
+    return false;
+  }
   std::string error;
-  const access::Handle handle = access::openRegular(file.path, file.identity, error);
+  const access::Handle handle =
+      opened != access::kNone ? opened : access::openRegular(file.path, file.identity, error);
   if (handle == access::kNone) {
     warn(file.path + ": " + error + "; skipped");
     file.lost = true;
@@ -230,20 +296,25 @@ bool RecordFiles::readNew(RecordSink& sink, std::size_t maxBytes,
   look();
   bool any = false;
   for (File& file : files_) {
+    const access::Handle opened = file.listed ? openListed(file) : access::kNone;
     if (file.gone || (file.refused && file.readIdentity == file.identity)) continue;
     if (file.stream && file.readIdentity != file.identity) {
       restart(file, "made again", replaced);
     } else if (file.stream && file.size < file.offset) {
       restart(file, "rewritten", replaced);
     } else if (file.stream && file.size == file.offset) {
+      if (opened != access::kNone) access::close(opened);
+      file.grew = false;
       continue;  // nothing new
     }
     file.readIdentity = file.identity;
-    any = read(file, sink, warn_, maxBytes, buffer_) || any;
+    bool gained = read(file, sink, warn_, maxBytes, buffer_, opened);
     if (file.rewritten) {
       restart(file, "rewritten", replaced);
-      any = read(file, sink, warn_, maxBytes, buffer_) || any;
+      gained = read(file, sink, warn_, maxBytes, buffer_) || gained;
     }
+    file.grew = gained;
+    any = gained || any;
   }
   return any;
 }

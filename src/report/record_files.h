@@ -61,13 +61,33 @@ class RecordFiles {
     bool rewritten = false;                     // those bytes changed
     bool refused = false;                       // could not be opened: named once
     std::unique_ptr<RecordStream> stream;
-    bool lost = false;  // something of it could not be read
+    bool lost = false;    // something of it could not be read
+    bool grew = false;    // its latest read gained bytes
+    bool listed = false;  // at this look its folder's listing stands for a look at it
   };
+  // A named folder as last listed: its names as the system gave them, and in name order
+  // their paths, the listing's word that each is a regular file, their files_ index.
+  struct Listing {
+    std::vector<record_file_access::FolderEntry> entries;
+    std::vector<std::string> paths;
+    std::vector<bool> regular;
+    std::vector<std::size_t> files;
+  };
+  static constexpr std::size_t kNotRead = ~std::size_t{0};
 
   void add(const std::string& path, const record_file_access::Look& found, bool named);
-  // Reads up to maxBytes of the file from where it stopped; the file is open meanwhile.
+  void lookInFolder(Listing& listing, const std::string& folder,
+                    std::vector<record_file_access::FolderEntry> entries);
+  // A listed file looked at by name, as any other.
+  void lookAgain(File& file);
+  // Opens a listed file and takes its look from what was opened; kNone when that fails,
+  // and then it is looked at by name.
+  record_file_access::Handle openListed(File& file);
+  // Reads up to maxBytes of the file from where it stopped; the file is open meanwhile
+  // (`opened`, when given, is it open already; it is closed).
   bool read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
-            std::vector<char>& buffer);
+            std::vector<char>& buffer,
+            record_file_access::Handle opened = record_file_access::kNone);
   void restart(File& file, const char* how,
                const std::function<void(const std::string&)>& replaced);
 
@@ -75,6 +95,7 @@ class RecordFiles {
   std::string version_;
   Warn warn_;
   std::vector<File> files_;
+  std::vector<Listing> listings_;              // by paths_ index
   std::map<std::string, std::size_t> byPath_;  // files_ by path
   std::set<std::string> passedOver_;           // paths met that are not read
   bool lost_ = false;                          // a named path that could not be read
