@@ -174,7 +174,7 @@ TEST(RecordFilesFollowed, WhatTakesTheNameOfARecordBeingWrittenIsToldAsByALookAt
       SCOPED_TRACE(look == 0 ? "the look after it" : "the next look");
       files.readNew(fleet, 1 << 20, replaced);
       for (std::string& message : messages) {
-        if (message.starts_with(folder.path)) message.replace(0, folder.path.size(), "F");
+        if (message.starts_with(folder.path)) message = "F" + message.substr(folder.path.size());
       }
       EXPECT_EQ(messages, c.messages);
       std::vector<std::string> workstations;
