@@ -173,10 +173,12 @@ TEST(RecordFilesFollowed, WhatTakesTheNameOfARecordBeingWrittenIsToldAsByALookAt
     for (int look = 0; look < 2; ++look) {
       SCOPED_TRACE(look == 0 ? "the look after it" : "the next look");
       files.readNew(fleet, 1 << 20, replaced);
-      for (std::string& message : messages) {
-        if (message.starts_with(folder.path)) message = "F" + message.substr(folder.path.size());
+      std::vector<std::string> expected;
+      for (const std::string& message : c.messages) {
+        expected.push_back(folder.path);  // piece by piece: GCC 12 at -O3 warns of a + falsely
+        expected.back() += message.substr(1);
       }
-      EXPECT_EQ(messages, c.messages);
+      EXPECT_EQ(messages, expected);
       std::vector<std::string> workstations;
       for (const RunSummary& run : fleet.runs()) workstations.push_back(run.start.workstation);
       EXPECT_EQ(workstations, c.workstations);
