@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
       if (run.lines != run.linesSeen) run.seenAt = status.now;
       run.linesSeen = run.lines;
     }
-    status.missing = tav49::missingWorkstations(fleet, {}, files.filePaths());
+    // No workstations expected (none named), so none are missing.
     tav49::drawLiveView(screen, fleet, status);
     bytes.clear();
     tav49::renderLines(screen, tav49::Charset::kUtf8, shown, bytes);

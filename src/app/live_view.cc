@@ -78,7 +78,8 @@ int runLiveView(const std::vector<std::string>& paths, const std::string& versio
         run.linesSeen = run.lines;
       }
       first = false;
-      status.missing = missingWorkstations(fleet, expected, files.filePaths());
+      if (!expected.empty())
+        status.missing = missingWorkstations(fleet, expected, files.filePaths());
       // As wide as the terminal, and never narrower than 80: a smaller one is drawn clipped.
       const int columns = std::max(kColumns, terminal.size().columns);
       if (!screen || screen->columns() != columns) screen.emplace(kRows, columns);

@@ -129,20 +129,35 @@ bool stalled(const RunSummary& run, Micros now) {
   return !run.ended && sinceLastLine(run, now) > kStalledAfter;
 }
 
-std::vector<std::size_t> liveOrder(const Fleet& fleet, Micros now) {
+std::vector<std::size_t> liveOrder(const Fleet& fleet, Micros now, std::size_t count) {
+  // Each run's key made once; the keys are all different (the index is the last).
+  struct Key {
+    int group;
+    Micros silence;
+    std::uint64_t notP99;
+    const std::string* name;
+    std::size_t index;
+    bool operator<(const Key& other) const {
+      return std::tie(group, silence, notP99, *name, index) <
+             std::tie(other.group, other.silence, other.notP99, *other.name, other.index);
+    }
+  };
   const auto& runs = fleet.runs();
-  const auto key = [&](std::size_t i) {
+  std::vector<Key> keys;
+  keys.reserve(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
     const RunSummary& run = runs[i];
     const int group = stalled(run, now) ? 0 : run.failed() ? 1 : !run.ended ? 2 : 3;
     const IntervalLine* latest = run.latest();
     const std::uint64_t p99 = latest ? latest->pass.p99 : 0;
-    return std::make_tuple(group, -sinceLastLine(run, now) * (group == 0), ~p99,
-                           std::cref(run.start.workstation), i);
-  };
-  std::vector<std::size_t> order(runs.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    keys.push_back(
+        {group, -sinceLastLine(run, now) * (group == 0), ~p99, &run.start.workstation, i});
+  }
+  const auto shown = keys.begin() + static_cast<std::ptrdiff_t>(std::min(count, keys.size()));
+  std::partial_sort(keys.begin(), shown, keys.end());
+  std::vector<std::size_t> order;
+  order.reserve(static_cast<std::size_t>(shown - keys.begin()));
+  for (auto key = keys.begin(); key != shown; ++key) order.push_back(key->index);
   return order;
 }
 
@@ -181,7 +196,9 @@ void drawLiveView(LineScreen& screen, const Fleet& fleet, const LiveStatus& stat
                      : std::to_string(whole.passes) + " passes since " + clockOfDay(whole.first)));
   putRow(screen, 6, kGrey, std::string(width, static_cast<char>(0xC4)));
 
-  const std::vector<std::size_t> order = liveOrder(fleet, now);
+  const std::size_t rowsFree = static_cast<std::size_t>(kLiveLastRunRow - kLiveFirstRunRow + 1);
+  const std::vector<std::size_t> order =
+      liveOrder(fleet, now, rowsFree - std::min(rowsFree, status.missing.size()));
   const double pace = medianPace(fleet, now);
   int row = kLiveFirstRunRow;
   for (const MissingWorkstation& station : status.missing) {
@@ -216,8 +233,8 @@ void drawLiveView(LineScreen& screen, const Fleet& fleet, const LiveStatus& stat
            rowText(run.start.workstation, figures, secondsSince(sinceLastLine(run, now)), state));
   }
   while (row <= kLiveLastRunRow) putRow(screen, row++, kGrey, "");
-  const std::size_t rows = status.missing.size() + order.size();
-  const std::size_t shown = std::min<std::size_t>(rows, kLiveLastRunRow - kLiveFirstRunRow + 1);
+  const std::size_t rows = status.missing.size() + runs.size();
+  const std::size_t shown = std::min(rows, rowsFree);
   putRow(screen, 24, kGrey,
          shown < rows ? std::to_string(rows - shown) + " more not shown; the worst are shown first"
                       : "");

@@ -24,9 +24,10 @@ struct LiveStatus {
 // Seconds since the run's latest line, as the viewer knows it.
 Micros sinceLastLine(const RunSummary& run, Micros now);
 bool stalled(const RunSummary& run, Micros now);
-// The runs in the order the view shows them: stalled ones (longest silent first), then
-// failed, then running by their latest p99 (highest first), then those that ended well.
-std::vector<std::size_t> liveOrder(const Fleet& fleet, Micros now);
+// The first `count` runs in the order the view shows them: stalled ones (longest silent
+// first), then failed, then running by their latest p99 (highest first), then those that
+// ended well.
+std::vector<std::size_t> liveOrder(const Fleet& fleet, Micros now, std::size_t count);
 // Writes every line of the view; the last column holds what does not fit before it (the
 // state, the notice) as far as the screen is wide.
 void drawLiveView(LineScreen& screen, const Fleet& fleet, const LiveStatus& status);
