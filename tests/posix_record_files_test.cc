@@ -83,6 +83,11 @@ TEST(RecordFilesFollowed, WhatTakesTheNameOfARecordBeingWrittenIsToldAsByALookAt
   const std::string first = startLine("OLD") + intervalLine("OLD", at(1), {1000});
   const std::string made = startLine("NEW", at(5)) + intervalLine("NEW", at(6), {900}) +
                            intervalLine("NEW", at(7), {900}) + intervalLine("NEW", at(8), {900});
+  // Another file renamed over it: another file whatever numbers the system gives files.
+  const auto madeAgain = [&](const std::string& f) {
+    write(f + "/new", made);
+    ASSERT_EQ(rename((f + "/new").c_str(), (f + "/a.jsonl").c_str()), 0);
+  };
   const std::vector<Case> cases = {
       {"it gains a line",
        false,
@@ -94,10 +99,7 @@ TEST(RecordFilesFollowed, WhatTakesTheNameOfARecordBeingWrittenIsToldAsByALookAt
        {"a.jsonl"}},
       {"it is made again",
        false,
-       [&](const std::string& f, const std::string&) {
-         write(f + "/new", made);
-         ASSERT_EQ(rename((f + "/new").c_str(), (f + "/a.jsonl").c_str()), 0);
-       },
+       [&](const std::string& f, const std::string&) { madeAgain(f); },
        {"F/a.jsonl: made again; read anew"},
        {"NEW"},
        {"a.jsonl"}},
@@ -111,18 +113,14 @@ TEST(RecordFilesFollowed, WhatTakesTheNameOfARecordBeingWrittenIsToldAsByALookAt
        {"a.jsonl"}},
       {"it is made again while it has a second name: that name is of another file now",
        true,
-       [&](const std::string& f, const std::string&) {
-         write(f + "/new", made);
-         ASSERT_EQ(rename((f + "/new").c_str(), (f + "/a.jsonl").c_str()), 0);
-       },
+       [&](const std::string& f, const std::string&) { madeAgain(f); },
        {"F/a.jsonl: made again; read anew"},
        {"NEW", "OLD"},
        {"a.jsonl", "b.jsonl"}},
       {"it is made again and a second name given to it",
        false,
        [&](const std::string& f, const std::string&) {
-         write(f + "/new", made);
-         ASSERT_EQ(rename((f + "/new").c_str(), (f + "/a.jsonl").c_str()), 0);
+         madeAgain(f);
          ASSERT_EQ(link((f + "/a.jsonl").c_str(), (f + "/b.jsonl").c_str()), 0);
        },
        {"F/a.jsonl: made again; read anew"},
