@@ -38,6 +38,13 @@ std::uint64_t load8(const char* at) {
   return word;
 }
 
+// The lower bound of a bucket, as Histogram::bucketLowerBound has it: no bits set below
+// the highest eight.
+bool isLowerBound(std::uint64_t value) {
+  const int width = std::bit_width(value);
+  return width <= 8 || (value & ((std::uint64_t{1} << (width - 8)) - 1)) == 0;
+}
+
 class Cursor {
  public:
   explicit Cursor(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
@@ -160,7 +167,7 @@ class Cursor {
   }
 
   // A histogram bucket, "[lower,count]", with a count above 0; most counts are one digit.
-  TAV49_INLINE bool bucket(std::uint64_t& lower, std::uint64_t& count) {
+  bool bucket(std::uint64_t& lower, std::uint64_t& count) {
     if (!literal('[') || !this->count(lower) || !literal(',')) return false;
     if (end_ - at_ >= 2 && at_[0] >= '1' && at_[0] <= '9' && at_[1] == ']') {
       count = static_cast<std::uint64_t>(at_[0] - '0');
@@ -168,6 +175,35 @@ class Cursor {
       return true;
     }
     return this->count(count) && count != 0 && literal(']');
+  }
+
+  // The buckets of a histogram after its "[", up to the "]" or whatever ends them: each
+  // appended to `buckets`, ascending, each a lower bound, their counts summed into `total`.
+  // False at the first that is not so.
+  bool buckets(std::vector<std::pair<std::uint64_t, std::uint64_t>>& buckets,
+               std::uint64_t& total) {
+    std::uint64_t sum = 0;
+    std::uint64_t above = 0;  // the lowest lower bound the next bucket may have
+    const char* at = at_;     // kept in a register, not in the cursor, through the loop
+    while (true) {
+      std::uint64_t lower = 0;
+      std::uint64_t count = 0;
+      if (!(end_ - at >= 12 && shortBucket(at, lower, count))) {
+        at_ = at;
+        if (!bucket(lower, count)) return false;
+        at = at_;
+      }
+      if (lower < above || !isLowerBound(lower) || __builtin_add_overflow(sum, count, &sum)) {
+        return false;
+      }
+      buckets.emplace_back(lower, count);
+      above = lower + 1;  // a bound is at most 2^53
+      if (at == end_ || *at != ',') break;
+      ++at;
+    }
+    at_ = at;
+    total = sum;
+    return true;
   }
 
   // The 27 characters of a record time in quotes.
@@ -179,6 +215,35 @@ class Cursor {
   }
 
  private:
+  // The usual bucket, a lower bound of up to 7 digits and a count of one, read from the
+  // next 12 bytes without a check of the end between them; false, with nothing read, for
+  // any other, which the general reading then takes or refuses.
+  static TAV49_INLINE bool shortBucket(const char*& at, std::uint64_t& lower,
+                                       std::uint64_t& count) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    if (at[0] != '[') return false;
+    const std::uint64_t digits = load8(at + 1) ^ 0x3030303030303030u;
+    const std::uint64_t notDigit =
+        (((digits & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+    if (notDigit == 0) return false;
+    const int length = std::countr_zero(notDigit) / 8;
+    const char* const after = at + 1 + length;  // at most at + 8
+    if (length == 0 || ((digits & 0xFF) == 0 && length > 1) || after[0] != ',' || after[1] < '1' ||
+        after[1] > '9' || after[2] != ']') {
+      return false;
+    }
+    lower = digitsValue(digits, length);
+    count = static_cast<std::uint64_t>(after[1] - '0');
+    at = after + 3;
+    return true;
+  }
+  // The number of the first `length` (1 to 7) digits of eight, each already 0-9.
+  static TAV49_INLINE std::uint64_t digitsValue(std::uint64_t digits, int length) {
+    std::uint64_t x = digits << (8 * (8 - length));  // the first digit the highest
+    x = (x * 2561) >> 8 & 0x00FF00FF00FF00FFu;
+    x = (x * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
+    return (x * 42949672960001u) >> 32;
+  }
   // A number of up to 7 digits (a record's are) read from the next 8 bytes at once: the
   // digits found by their bits, then put together in three multiplications.
   TAV49_INLINE bool countOfEightBytes(std::uint64_t& value) {
@@ -191,10 +256,7 @@ class Cursor {
     if (notDigit == 0) return countByDigits(value);  // eight digits or more
     const int length = std::countr_zero(notDigit) / 8;
     if (length == 0 || ((digits & 0xFF) == 0 && length > 1)) return false;
-    std::uint64_t x = digits << (8 * (8 - length));  // the first digit the highest
-    x = (x * 2561) >> 8 & 0x00FF00FF00FF00FFu;
-    x = (x * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
-    value = (x * 42949672960001u) >> 32;
+    value = digitsValue(digits, length);
     at_ += length;
     return true;
   }
@@ -224,13 +286,6 @@ bool allDigits(const char* at, int count) {
     if (!isDigit(at[i])) return false;
   }
   return true;
-}
-
-// The lower bound of a bucket, as Histogram::bucketLowerBound has it: no bits set below
-// the highest eight.
-bool isLowerBound(std::uint64_t value) {
-  const int width = std::bit_width(value);
-  return width <= 8 || (value & ((std::uint64_t{1} << (width - 8)) - 1)) == 0;
 }
 
 }  // namespace
@@ -301,18 +356,7 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
     }
     interval.buckets.clear();
     std::uint64_t total = 0;
-    std::uint64_t previous = 0;
-    do {
-      std::uint64_t lower = 0;
-      std::uint64_t bucketCount = 0;
-      if (!in.bucket(lower, bucketCount) || !isLowerBound(lower) ||
-          (!interval.buckets.empty() && previous >= lower) ||
-          __builtin_add_overflow(total, bucketCount, &total)) {
-        return nullptr;
-      }
-      interval.buckets.emplace_back(lower, bucketCount);
-      previous = lower;
-    } while (in.literal(','));
+    if (!in.buckets(interval.buckets, total)) return nullptr;
     if (!in.literal(']') || total != interval.passes ||
         interval.buckets.front().first != Histogram::bucketLowerBound(times.min) ||
         interval.buckets.back().first != Histogram::bucketLowerBound(times.max)) {
