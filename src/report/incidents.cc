@@ -11,11 +11,14 @@
 namespace tav49 {
 namespace {
 
+// The middle value, or the mean of the two middle ones; found without sorting them all.
 double medianOf(std::vector<double> values) {
   if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 == 1) return *middle;
+  return (*std::max_element(values.begin(), middle) + *middle) / 2;
 }
 
 std::string rateWords(double perSecond) {
@@ -46,16 +49,30 @@ struct Entry {
 };
 
 // The fleet's intervals grouped by second: [begin, end) ranges of `entries`, in time order.
+// A run's seconds come in order, but after a step of its clock: each run's are put in
+// order if they are not, and then the runs' are merged, two at a time.
 std::vector<std::pair<std::size_t, std::size_t>> bySecond(const std::vector<RunSummary>& runs,
                                                           std::vector<Entry>& entries) {
+  const auto earlier = [](const Entry& a, const Entry& b) {
+    return std::tie(a.second, a.run) < std::tie(b.second, b.run);
+  };
+  std::vector<std::size_t> starts;  // of each run's entries, and the end of all
   for (std::size_t r = 0; r < runs.size(); ++r) {
+    starts.push_back(entries.size());
     for (std::size_t i = 0; i < runs[r].seconds.size(); ++i) {
       entries.push_back({runs[r].seconds[i].start, r, i});
     }
+    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(starts.back());
+    if (!std::is_sorted(first, entries.end(), earlier)) std::sort(first, entries.end(), earlier);
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return std::tie(a.second, a.run) < std::tie(b.second, b.run);
-  });
+  starts.push_back(entries.size());
+  const auto at = [&](std::size_t k) { return entries.begin() + static_cast<std::ptrdiff_t>(k); };
+  for (std::size_t width = 1; width + 1 < starts.size(); width *= 2) {
+    for (std::size_t k = 0; k + width + 1 < starts.size(); k += 2 * width) {
+      const std::size_t last = std::min(k + 2 * width, starts.size() - 1);
+      std::inplace_merge(at(starts[k]), at(starts[k + width]), at(starts[last]), earlier);
+    }
+  }
   std::vector<std::pair<std::size_t, std::size_t>> groups;
   for (std::size_t at = 0; at < entries.size();) {
     std::size_t end = at;
@@ -108,15 +125,24 @@ void findSlowSpells(const std::vector<RunSummary>& runs, const std::vector<Entry
   // The others' median per run and second; 0 where no other workstation had passes.
   std::vector<std::vector<double>> others(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) others[r].assign(runs[r].seconds.size(), 0);
-  std::vector<double> values;
+  const auto p50Of = [&](const Entry& entry) -> double {
+    return static_cast<double>(runs[entry.run].seconds[entry.index].p50Us);
+  };
+  // The others' median from the second's p50s in order: the middle of them with the
+  // workstation's own taken out.
+  std::vector<double> sorted;
   for (const auto& [begin, end] : groups) {
     if (end - begin < 2) continue;
+    sorted.clear();
+    for (std::size_t k = begin; k < end; ++k) sorted.push_back(p50Of(entries[k]));
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size() - 1;
     for (std::size_t self = begin; self < end; ++self) {
-      values.clear();
-      for (std::size_t k = begin; k < end; ++k) {
-        if (k != self) values.push_back(runs[entries[k].run].seconds[entries[k].index].p50Us);
-      }
-      others[entries[self].run][entries[self].index] = medianOf(values);
+      const auto own = static_cast<std::size_t>(
+          std::lower_bound(sorted.begin(), sorted.end(), p50Of(entries[self])) - sorted.begin());
+      const auto other = [&](std::size_t j) { return sorted[j < own ? j : j + 1]; };
+      others[entries[self].run][entries[self].index] =
+          n % 2 == 1 ? other(n / 2) : (other(n / 2 - 1) + other(n / 2)) / 2;
     }
   }
   for (std::size_t r = 0; r < runs.size(); ++r) {
