@@ -2,6 +2,7 @@
 // order: no tree, no lookup by name. It takes only what the JSON tree would take, with the
 // same values, and gives up (nullptr) at the first byte that differs from the writer's
 // form or at any check that fails, so that the tree reads that line and gives its answer.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -41,8 +42,8 @@ std::uint64_t load8(const char* at) {
 // The lower bound of a bucket, as Histogram::bucketLowerBound has it: no bits set below
 // the highest eight.
 bool isLowerBound(std::uint64_t value) {
-  const int width = std::bit_width(value);
-  return width <= 8 || (value & ((std::uint64_t{1} << (width - 8)) - 1)) == 0;
+  const int dropped = std::max(static_cast<int>(std::bit_width(value)), 8) - 8;
+  return value >> dropped << dropped == value;
 }
 
 class Cursor {
