@@ -46,6 +46,29 @@ bool isLowerBound(std::uint64_t value) {
   return value >> dropped << dropped == value;
 }
 
+// A key as it stands in a line, `,"name":` (`{"name":` for an object's first member), and
+// the words that its first 16 bytes are compared with: made when compiled.
+struct KeyText {
+  char bytes[24] = {};
+  std::size_t size = 0;
+  std::uint64_t word[2] = {0, 0};
+  std::uint64_t mask[2] = {0, 0};
+};
+
+consteval KeyText keyText(std::string_view name, char opener = ',') {
+  KeyText key;
+  key.bytes[key.size++] = opener;
+  key.bytes[key.size++] = '"';
+  for (const char ch : name) key.bytes[key.size++] = ch;
+  key.bytes[key.size++] = '"';
+  key.bytes[key.size++] = ':';
+  for (std::size_t i = 0; i < key.size && i < 16; ++i) {
+    key.word[i / 8] |= std::uint64_t{static_cast<unsigned char>(key.bytes[i])} << (8 * (i % 8));
+    key.mask[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+  }
+  return key;
+}
+
 class Cursor {
  public:
   explicit Cursor(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
@@ -76,10 +99,25 @@ class Cursor {
     ++at_;
     return true;
   }
-  // `,"name":`, or `{"name":` for an object's first member.
-  TAV49_INLINE bool key(std::string_view name, bool first = false) {
-    return literal(first ? '{' : ',') && literal('"') && literal(name) && literal('"') &&
-           literal(':');
+  // A key (see KeyText): with 16 bytes or more left, compared as two words.
+  template <KeyText K>
+  TAV49_INLINE bool key() {
+    if constexpr (K.size <= 16 && std::endian::native == std::endian::little) {
+      if (end_ - at_ >= 16) {
+        if ((((load8(at_) ^ K.word[0]) & K.mask[0]) | ((load8(at_ + 8) ^ K.word[1]) & K.mask[1])) !=
+            0) {
+          return false;
+        }
+        at_ += K.size;
+        return true;
+      }
+    }
+    return literal(std::string_view(K.bytes, K.size));
+  }
+  // A key and a count after it.
+  template <KeyText K>
+  TAV49_INLINE bool keyCount(std::uint64_t& value) {
+    return key<K>() && count(value);
   }
 
   // A string without escapes or control bytes, its UTF-8 checked as the tree checks it.
@@ -189,7 +227,7 @@ class Cursor {
     while (true) {
       std::uint64_t lower = 0;
       std::uint64_t count = 0;
-      if (!(end_ - at >= 12 && shortBucket(at, lower, count))) {
+      if (!(end_ - at >= 13 && shortBucket(at, lower, count))) {
         at_ = at;
         if (!bucket(lower, count)) return false;
         at = at_;
@@ -216,25 +254,28 @@ class Cursor {
   }
 
  private:
-  // The usual bucket, a lower bound of up to 7 digits and a count of one, read from the
-  // next 12 bytes without a check of the end between them; false, with nothing read, for
-  // any other, which the general reading then takes or refuses.
+  // The usual bucket, a lower bound of up to 7 digits without a leading 0 and a count of 1
+  // to 9, read from the next 13 bytes without a check of the end between them; false, with
+  // nothing read, for any other, which the general reading then takes or refuses.
   static TAV49_INLINE bool shortBucket(const char*& at, std::uint64_t& lower,
                                        std::uint64_t& count) {
     if constexpr (std::endian::native != std::endian::little) return false;
-    if (at[0] != '[') return false;
+    if (at[0] != '[' || static_cast<unsigned char>(at[1] - '1') > 8) return false;
     const std::uint64_t digits = load8(at + 1) ^ 0x3030303030303030u;
     const std::uint64_t notDigit =
         (((digits & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | digits) & 0x8080808080808080u;
-    if (notDigit == 0) return false;
-    const int length = std::countr_zero(notDigit) / 8;
-    const char* const after = at + 1 + length;  // at most at + 8
-    if (length == 0 || ((digits & 0xFF) == 0 && length > 1) || after[0] != ',' || after[1] < '1' ||
-        after[1] > '9' || after[2] != ']') {
+    // 1 to 7 digits; with 8 or more, the byte taken as the one after them (the top bit
+    // set here keeps the count of zeros from needing a case of its own) is a digit, no comma.
+    const int length = std::countr_zero(notDigit | std::uint64_t{1} << 63) / 8;
+    const char* const after = at + 1 + length;  // at most at + 9
+    std::uint32_t tail = 0;                     // ",1]" and the byte after
+    std::memcpy(&tail, after, sizeof tail);
+    if ((tail & 0x00FF00FFu) != (',' | ']' << 16) ||
+        static_cast<unsigned char>((tail >> 8) - '1') > 8) {
       return false;
     }
     lower = digitsValue(digits, length);
-    count = static_cast<std::uint64_t>(after[1] - '0');
+    count = ((tail >> 8) & 0xFF) - '0';
     at = after + 3;
     return true;
   }
@@ -330,29 +371,29 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
     dateKnown_ = true;
     return true;
   };
-  const auto count = [&](std::string_view name, std::uint64_t & value, bool first = false)
-      __attribute__((always_inline)) {
-    return in.key(name, first) && in.count(value);
-  };
 
-  if (!in.key(field::kType, true) || !in.literal('"')) return nullptr;
+  if (!in.key<keyText(field::kType, '{')>() || !in.literal('"')) return nullptr;
   if (in.literal(record_schema::line::kInterval)) {
     IntervalLine& interval = line_.interval;
     PassTimes& times = interval.pass;
-    if (!in.literal('"') || !in.key(field::kWorkstation) || !in.string(interval.workstation) ||
-        !in.key(field::kStart) || !time(interval.start) || !in.key(field::kEnd) ||
-        !time(interval.end) || interval.end <= interval.start ||
-        interval.end - interval.start > kMicrosPerSecond ||
-        !count(field::kPasses, interval.passes) || interval.passes == 0 ||
-        interval.passes > kMaxPassesPerInterval || !in.key(field::kPassUs) ||
-        !count(field::kMin, times.min, true) || !count(field::kP50, times.p50) ||
-        !count(field::kP90, times.p90) || !count(field::kP99, times.p99) ||
-        !count(field::kMax, times.max) || !in.literal('}') ||
+    if (!in.literal('"') || !in.key<keyText(field::kWorkstation)>() ||
+        !in.string(interval.workstation) || !in.key<keyText(field::kStart)>() ||
+        !time(interval.start) || !in.key<keyText(field::kEnd)>() || !time(interval.end) ||
+        interval.end <= interval.start || interval.end - interval.start > kMicrosPerSecond ||
+        !in.keyCount<keyText(field::kPasses)>(interval.passes) || interval.passes == 0 ||
+        interval.passes > kMaxPassesPerInterval || !in.key<keyText(field::kPassUs)>() ||
+        !in.keyCount<keyText(field::kMin, '{')>(times.min) ||
+        !in.keyCount<keyText(field::kP50)>(times.p50) ||
+        !in.keyCount<keyText(field::kP90)>(times.p90) ||
+        !in.keyCount<keyText(field::kP99)>(times.p99) ||
+        !in.keyCount<keyText(field::kMax)>(times.max) || !in.literal('}') ||
         !(times.min <= times.p50 && times.p50 <= times.p90 && times.p90 <= times.p99 &&
           times.p99 <= times.max) ||
-        !in.key(field::kPhaseMaxUs) || !count(field::kOpen, interval.openMax, true) ||
-        !count(field::kWrite, interval.writeMax) || !count(field::kClose, interval.closeMax) ||
-        !in.literal('}') || !in.key(field::kHistogramUs) || !in.literal('[')) {
+        !in.key<keyText(field::kPhaseMaxUs)>() ||
+        !in.keyCount<keyText(field::kOpen, '{')>(interval.openMax) ||
+        !in.keyCount<keyText(field::kWrite)>(interval.writeMax) ||
+        !in.keyCount<keyText(field::kClose)>(interval.closeMax) || !in.literal('}') ||
+        !in.key<keyText(field::kHistogramUs)>() || !in.literal('[')) {
       return nullptr;
     }
     interval.buckets.clear();
@@ -365,7 +406,7 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
     }
     interval.clockStepUs = 0;
     if (in.next(',') &&
-        (!in.key(field::kClockStepUs) || !in.integer(interval.clockStepUs) ||
+        (!in.key<keyText(field::kClockStepUs)>() || !in.integer(interval.clockStepUs) ||
          interval.clockStepUs > kMaxClockStepUs || interval.clockStepUs < -kMaxClockStepUs)) {
       return nullptr;
     }
@@ -376,11 +417,13 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
   if (in.literal(record_schema::line::kStart)) {
     StartLine& start = line_.start;
     std::string_view scheme;
-    if (!in.literal('"') || !in.key(field::kWorkstation) || !in.string(start.workstation) ||
-        !in.key(field::kHost) || !in.string(start.host) || !in.key(field::kPid) ||
-        !in.integer(start.pid) || !in.key(field::kVersion) || !in.string(start.version) ||
-        !in.key(field::kDirectory) || !in.string(start.directory) || !in.key(field::kTime) ||
-        !time(start.time) || !in.key(field::kHistogram) || !in.string(scheme) ||
+    if (!in.literal('"') || !in.key<keyText(field::kWorkstation)>() ||
+        !in.string(start.workstation) || !in.key<keyText(field::kHost)>() ||
+        !in.string(start.host) || !in.key<keyText(field::kPid)>() || !in.integer(start.pid) ||
+        !in.key<keyText(field::kVersion)>() || !in.string(start.version) ||
+        !in.key<keyText(field::kDirectory)>() || !in.string(start.directory) ||
+        !in.key<keyText(field::kTime)>() || !time(start.time) ||
+        !in.key<keyText(field::kHistogram)>() || !in.string(scheme) ||
         scheme != Histogram::kScheme || !in.literal('}') || !in.atEnd()) {
       return nullptr;
     }
@@ -390,13 +433,15 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
   if (in.literal(record_schema::line::kEnd)) {
     EndLine& end = line_.end;
     std::string_view word;
-    if (!in.literal('"') || !in.key(field::kWorkstation) || !in.string(end.workstation) ||
-        !in.key(field::kTime) || !time(end.time) || !in.key(field::kEnding) || !in.string(word)) {
+    if (!in.literal('"') || !in.key<keyText(field::kWorkstation)>() ||
+        !in.string(end.workstation) || !in.key<keyText(field::kTime)>() || !time(end.time) ||
+        !in.key<keyText(field::kEnding)>() || !in.string(word)) {
       return nullptr;
     }
     const Ending* ending = endingOfWord(word);
-    if (ending == nullptr || !in.key(field::kStatus) || !in.integer(end.status) ||
-        !count(field::kPassesCompleted, end.passesCompleted) || !in.key(field::kCause)) {
+    if (ending == nullptr || !in.key<keyText(field::kStatus)>() || !in.integer(end.status) ||
+        !in.keyCount<keyText(field::kPassesCompleted)>(end.passesCompleted) ||
+        !in.key<keyText(field::kCause)>()) {
       return nullptr;
     }
     end.ending = *ending;
