@@ -11,20 +11,22 @@ std::uint8_t SparseHistogram::newPage() {
 }
 
 void SparseHistogram::addBuckets(const std::vector<Bucket>& buckets) {
-  Page* pages = pages_.data();
   std::uint64_t added = 0;
+  std::size_t number = kPages;  // of the page at `page`; none yet
+  std::uint64_t* page = nullptr;
   for (const auto& [lower, count] : buckets) {
     if (count == 0) continue;
     // Histogram::indexOf without a branch: a bound keeps its highest 8 bits, and each bit
     // dropped below them moves it up by a power of two's 128 places.
     const int dropped = std::max(static_cast<int>(std::bit_width(lower)), 8) - 8;
     const std::size_t place = (lower >> dropped) + (static_cast<std::size_t>(dropped) << 7);
-    std::uint8_t& slot = slotOf_[place / kPageBuckets];
-    if (slot == 0) {
-      slot = newPage();
-      pages = pages_.data();
+    if (place / kPageBuckets != number) {  // the buckets ascend: a few pages a line
+      number = place / kPageBuckets;
+      std::uint8_t& slot = slotOf_[number];
+      if (slot == 0) slot = newPage();
+      page = pages_[slot - 1].data();
     }
-    pages[slot - 1][place % kPageBuckets] += count;
+    page[place % kPageBuckets] += count;
     added += count;
   }
   count_ += added;
