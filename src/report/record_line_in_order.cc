@@ -39,6 +39,14 @@ std::uint64_t load8(const char* at) {
   return word;
 }
 
+// The number of the first `length` (1 to 7) digits of eight, each already 0-9.
+TAV49_INLINE std::uint64_t digitsValue(std::uint64_t digits, int length) {
+  std::uint64_t x = digits << (8 * (8 - length));  // the first digit the highest
+  x = (x * 2561) >> 8 & 0x00FF00FF00FF00FFu;
+  x = (x * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
+  return (x * 42949672960001u) >> 32;
+}
+
 // The lower bound of a bucket, as Histogram::bucketLowerBound has it: no bits set below
 // the highest eight.
 bool isLowerBound(std::uint64_t value) {
@@ -279,13 +287,6 @@ class Cursor {
     at = after + 3;
     return true;
   }
-  // The number of the first `length` (1 to 7) digits of eight, each already 0-9.
-  static TAV49_INLINE std::uint64_t digitsValue(std::uint64_t digits, int length) {
-    std::uint64_t x = digits << (8 * (8 - length));  // the first digit the highest
-    x = (x * 2561) >> 8 & 0x00FF00FF00FF00FFu;
-    x = (x * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
-    return (x * 42949672960001u) >> 32;
-  }
   // A number of up to 7 digits (a record's are) read from the next 8 bytes at once: the
   // digits found by their bits, then put together in three multiplications.
   TAV49_INLINE bool countOfEightBytes(std::uint64_t& value) {
@@ -323,11 +324,21 @@ int twoDigits(const char* at) {
   return (at[0] - '0') * 10 + (at[1] - '0');
 }
 
-bool allDigits(const char* at, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!isDigit(at[i])) return false;
+// ":01.123456Z", the end of a record time: the microseconds it lies into its minute, or
+// -1 when it is not of that form (or this is no little-endian machine).
+Micros withinMinute(const char* at) {
+  if constexpr (std::endian::native != std::endian::little) return -1;
+  const std::uint64_t word = load8(at + 3);  // ".123456Z"
+  const std::uint64_t digits = word ^ 0x3030303030303030u;
+  const std::uint64_t notDigit =
+      (((digits & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+  if (at[0] != ':' || !isDigit(at[1]) || !isDigit(at[2]) || (word & 0xFF) != '.' ||
+      word >> 56 != 'Z' || (notDigit & 0x00FFFFFFFFFFFF00u) != 0) {
+    return -1;
   }
-  return true;
+  const int second = twoDigits(at + 1);
+  if (second > 59) return -1;
+  return second * kMicrosPerSecond + static_cast<Micros>(digitsValue(digits >> 8, 6));
 }
 
 }  // namespace
@@ -335,28 +346,19 @@ bool allDigits(const char* at, int count) {
 RecordLine* RecordLineReader::readInOrder(std::string_view text) {
   if (text.size() > kMaxLineBytes) return nullptr;
   Cursor in(text);
-  // A record time: its date as the line before gave it, or read whole by parseRecordTime.
+  // A record time: its minute as the time before gave it, or read whole by parseRecordTime.
   const auto time = [&](Micros& value) {
     std::string_view t;
     if (!in.timeText(t)) return false;
     // "2026-12-23T17:50:01.123456Z"
-    std::uint64_t dateHead = 0;  // "2026-12-"
-    std::uint64_t dateTail = 0;  // "6-12-23T"
-    std::memcpy(&dateHead, t.data(), 8);
-    std::memcpy(&dateTail, t.data() + 3, 8);
-    if (dateKnown_ && dateHead == dateHead_ && dateTail == dateTail_) {
-      const char* c = t.data();
-      if (c[13] != ':' || c[16] != ':' || c[19] != '.' || c[26] != 'Z' || !allDigits(c + 11, 2) ||
-          !allDigits(c + 14, 2) || !allDigits(c + 17, 2) || !allDigits(c + 20, 6)) {
-        return false;
-      }
-      const int hour = twoDigits(c + 11);
-      const int minute = twoDigits(c + 14);
-      const int second = twoDigits(c + 17);
-      if (hour > 23 || minute > 59 || second > 59) return false;
-      Micros micros = 0;
-      for (int i = 20; i < 26; ++i) micros = micros * 10 + (c[i] - '0');
-      value = dateStart_ + ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + micros;
+    std::uint64_t head = 0;  // "2026-12-"
+    std::uint64_t tail = 0;  // "23T17:50"
+    std::memcpy(&head, t.data(), 8);
+    std::memcpy(&tail, t.data() + 8, 8);
+    if (minuteKnown_ && head == minuteHead_ && tail == minuteTail_) {
+      const Micros within = withinMinute(t.data() + 16);
+      if (within < 0) return false;
+      value = minuteStart_ + within;
       return true;
     }
     try {
@@ -364,11 +366,13 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
     } catch (const Failure&) {
       return false;
     }
-    dateHead_ = dateHead;
-    dateTail_ = dateTail;
-    const Micros ofDay = value % (86400 * kMicrosPerSecond);
-    dateStart_ = value - ofDay;
-    dateKnown_ = true;
+    const Micros within = withinMinute(t.data() + 16);
+    if (within >= 0) {
+      minuteHead_ = head;
+      minuteTail_ = tail;
+      minuteStart_ = value - within;
+      minuteKnown_ = true;
+    }
     return true;
   };
 
