@@ -57,6 +57,9 @@ std::vector<std::pair<std::size_t, std::size_t>> bySecond(const std::vector<RunS
     return std::tie(a.second, a.run) < std::tie(b.second, b.run);
   };
   std::vector<std::size_t> starts;  // of each run's entries, and the end of all
+  std::size_t all = 0;
+  for (const RunSummary& run : runs) all += run.seconds.size();
+  entries.reserve(all);
   for (std::size_t r = 0; r < runs.size(); ++r) {
     starts.push_back(entries.size());
     for (std::size_t i = 0; i < runs[r].seconds.size(); ++i) {
