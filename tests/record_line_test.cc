@@ -235,6 +235,8 @@ TEST(RecordLineInOrder, ALineTheTreeRefusesIsNeverTakenInOrder) {
       withoutNewline(endLine("WS1", at(2), "quit", "why")),
       withoutNewline(endLine("WS1", at(2), "trap")),
       withoutNewline(endLine("WS1", at(2), "crash")),
+      replaced(withoutNewline(endLine("WS1", at(2), "duration")), "passes_completed",
+               "passes0000pleted"),
   };
   // Read first, and after a good line of the same minute (whose minute the reader keeps).
   for (const bool afterAGoodLine : {false, true}) {

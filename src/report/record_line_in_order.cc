@@ -84,12 +84,14 @@ class Cursor {
   bool atEnd() const { return at_ == end_; }
   TAV49_INLINE bool next(char ch) const { return at_ != end_ && *at_ == ch; }
 
-  // A name or word of the schema: compared eight bytes at a time (the first and the last
-  // eight, which overlap), without a call.
+  // A name, word or key of the schema: up to 16 bytes compared eight at a time (the first
+  // and the last eight, which overlap), without a call; a longer one with memcmp.
   TAV49_INLINE bool literal(std::string_view text) {
     const std::size_t size = text.size();
     if (static_cast<std::size_t>(end_ - at_) < size) return false;
-    if (size >= 8) {
+    if (size > 16) {
+      if (std::memcmp(at_, text.data(), size) != 0) return false;
+    } else if (size >= 8) {
       if (load8(at_) != load8(text.data()) ||
           load8(at_ + size - 8) != load8(text.data() + size - 8)) {
         return false;
