@@ -48,14 +48,38 @@ struct Entry {
   std::size_t index;  // into the run's seconds
 };
 
+// Puts the entries in order of their seconds, by counting, when they lie on one grid of
+// whole seconds (as the writers' seconds do, unless a clock was stepped by a fraction) over
+// a span not far longer than their number. False, with the entries as they were, if not.
+bool inOrderByCounting(std::vector<Entry>& entries) {
+  if (entries.empty()) return true;
+  const auto [low, high] =
+      std::minmax_element(entries.begin(), entries.end(),
+                          [](const Entry& a, const Entry& b) { return a.second < b.second; });
+  const Micros first = low->second;
+  const auto slots = static_cast<std::uint64_t>(high->second - first) / kMicrosPerSecond + 1;
+  if (slots > 4 * entries.size()) return false;
+  std::vector<std::size_t> at(slots + 1, 0);  // where each second's entries begin
+  for (const Entry& entry : entries) {
+    const Micros offset = entry.second - first;
+    if (offset % kMicrosPerSecond != 0) return false;
+    ++at[static_cast<std::size_t>(offset / kMicrosPerSecond) + 1];
+  }
+  for (std::size_t k = 1; k <= slots; ++k) at[k] += at[k - 1];
+  // Entries of one second keep their order: the runs' in the runs' order.
+  std::vector<Entry> sorted(entries.size());
+  for (const Entry& entry : entries) {
+    sorted[at[static_cast<std::size_t>((entry.second - first) / kMicrosPerSecond)]++] = entry;
+  }
+  entries.swap(sorted);
+  return true;
+}
+
 // The fleet's intervals grouped by second: [begin, end) ranges of `entries`, in time order.
-// A run's seconds come in order, but after a step of its clock: each run's are put in
-// order if they are not, and then the runs' are merged, two at a time.
+// The runs' put together in order by counting when they can be; else each run's put in
+// order if they are not (its clock was stepped), and then the runs' merged, two at a time.
 std::vector<std::pair<std::size_t, std::size_t>> bySecond(const std::vector<RunSummary>& runs,
                                                           std::vector<Entry>& entries) {
-  const auto earlier = [](const Entry& a, const Entry& b) {
-    return std::tie(a.second, a.run) < std::tie(b.second, b.run);
-  };
   std::vector<std::size_t> starts;  // of each run's entries, and the end of all
   std::size_t all = 0;
   for (const RunSummary& run : runs) all += run.seconds.size();
@@ -65,15 +89,23 @@ std::vector<std::pair<std::size_t, std::size_t>> bySecond(const std::vector<RunS
     for (std::size_t i = 0; i < runs[r].seconds.size(); ++i) {
       entries.push_back({runs[r].seconds[i].start, r, i});
     }
-    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(starts.back());
-    if (!std::is_sorted(first, entries.end(), earlier)) std::sort(first, entries.end(), earlier);
   }
   starts.push_back(entries.size());
-  const auto at = [&](std::size_t k) { return entries.begin() + static_cast<std::ptrdiff_t>(k); };
-  for (std::size_t width = 1; width + 1 < starts.size(); width *= 2) {
-    for (std::size_t k = 0; k + width + 1 < starts.size(); k += 2 * width) {
-      const std::size_t last = std::min(k + 2 * width, starts.size() - 1);
-      std::inplace_merge(at(starts[k]), at(starts[k + width]), at(starts[last]), earlier);
+  if (runs.size() < 2 || !inOrderByCounting(entries)) {
+    const auto earlier = [](const Entry& a, const Entry& b) {
+      return std::tie(a.second, a.run) < std::tie(b.second, b.run);
+    };
+    const auto at = [&](std::size_t k) { return entries.begin() + static_cast<std::ptrdiff_t>(k); };
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+      if (!std::is_sorted(at(starts[k]), at(starts[k + 1]), earlier)) {
+        std::sort(at(starts[k]), at(starts[k + 1]), earlier);
+      }
+    }
+    for (std::size_t width = 1; width + 1 < starts.size(); width *= 2) {
+      for (std::size_t k = 0; k + width + 1 < starts.size(); k += 2 * width) {
+        const std::size_t last = std::min(k + 2 * width, starts.size() - 1);
+        std::inplace_merge(at(starts[k]), at(starts[k + width]), at(starts[last]), earlier);
+      }
     }
   }
   std::vector<std::pair<std::size_t, std::size_t>> groups;
