@@ -48,30 +48,41 @@ struct Entry {
   std::size_t index;  // into the run's seconds
 };
 
-// Puts the entries in order of their seconds, by counting, when they lie on one grid of
-// whole seconds (as the writers' seconds do, unless a clock was stepped by a fraction) over
-// a span not far longer than their number. False, with the entries as they were, if not.
-bool inOrderByCounting(std::vector<Entry>& entries) {
-  if (entries.empty()) return true;
-  const auto [low, high] =
-      std::minmax_element(entries.begin(), entries.end(),
-                          [](const Entry& a, const Entry& b) { return a.second < b.second; });
-  const Micros first = low->second;
-  const auto slots = static_cast<std::uint64_t>(high->second - first) / kMicrosPerSecond + 1;
-  if (slots > 4 * entries.size()) return false;
+// The runs' seconds as entries in order of their seconds, put there by counting, when
+// they lie on one grid of whole seconds (as the writers' seconds do, unless a clock was
+// stepped by a fraction) over a span not far longer than their number; the entries of one
+// second in the runs' order. False, with nothing listed, if not.
+bool listedByCounting(const std::vector<RunSummary>& runs, std::size_t all,
+                      std::vector<Entry>& entries) {
+  Micros first = 0;
+  Micros last = 0;
+  bool any = false;
+  for (const RunSummary& run : runs) {
+    for (const RunSecond& second : run.seconds) {
+      first = any ? std::min(first, second.start) : second.start;
+      last = any ? std::max(last, second.start) : second.start;
+      any = true;
+    }
+  }
+  if (!any) return true;
+  const auto slots = static_cast<std::uint64_t>(last - first) / kMicrosPerSecond + 1;
+  if (slots > 4 * all) return false;
   std::vector<std::size_t> at(slots + 1, 0);  // where each second's entries begin
-  for (const Entry& entry : entries) {
-    const Micros offset = entry.second - first;
-    if (offset % kMicrosPerSecond != 0) return false;
-    ++at[static_cast<std::size_t>(offset / kMicrosPerSecond) + 1];
+  for (const RunSummary& run : runs) {
+    for (const RunSecond& second : run.seconds) {
+      const Micros offset = second.start - first;
+      if (offset % kMicrosPerSecond != 0) return false;
+      ++at[static_cast<std::size_t>(offset / kMicrosPerSecond) + 1];
+    }
   }
   for (std::size_t k = 1; k <= slots; ++k) at[k] += at[k - 1];
-  // Entries of one second keep their order: the runs' in the runs' order.
-  std::vector<Entry> sorted(entries.size());
-  for (const Entry& entry : entries) {
-    sorted[at[static_cast<std::size_t>((entry.second - first) / kMicrosPerSecond)]++] = entry;
+  entries.resize(all);
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    for (std::size_t i = 0; i < runs[r].seconds.size(); ++i) {
+      const Micros start = runs[r].seconds[i].start;
+      entries[at[static_cast<std::size_t>((start - first) / kMicrosPerSecond)]++] = {start, r, i};
+    }
   }
-  entries.swap(sorted);
   return true;
 }
 
@@ -80,18 +91,18 @@ bool inOrderByCounting(std::vector<Entry>& entries) {
 // order if they are not (its clock was stepped), and then the runs' merged, two at a time.
 std::vector<std::pair<std::size_t, std::size_t>> bySecond(const std::vector<RunSummary>& runs,
                                                           std::vector<Entry>& entries) {
-  std::vector<std::size_t> starts;  // of each run's entries, and the end of all
   std::size_t all = 0;
   for (const RunSummary& run : runs) all += run.seconds.size();
-  entries.reserve(all);
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    starts.push_back(entries.size());
-    for (std::size_t i = 0; i < runs[r].seconds.size(); ++i) {
-      entries.push_back({runs[r].seconds[i].start, r, i});
+  if (runs.size() < 2 || !listedByCounting(runs, all, entries)) {
+    std::vector<std::size_t> starts;  // of each run's entries, and the end of all
+    entries.reserve(all);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      starts.push_back(entries.size());
+      for (std::size_t i = 0; i < runs[r].seconds.size(); ++i) {
+        entries.push_back({runs[r].seconds[i].start, r, i});
+      }
     }
-  }
-  starts.push_back(entries.size());
-  if (runs.size() < 2 || !inOrderByCounting(entries)) {
+    starts.push_back(entries.size());
     const auto earlier = [](const Entry& a, const Entry& b) {
       return std::tie(a.second, a.run) < std::tie(b.second, b.run);
     };
