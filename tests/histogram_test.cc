@@ -143,6 +143,18 @@ TEST(SparseHistogram, AgreesWithTheRecordsHistogramFromTheBucketsUsedOnly) {
   EXPECT_EQ(far.percentile(50), std::uint64_t{1} << 53);
   EXPECT_EQ(far.percentile(10), 3u);
   EXPECT_EQ(SparseHistogram{}.percentile(50), 0u);
+
+  // The highest bucket of all, that of 2^64 - 1, has its place too, merged or not.
+  const std::uint64_t top = Histogram::bucketLowerBound(~std::uint64_t{0});
+  SparseHistogram highest;
+  highest.addBuckets({{0, 1}, {top, 3}});
+  SparseHistogram both;
+  both.merge(highest);
+  both.merge(far);
+  EXPECT_EQ(highest.buckets(), (std::vector<SparseHistogram::Bucket>{{0, 1}, {top, 3}}));
+  EXPECT_EQ(both.percentile(100), top);
+  EXPECT_EQ(both.count(), 7u);
+  EXPECT_EQ(both.buckets().size(), 4u);
 }
 
 // A histogram reused second after second (cleared, filled again over another range of

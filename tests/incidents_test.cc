@@ -88,6 +88,23 @@ TEST(Incidents, TellTheStoryOfTheRunWorstFirst) {
             "WS1  17:50:51  stalled 10.0 s (one pass of 11.0 s)\n");
 }
 
+// The fleet's seconds are put in order by counting while they lie on one grid of whole
+// seconds, and merged run by run when a clock stepped by a fraction takes some off it: the
+// same story either way.
+TEST(Incidents, TheSameWhetherTheSecondsLieOnOneGridOrNot) {
+  std::vector<std::string> offGrid = theStory();
+  // WS2's last ten seconds half a second later, as after a step of its clock.
+  offGrid[1] = startLine("WS2", at(0.4));
+  for (int s = 1; s <= 150; ++s) {
+    offGrid[1] += intervalLine("WS2", at(s > 140 ? s + 0.5 : s),
+                               within(s, 80, 119) ? many(5, 200000) : many(45, 22000));
+  }
+  offGrid[1] += endLine("WS2", at(151.8), "duration");
+  const std::string story = incidentList(findIncidents(keptFleet(theStory())));
+  EXPECT_THAT(story, HasSubstr("slow together"));
+  EXPECT_EQ(incidentList(findIncidents(keptFleet(offGrid))), story);
+}
+
 TEST(Incidents, FollowTheirRulesAtTheEdges) {
   const auto steady = [](int) { return many(45, 22000); };
   const struct {

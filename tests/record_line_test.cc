@@ -182,6 +182,31 @@ TEST(RecordLineInOrder, LinesInAnotherFormAreLeftToTheTreeAndReadAlike) {
   }
 }
 
+// One reader over lines in turn, as a record's are read: its buckets of every form (a
+// lower bound of 1 to 8 digits, a count of one digit or more, the bucket of 0) and times that
+// go on into the next minute, hour and day, read as the tree reads them.
+TEST(RecordLineInOrder, WriterLinesInTurnReadAsTheTreeReadsThem) {
+  const std::vector<std::uint64_t> twelveAlike(12, 812);
+  std::vector<std::uint64_t> wide = {0, 7, 255, 256, 9'999'999, 12'345'678, 3'600'000'000};
+  wide.insert(wide.end(), twelveAlike.begin(), twelveAlike.end());
+  const struct {
+    double second;
+    std::vector<std::uint64_t> passTimes;
+  } lines[] = {
+      {1, {812, 900, 1523}}, {59, twelveAlike}, {60, wide},       {61, {1}},
+      {3599, {20000}},       {3600, {20000}},   {22329, {20000}}, {22330, {20000}},
+  };
+  RecordLineReader inOrder;
+  for (const auto& line : lines) {
+    const std::string text = withoutNewline(intervalLine("WS1", at(line.second), line.passTimes));
+    SCOPED_TRACE(text);
+    const RecordLine* fast = inOrder.readInOrder(text);
+    ASSERT_NE(fast, nullptr);
+    RecordLineReader tree;
+    EXPECT_EQ(fast->interval, tree.readAnyOrder(text).interval);
+  }
+}
+
 TEST(RecordLineInOrder, ALineTheTreeRefusesIsNeverTakenInOrder) {
   const std::string interval = withoutNewline(intervalLine("WS1", at(1), {812, 900, 1523}));
   const std::string refused[] = {
@@ -190,22 +215,40 @@ TEST(RecordLineInOrder, ALineTheTreeRefusesIsNeverTakenInOrder) {
       replaced(interval, "\"min\":812", "\"min\":9007199254740993"),
       replaced(interval, "[812,1]", "[812,01]"),
       replaced(interval, "[812,1]", "[812,0]"),
+      replaced(interval, "[812,1]", "[0812,1]"),
+      replaced(interval, "[812,1]", "[813,1]"),
+      replaced(interval, "[812,1]", "[812,1,]"),
+      replaced(interval, "[812,1]", "[812;1]"),
       replaced(interval, "[812,1]", "[812,1],[812,1]"),
       replaced(interval, "\"WS1\"", "\"W\xC0\xAF\""),
       replaced(interval, "\"WS1\"", "\"W\tS\""),
       replaced(interval, "17:50:01.000000Z", "17:50:60.000000Z"),
+      replaced(withoutNewline(intervalLine("WS1", at(59), {812, 900, 1523})), "17:51:00.000000Z",
+               "17:50:60.000000Z"),
+      replaced(interval, "17:50:01.000000Z", "17:50:01.00000xZ"),
+      replaced(interval, "17:50:01.000000Z", "17:50:0x.000000Z"),
+      replaced(interval, "17:50:01.000000Z", "17:50:01,000000Z"),
+      replaced(interval, "17:50:01.000000Z", "17:50:01.000000z"),
       replaced(interval, "2026-12-23T17:50:02", "2026-12-23T17:5a:02"),
       interval + "x",
       interval.substr(0, interval.size() - 1),
       withoutNewline(endLine("WS1", at(2), "quit", "why")),
       withoutNewline(endLine("WS1", at(2), "trap")),
       withoutNewline(endLine("WS1", at(2), "crash")),
+      replaced(withoutNewline(endLine("WS1", at(2), "duration")), "passes_completed",
+               "passes0000pleted"),
   };
-  for (const std::string& line : refused) {
-    SCOPED_TRACE(line);
-    RecordLineReader reader;
-    EXPECT_EQ(reader.readInOrder(line), nullptr);
-    EXPECT_THROW(reader.read(line), Failure);
+  // Read first, and after a good line of the same minute (whose minute the reader keeps).
+  for (const bool afterAGoodLine : {false, true}) {
+    for (const std::string& line : refused) {
+      SCOPED_TRACE(line);
+      RecordLineReader reader;
+      if (afterAGoodLine) {
+        ASSERT_NE(reader.readInOrder(interval), nullptr);
+      }
+      EXPECT_EQ(reader.readInOrder(line), nullptr);
+      EXPECT_THROW(reader.read(line), Failure);
+    }
   }
 }
 

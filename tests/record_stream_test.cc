@@ -204,6 +204,13 @@ TEST(RecordStream, LinesOfRunsAppendingToOneFileAtOnceBelongToTheirRuns) {
   }
   EXPECT_EQ(read.events, expected);
 
+  // A run started again right after a line of the one before: its lines are its own.
+  const Read restarted =
+      readRecord(startLineOf("P1", "pc", 101, at(0)) + intervalLine("P1", at(1), {900}) +
+                 startLineOf("P1", "pc", 102, at(1.5)) + intervalLine("P1", at(2), {900}));
+  EXPECT_THAT(restarted.events, ElementsAre("start P1 from WS1.jsonl", "interval 0 1",
+                                            "start P1 from WS1.jsonl", "interval 1 2"));
+
   // Run keys tell the two runs of P1 apart.
   RecordLineReader reader;
   const RunKey first = reader.read(withoutNewline(startLineOf("P1", "pc", 101, at(0)))).start.key();

@@ -16,7 +16,7 @@ std::uint64_t RunSummary::passesCompleted() const {
 }
 
 const IntervalLine* RunSummary::latest() const {
-  if (intervals == 0) return nullptr;
+  if (intervals == 0 || !keepsRecent) return nullptr;
   return &recent[(intervals - 1) % recent.size()];
 }
 
@@ -31,6 +31,7 @@ std::size_t Fleet::startRun(const StartLine& start, const std::string& source) {
   run.source = source;
   run.lastLineTime = start.time;
   run.lines = 1;
+  run.keepsRecent = !keepSeconds_;
   indexOf_.push_back(runs_.size() - 1);
   return indexOf_.size() - 1;
 }
@@ -82,9 +83,10 @@ void Fleet::interval(std::size_t id, const IntervalLine& interval) {
   run.passes += interval.passes;
   run.maxUs = std::max(run.maxUs, interval.pass.max);
   run.lastIntervalEnd = interval.end;
-  run.recent[run.intervals % run.recent.size()] = interval;
   if (keepSeconds_) {
     run.seconds.push_back({interval.start, interval.pass.max, interval.pass.p50, interval.passes});
+  } else {
+    run.recent[run.intervals % run.recent.size()] = interval;
   }
   ++run.intervals;
   run.lastLineTime = interval.end;
@@ -209,7 +211,7 @@ std::vector<std::size_t> Fleet::worstFirst() const {
 Fleet::Second Fleet::mergedSecond(Micros second) const {
   Second merged;
   for (const RunSummary& run : runs_) {
-    const std::size_t kept = std::min(run.intervals, run.recent.size());
+    const std::size_t kept = run.keepsRecent ? std::min(run.intervals, run.recent.size()) : 0;
     for (std::size_t k = 0; k < kept; ++k) {
       const IntervalLine& interval = run.recent[k];
       if (interval.start != second) continue;

@@ -36,8 +36,10 @@ struct RunSummary {
   Micros longestGap = 0;
   bool ended = false;
   EndLine end;
-  // The latest intervals, newest at recent[(intervals - 1) % size].
+  // The latest intervals, newest at recent[(intervals - 1) % size]; not kept by a run that
+  // keeps every second instead (see Fleet).
   std::array<IntervalLine, 3> recent;
+  bool keepsRecent = true;
   Micros lastLineTime = 0;  // the time the latest line gives (start, interval end, end)
   std::uint64_t lines = 0;  // lines read of this run
   // When the live view saw the latest line arrive, by its own clock; 0 while it has seen
@@ -57,6 +59,7 @@ struct RunSummary {
   // The end line's count once there is one: after a signal or a lost terminal it also holds
   // the passes of the unfinished last second, which no interval has.
   std::uint64_t passesCompleted() const;
+  // nullptr when it has none, or keeps none.
   const IntervalLine* latest() const;
   // Ended through the trap, a signal or the terminal going away, or lost.
   bool failed() const;
@@ -80,8 +83,9 @@ inline constexpr Micros kFarFromTheRest = 86400 * kMicrosPerSecond;
 
 class Fleet : public RecordSink {
  public:
-  // `keepSeconds`: each run keeps every second's figures (the table's incidents need them;
-  // the live view, which runs for hours, does not).
+  // `keepSeconds`: each run keeps every second's figures (the table's incidents need them),
+  // and not its latest intervals whole; else it keeps those (the live view needs them; it
+  // runs for hours and does not keep the seconds).
   explicit Fleet(bool keepSeconds = false) : keepSeconds_(keepSeconds) {}
 
   std::size_t startRun(const StartLine& start, const std::string& source) override;

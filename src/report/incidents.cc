@@ -11,11 +11,14 @@
 namespace tav49 {
 namespace {
 
+// The middle value, or the mean of the two middle ones; found without sorting them all.
 double medianOf(std::vector<double> values) {
   if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 == 1) return *middle;
+  return (*std::max_element(values.begin(), middle) + *middle) / 2;
 }
 
 std::string rateWords(double perSecond) {
@@ -45,17 +48,77 @@ struct Entry {
   std::size_t index;  // into the run's seconds
 };
 
-// The fleet's intervals grouped by second: [begin, end) ranges of `entries`, in time order.
-std::vector<std::pair<std::size_t, std::size_t>> bySecond(const std::vector<RunSummary>& runs,
-                                                          std::vector<Entry>& entries) {
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    for (std::size_t i = 0; i < runs[r].seconds.size(); ++i) {
-      entries.push_back({runs[r].seconds[i].start, r, i});
+// The runs' seconds as entries in order of their seconds, put there by counting, when
+// they lie on one grid of whole seconds (as the writers' seconds do, unless a clock was
+// stepped by a fraction) over a span not far longer than their number; the entries of one
+// second in the runs' order. False, with nothing listed, if not.
+bool listedByCounting(const std::vector<RunSummary>& runs, std::size_t all,
+                      std::vector<Entry>& entries) {
+  Micros first = 0;
+  Micros last = 0;
+  bool any = false;
+  for (const RunSummary& run : runs) {
+    for (const RunSecond& second : run.seconds) {
+      first = any ? std::min(first, second.start) : second.start;
+      last = any ? std::max(last, second.start) : second.start;
+      any = true;
     }
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return std::tie(a.second, a.run) < std::tie(b.second, b.run);
-  });
+  if (!any) return true;
+  const auto slots = static_cast<std::uint64_t>(last - first) / kMicrosPerSecond + 1;
+  if (slots > 4 * all) return false;
+  std::vector<std::size_t> at(slots + 1, 0);  // where each second's entries begin
+  for (const RunSummary& run : runs) {
+    for (const RunSecond& second : run.seconds) {
+      const Micros offset = second.start - first;
+      if (offset % kMicrosPerSecond != 0) return false;
+      ++at[static_cast<std::size_t>(offset / kMicrosPerSecond) + 1];
+    }
+  }
+  for (std::size_t k = 1; k <= slots; ++k) at[k] += at[k - 1];
+  entries.resize(all);
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    for (std::size_t i = 0; i < runs[r].seconds.size(); ++i) {
+      const Micros start = runs[r].seconds[i].start;
+      entries[at[static_cast<std::size_t>((start - first) / kMicrosPerSecond)]++] = {start, r, i};
+    }
+  }
+  return true;
+}
+
+// The fleet's intervals grouped by second: [begin, end) ranges of `entries`, in time order.
+// The runs' put together in order by counting when they can be; else each run's put in
+// order if they are not (its clock was stepped), and then the runs' merged, two at a time.
+std::vector<std::pair<std::size_t, std::size_t>> bySecond(const std::vector<RunSummary>& runs,
+                                                          std::vector<Entry>& entries) {
+  std::size_t all = 0;
+  for (const RunSummary& run : runs) all += run.seconds.size();
+  if (runs.size() < 2 || !listedByCounting(runs, all, entries)) {
+    std::vector<std::size_t> starts;  // of each run's entries, and the end of all
+    entries.reserve(all);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      starts.push_back(entries.size());
+      for (std::size_t i = 0; i < runs[r].seconds.size(); ++i) {
+        entries.push_back({runs[r].seconds[i].start, r, i});
+      }
+    }
+    starts.push_back(entries.size());
+    const auto earlier = [](const Entry& a, const Entry& b) {
+      return std::tie(a.second, a.run) < std::tie(b.second, b.run);
+    };
+    const auto at = [&](std::size_t k) { return entries.begin() + static_cast<std::ptrdiff_t>(k); };
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+      if (!std::is_sorted(at(starts[k]), at(starts[k + 1]), earlier)) {
+        std::sort(at(starts[k]), at(starts[k + 1]), earlier);
+      }
+    }
+    for (std::size_t width = 1; width + 1 < starts.size(); width *= 2) {
+      for (std::size_t k = 0; k + width + 1 < starts.size(); k += 2 * width) {
+        const std::size_t last = std::min(k + 2 * width, starts.size() - 1);
+        std::inplace_merge(at(starts[k]), at(starts[k + width]), at(starts[last]), earlier);
+      }
+    }
+  }
   std::vector<std::pair<std::size_t, std::size_t>> groups;
   for (std::size_t at = 0; at < entries.size();) {
     std::size_t end = at;
@@ -108,15 +171,24 @@ void findSlowSpells(const std::vector<RunSummary>& runs, const std::vector<Entry
   // The others' median per run and second; 0 where no other workstation had passes.
   std::vector<std::vector<double>> others(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) others[r].assign(runs[r].seconds.size(), 0);
-  std::vector<double> values;
+  const auto p50Of = [&](const Entry& entry) -> double {
+    return static_cast<double>(runs[entry.run].seconds[entry.index].p50Us);
+  };
+  // The others' median from the second's p50s in order: the middle of them with the
+  // workstation's own taken out.
+  std::vector<double> sorted;
   for (const auto& [begin, end] : groups) {
     if (end - begin < 2) continue;
+    sorted.clear();
+    for (std::size_t k = begin; k < end; ++k) sorted.push_back(p50Of(entries[k]));
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size() - 1;
     for (std::size_t self = begin; self < end; ++self) {
-      values.clear();
-      for (std::size_t k = begin; k < end; ++k) {
-        if (k != self) values.push_back(runs[entries[k].run].seconds[entries[k].index].p50Us);
-      }
-      others[entries[self].run][entries[self].index] = medianOf(values);
+      const auto own = static_cast<std::size_t>(
+          std::lower_bound(sorted.begin(), sorted.end(), p50Of(entries[self])) - sorted.begin());
+      const auto other = [&](std::size_t j) { return sorted[j < own ? j : j + 1]; };
+      others[entries[self].run][entries[self].index] =
+          n % 2 == 1 ? other(n / 2) : (other(n / 2 - 1) + other(n / 2)) / 2;
     }
   }
   for (std::size_t r = 0; r < runs.size(); ++r) {

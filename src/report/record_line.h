@@ -116,12 +116,12 @@ class RecordLineReader {
 
   JsonDocument doc_;
   RecordLine line_;
-  // The date of the latest time read in order, "2026-12-23T" as its first and its last
-  // eight bytes, and its first microsecond: a record's times share their date for a day.
-  std::uint64_t dateHead_ = 0;
-  std::uint64_t dateTail_ = 0;
-  Micros dateStart_ = 0;
-  bool dateKnown_ = false;
+  // The minute of the latest time read in order, "2026-12-23T17:50" as two words, and its
+  // first microsecond: a record's times share their minute for 60 lines.
+  std::uint64_t minuteHead_ = 0;
+  std::uint64_t minuteTail_ = 0;
+  Micros minuteStart_ = 0;
+  bool minuteKnown_ = false;
 };
 
 // The endings a record's end line can give, by their words.

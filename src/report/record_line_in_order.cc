@@ -2,6 +2,7 @@
 // order: no tree, no lookup by name. It takes only what the JSON tree would take, with the
 // same values, and gives up (nullptr) at the first byte that differs from the writer's
 // form or at any check that fails, so that the tree reads that line and gives its answer.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -38,6 +39,44 @@ std::uint64_t load8(const char* at) {
   return word;
 }
 
+// The number of the first `length` (1 to 7) digits of eight, each already 0-9.
+TAV49_INLINE std::uint64_t digitsValue(std::uint64_t digits, int length) {
+  std::uint64_t x = digits << (8 * (8 - length));  // the first digit the highest
+  x = (x * 2561) >> 8 & 0x00FF00FF00FF00FFu;
+  x = (x * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
+  return (x * 42949672960001u) >> 32;
+}
+
+// The lower bound of a bucket, as Histogram::bucketLowerBound has it: no bits set below
+// the highest eight.
+bool isLowerBound(std::uint64_t value) {
+  const int dropped = std::max(static_cast<int>(std::bit_width(value)), 8) - 8;
+  return value >> dropped << dropped == value;
+}
+
+// A key as it stands in a line, `,"name":` (`{"name":` for an object's first member), and
+// the words that its first 16 bytes are compared with: made when compiled.
+struct KeyText {
+  char bytes[24] = {};
+  std::size_t size = 0;
+  std::uint64_t word[2] = {0, 0};
+  std::uint64_t mask[2] = {0, 0};
+};
+
+consteval KeyText keyText(std::string_view name, char opener = ',') {
+  KeyText key;
+  key.bytes[key.size++] = opener;
+  key.bytes[key.size++] = '"';
+  for (const char ch : name) key.bytes[key.size++] = ch;
+  key.bytes[key.size++] = '"';
+  key.bytes[key.size++] = ':';
+  for (std::size_t i = 0; i < key.size && i < 16; ++i) {
+    key.word[i / 8] |= std::uint64_t{static_cast<unsigned char>(key.bytes[i])} << (8 * (i % 8));
+    key.mask[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+  }
+  return key;
+}
+
 class Cursor {
  public:
   explicit Cursor(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
@@ -45,12 +84,14 @@ class Cursor {
   bool atEnd() const { return at_ == end_; }
   TAV49_INLINE bool next(char ch) const { return at_ != end_ && *at_ == ch; }
 
-  // A name or word of the schema: compared eight bytes at a time (the first and the last
-  // eight, which overlap), without a call.
+  // A name, word or key of the schema: up to 16 bytes compared eight at a time (the first
+  // and the last eight, which overlap), without a call; a longer one with memcmp.
   TAV49_INLINE bool literal(std::string_view text) {
     const std::size_t size = text.size();
     if (static_cast<std::size_t>(end_ - at_) < size) return false;
-    if (size >= 8) {
+    if (size > 16) {
+      if (std::memcmp(at_, text.data(), size) != 0) return false;
+    } else if (size >= 8) {
       if (load8(at_) != load8(text.data()) ||
           load8(at_ + size - 8) != load8(text.data() + size - 8)) {
         return false;
@@ -68,10 +109,25 @@ class Cursor {
     ++at_;
     return true;
   }
-  // `,"name":`, or `{"name":` for an object's first member.
-  TAV49_INLINE bool key(std::string_view name, bool first = false) {
-    return literal(first ? '{' : ',') && literal('"') && literal(name) && literal('"') &&
-           literal(':');
+  // A key (see KeyText): with 16 bytes or more left, compared as two words.
+  template <KeyText K>
+  TAV49_INLINE bool key() {
+    if constexpr (K.size <= 16 && std::endian::native == std::endian::little) {
+      if (end_ - at_ >= 16) {
+        if ((((load8(at_) ^ K.word[0]) & K.mask[0]) | ((load8(at_ + 8) ^ K.word[1]) & K.mask[1])) !=
+            0) {
+          return false;
+        }
+        at_ += K.size;
+        return true;
+      }
+    }
+    return literal(std::string_view(K.bytes, K.size));
+  }
+  // A key and a count after it.
+  template <KeyText K>
+  TAV49_INLINE bool keyCount(std::uint64_t& value) {
+    return key<K>() && count(value);
   }
 
   // A string without escapes or control bytes, its UTF-8 checked as the tree checks it.
@@ -160,7 +216,7 @@ class Cursor {
   }
 
   // A histogram bucket, "[lower,count]", with a count above 0; most counts are one digit.
-  TAV49_INLINE bool bucket(std::uint64_t& lower, std::uint64_t& count) {
+  bool bucket(std::uint64_t& lower, std::uint64_t& count) {
     if (!literal('[') || !this->count(lower) || !literal(',')) return false;
     if (end_ - at_ >= 2 && at_[0] >= '1' && at_[0] <= '9' && at_[1] == ']') {
       count = static_cast<std::uint64_t>(at_[0] - '0');
@@ -168,6 +224,35 @@ class Cursor {
       return true;
     }
     return this->count(count) && count != 0 && literal(']');
+  }
+
+  // The buckets of a histogram after its "[", up to the "]" or whatever ends them: each
+  // appended to `buckets`, ascending, each a lower bound, their counts summed into `total`.
+  // False at the first that is not so.
+  bool buckets(std::vector<std::pair<std::uint64_t, std::uint64_t>>& buckets,
+               std::uint64_t& total) {
+    std::uint64_t sum = 0;
+    std::uint64_t above = 0;  // the lowest lower bound the next bucket may have
+    const char* at = at_;     // kept in a register, not in the cursor, through the loop
+    while (true) {
+      std::uint64_t lower = 0;
+      std::uint64_t count = 0;
+      if (!(end_ - at >= 13 && shortBucket(at, lower, count))) {
+        at_ = at;
+        if (!bucket(lower, count)) return false;
+        at = at_;
+      }
+      if (lower < above || !isLowerBound(lower) || __builtin_add_overflow(sum, count, &sum)) {
+        return false;
+      }
+      buckets.emplace_back(lower, count);
+      above = lower + 1;  // a bound is at most 2^53
+      if (at == end_ || *at != ',') break;
+      ++at;
+    }
+    at_ = at;
+    total = sum;
+    return true;
   }
 
   // The 27 characters of a record time in quotes.
@@ -179,6 +264,31 @@ class Cursor {
   }
 
  private:
+  // The usual bucket, a lower bound of up to 7 digits without a leading 0 and a count of 1
+  // to 9, read from the next 13 bytes without a check of the end between them; false, with
+  // nothing read, for any other, which the general reading then takes or refuses.
+  static TAV49_INLINE bool shortBucket(const char*& at, std::uint64_t& lower,
+                                       std::uint64_t& count) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    if (at[0] != '[' || static_cast<unsigned char>(at[1] - '1') > 8) return false;
+    const std::uint64_t digits = load8(at + 1) ^ 0x3030303030303030u;
+    const std::uint64_t notDigit =
+        (((digits & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+    // 1 to 7 digits; with 8 or more, the byte taken as the one after them (the top bit
+    // set here keeps the count of zeros from needing a case of its own) is a digit, no comma.
+    const int length = std::countr_zero(notDigit | std::uint64_t{1} << 63) / 8;
+    const char* const after = at + 1 + length;  // at most at + 9
+    std::uint32_t tail = 0;                     // ",1]" and the byte after
+    std::memcpy(&tail, after, sizeof tail);
+    if ((tail & 0x00FF00FFu) != (',' | ']' << 16) ||
+        static_cast<unsigned char>((tail >> 8) - '1') > 8) {
+      return false;
+    }
+    lower = digitsValue(digits, length);
+    count = ((tail >> 8) & 0xFF) - '0';
+    at = after + 3;
+    return true;
+  }
   // A number of up to 7 digits (a record's are) read from the next 8 bytes at once: the
   // digits found by their bits, then put together in three multiplications.
   TAV49_INLINE bool countOfEightBytes(std::uint64_t& value) {
@@ -191,10 +301,7 @@ class Cursor {
     if (notDigit == 0) return countByDigits(value);  // eight digits or more
     const int length = std::countr_zero(notDigit) / 8;
     if (length == 0 || ((digits & 0xFF) == 0 && length > 1)) return false;
-    std::uint64_t x = digits << (8 * (8 - length));  // the first digit the highest
-    x = (x * 2561) >> 8 & 0x00FF00FF00FF00FFu;
-    x = (x * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
-    value = (x * 42949672960001u) >> 32;
+    value = digitsValue(digits, length);
     at_ += length;
     return true;
   }
@@ -219,18 +326,21 @@ int twoDigits(const char* at) {
   return (at[0] - '0') * 10 + (at[1] - '0');
 }
 
-bool allDigits(const char* at, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!isDigit(at[i])) return false;
+// ":01.123456Z", the end of a record time: the microseconds it lies into its minute, or
+// -1 when it is not of that form (or this is no little-endian machine).
+Micros withinMinute(const char* at) {
+  if constexpr (std::endian::native != std::endian::little) return -1;
+  const std::uint64_t word = load8(at + 3);  // ".123456Z"
+  const std::uint64_t digits = word ^ 0x3030303030303030u;
+  const std::uint64_t notDigit =
+      (((digits & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+  if (at[0] != ':' || !isDigit(at[1]) || !isDigit(at[2]) || (word & 0xFF) != '.' ||
+      word >> 56 != 'Z' || (notDigit & 0x00FFFFFFFFFFFF00u) != 0) {
+    return -1;
   }
-  return true;
-}
-
-// The lower bound of a bucket, as Histogram::bucketLowerBound has it: no bits set below
-// the highest eight.
-bool isLowerBound(std::uint64_t value) {
-  const int width = std::bit_width(value);
-  return width <= 8 || (value & ((std::uint64_t{1} << (width - 8)) - 1)) == 0;
+  const int second = twoDigits(at + 1);
+  if (second > 59) return -1;
+  return second * kMicrosPerSecond + static_cast<Micros>(digitsValue(digits >> 8, 6));
 }
 
 }  // namespace
@@ -238,28 +348,19 @@ bool isLowerBound(std::uint64_t value) {
 RecordLine* RecordLineReader::readInOrder(std::string_view text) {
   if (text.size() > kMaxLineBytes) return nullptr;
   Cursor in(text);
-  // A record time: its date as the line before gave it, or read whole by parseRecordTime.
+  // A record time: its minute as the time before gave it, or read whole by parseRecordTime.
   const auto time = [&](Micros& value) {
     std::string_view t;
     if (!in.timeText(t)) return false;
     // "2026-12-23T17:50:01.123456Z"
-    std::uint64_t dateHead = 0;  // "2026-12-"
-    std::uint64_t dateTail = 0;  // "6-12-23T"
-    std::memcpy(&dateHead, t.data(), 8);
-    std::memcpy(&dateTail, t.data() + 3, 8);
-    if (dateKnown_ && dateHead == dateHead_ && dateTail == dateTail_) {
-      const char* c = t.data();
-      if (c[13] != ':' || c[16] != ':' || c[19] != '.' || c[26] != 'Z' || !allDigits(c + 11, 2) ||
-          !allDigits(c + 14, 2) || !allDigits(c + 17, 2) || !allDigits(c + 20, 6)) {
-        return false;
-      }
-      const int hour = twoDigits(c + 11);
-      const int minute = twoDigits(c + 14);
-      const int second = twoDigits(c + 17);
-      if (hour > 23 || minute > 59 || second > 59) return false;
-      Micros micros = 0;
-      for (int i = 20; i < 26; ++i) micros = micros * 10 + (c[i] - '0');
-      value = dateStart_ + ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + micros;
+    std::uint64_t head = 0;  // "2026-12-"
+    std::uint64_t tail = 0;  // "23T17:50"
+    std::memcpy(&head, t.data(), 8);
+    std::memcpy(&tail, t.data() + 8, 8);
+    if (minuteKnown_ && head == minuteHead_ && tail == minuteTail_) {
+      const Micros within = withinMinute(t.data() + 16);
+      if (within < 0) return false;
+      value = minuteStart_ + within;
       return true;
     }
     try {
@@ -267,52 +368,43 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
     } catch (const Failure&) {
       return false;
     }
-    dateHead_ = dateHead;
-    dateTail_ = dateTail;
-    const Micros ofDay = value % (86400 * kMicrosPerSecond);
-    dateStart_ = value - ofDay;
-    dateKnown_ = true;
+    const Micros within = withinMinute(t.data() + 16);
+    if (within >= 0) {
+      minuteHead_ = head;
+      minuteTail_ = tail;
+      minuteStart_ = value - within;
+      minuteKnown_ = true;
+    }
     return true;
   };
-  const auto count = [&](std::string_view name, std::uint64_t & value, bool first = false)
-      __attribute__((always_inline)) {
-    return in.key(name, first) && in.count(value);
-  };
 
-  if (!in.key(field::kType, true) || !in.literal('"')) return nullptr;
+  if (!in.key<keyText(field::kType, '{')>() || !in.literal('"')) return nullptr;
   if (in.literal(record_schema::line::kInterval)) {
     IntervalLine& interval = line_.interval;
     PassTimes& times = interval.pass;
-    if (!in.literal('"') || !in.key(field::kWorkstation) || !in.string(interval.workstation) ||
-        !in.key(field::kStart) || !time(interval.start) || !in.key(field::kEnd) ||
-        !time(interval.end) || interval.end <= interval.start ||
-        interval.end - interval.start > kMicrosPerSecond ||
-        !count(field::kPasses, interval.passes) || interval.passes == 0 ||
-        interval.passes > kMaxPassesPerInterval || !in.key(field::kPassUs) ||
-        !count(field::kMin, times.min, true) || !count(field::kP50, times.p50) ||
-        !count(field::kP90, times.p90) || !count(field::kP99, times.p99) ||
-        !count(field::kMax, times.max) || !in.literal('}') ||
+    if (!in.literal('"') || !in.key<keyText(field::kWorkstation)>() ||
+        !in.string(interval.workstation) || !in.key<keyText(field::kStart)>() ||
+        !time(interval.start) || !in.key<keyText(field::kEnd)>() || !time(interval.end) ||
+        interval.end <= interval.start || interval.end - interval.start > kMicrosPerSecond ||
+        !in.keyCount<keyText(field::kPasses)>(interval.passes) || interval.passes == 0 ||
+        interval.passes > kMaxPassesPerInterval || !in.key<keyText(field::kPassUs)>() ||
+        !in.keyCount<keyText(field::kMin, '{')>(times.min) ||
+        !in.keyCount<keyText(field::kP50)>(times.p50) ||
+        !in.keyCount<keyText(field::kP90)>(times.p90) ||
+        !in.keyCount<keyText(field::kP99)>(times.p99) ||
+        !in.keyCount<keyText(field::kMax)>(times.max) || !in.literal('}') ||
         !(times.min <= times.p50 && times.p50 <= times.p90 && times.p90 <= times.p99 &&
           times.p99 <= times.max) ||
-        !in.key(field::kPhaseMaxUs) || !count(field::kOpen, interval.openMax, true) ||
-        !count(field::kWrite, interval.writeMax) || !count(field::kClose, interval.closeMax) ||
-        !in.literal('}') || !in.key(field::kHistogramUs) || !in.literal('[')) {
+        !in.key<keyText(field::kPhaseMaxUs)>() ||
+        !in.keyCount<keyText(field::kOpen, '{')>(interval.openMax) ||
+        !in.keyCount<keyText(field::kWrite)>(interval.writeMax) ||
+        !in.keyCount<keyText(field::kClose)>(interval.closeMax) || !in.literal('}') ||
+        !in.key<keyText(field::kHistogramUs)>() || !in.literal('[')) {
       return nullptr;
     }
     interval.buckets.clear();
     std::uint64_t total = 0;
-    std::uint64_t previous = 0;
-    do {
-      std::uint64_t lower = 0;
-      std::uint64_t bucketCount = 0;
-      if (!in.bucket(lower, bucketCount) || !isLowerBound(lower) ||
-          (!interval.buckets.empty() && previous >= lower) ||
-          __builtin_add_overflow(total, bucketCount, &total)) {
-        return nullptr;
-      }
-      interval.buckets.emplace_back(lower, bucketCount);
-      previous = lower;
-    } while (in.literal(','));
+    if (!in.buckets(interval.buckets, total)) return nullptr;
     if (!in.literal(']') || total != interval.passes ||
         interval.buckets.front().first != Histogram::bucketLowerBound(times.min) ||
         interval.buckets.back().first != Histogram::bucketLowerBound(times.max)) {
@@ -320,7 +412,7 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
     }
     interval.clockStepUs = 0;
     if (in.next(',') &&
-        (!in.key(field::kClockStepUs) || !in.integer(interval.clockStepUs) ||
+        (!in.key<keyText(field::kClockStepUs)>() || !in.integer(interval.clockStepUs) ||
          interval.clockStepUs > kMaxClockStepUs || interval.clockStepUs < -kMaxClockStepUs)) {
       return nullptr;
     }
@@ -331,11 +423,13 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
   if (in.literal(record_schema::line::kStart)) {
     StartLine& start = line_.start;
     std::string_view scheme;
-    if (!in.literal('"') || !in.key(field::kWorkstation) || !in.string(start.workstation) ||
-        !in.key(field::kHost) || !in.string(start.host) || !in.key(field::kPid) ||
-        !in.integer(start.pid) || !in.key(field::kVersion) || !in.string(start.version) ||
-        !in.key(field::kDirectory) || !in.string(start.directory) || !in.key(field::kTime) ||
-        !time(start.time) || !in.key(field::kHistogram) || !in.string(scheme) ||
+    if (!in.literal('"') || !in.key<keyText(field::kWorkstation)>() ||
+        !in.string(start.workstation) || !in.key<keyText(field::kHost)>() ||
+        !in.string(start.host) || !in.key<keyText(field::kPid)>() || !in.integer(start.pid) ||
+        !in.key<keyText(field::kVersion)>() || !in.string(start.version) ||
+        !in.key<keyText(field::kDirectory)>() || !in.string(start.directory) ||
+        !in.key<keyText(field::kTime)>() || !time(start.time) ||
+        !in.key<keyText(field::kHistogram)>() || !in.string(scheme) ||
         scheme != Histogram::kScheme || !in.literal('}') || !in.atEnd()) {
       return nullptr;
     }
@@ -345,13 +439,15 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
   if (in.literal(record_schema::line::kEnd)) {
     EndLine& end = line_.end;
     std::string_view word;
-    if (!in.literal('"') || !in.key(field::kWorkstation) || !in.string(end.workstation) ||
-        !in.key(field::kTime) || !time(end.time) || !in.key(field::kEnding) || !in.string(word)) {
+    if (!in.literal('"') || !in.key<keyText(field::kWorkstation)>() ||
+        !in.string(end.workstation) || !in.key<keyText(field::kTime)>() || !time(end.time) ||
+        !in.key<keyText(field::kEnding)>() || !in.string(word)) {
       return nullptr;
     }
     const Ending* ending = endingOfWord(word);
-    if (ending == nullptr || !in.key(field::kStatus) || !in.integer(end.status) ||
-        !count(field::kPassesCompleted, end.passesCompleted) || !in.key(field::kCause)) {
+    if (ending == nullptr || !in.key<keyText(field::kStatus)>() || !in.integer(end.status) ||
+        !in.keyCount<keyText(field::kPassesCompleted)>(end.passesCompleted) ||
+        !in.key<keyText(field::kCause)>()) {
       return nullptr;
     }
     end.ending = *ending;

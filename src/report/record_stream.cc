@@ -130,12 +130,15 @@ void RecordStream::nextLine(RecordLine& record) {
   }
   const std::string& workstation =
       record.type == LineType::kInterval ? record.interval.workstation : record.end.workstation;
-  const auto found = runs_.find(workstation);
-  if (found == runs_.end()) {
-    warnLine("of a workstation without a start line before it");
-    return;
+  if (lastRun_ == runs_.end() || lastRun_->first != workstation) {
+    const auto found = runs_.find(workstation);
+    if (found == runs_.end()) {
+      warnLine("of a workstation without a start line before it");
+      return;
+    }
+    lastRun_ = found;
   }
-  Run& run = found->second;
+  Run& run = lastRun_->second;
   if (run.ended) {
     warnLine("after the run's end line");
     return;

@@ -35,6 +35,8 @@ class RecordStream {
  public:
   // `name` is how messages name the file; `version` the one record version accepted.
   RecordStream(std::string name, std::string version, RecordSink& sink, Warn warn);
+  RecordStream(const RecordStream&) = delete;
+  RecordStream& operator=(const RecordStream&) = delete;
 
   // The next bytes of the file.
   void feed(std::string_view bytes);
@@ -84,6 +86,9 @@ class RecordStream {
   bool finished_ = false;
   // By workstation: its run whose start line came last.
   std::map<std::string, Run> runs_;
+  // The entry of runs_ the latest line went to: the next line is most likely of the same
+  // workstation (entries of a map stay where they are).
+  std::map<std::string, Run>::iterator lastRun_ = runs_.end();
 };
 
 }  // namespace tav49

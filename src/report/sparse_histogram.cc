@@ -1,37 +1,46 @@
 #include "report/sparse_histogram.h"
 
-#include "record/histogram.h"
+#include <algorithm>
+#include <bit>
 
 namespace tav49 {
 
-SparseHistogram::Page& SparseHistogram::pageAt(std::size_t number, std::size_t& at) {
-  // Pages ascend and so do the buckets given: a walk from the page before, over a few
-  // pages at most (a scheme has under a hundred).
-  while (at < pages_.size() && pages_[at].number < number) ++at;
-  if (at == pages_.size() || pages_[at].number != number) {
-    pages_.insert(pages_.begin() + static_cast<std::ptrdiff_t>(at), Page{.number = number});
-  }
-  return pages_[at];
+std::uint8_t SparseHistogram::newPage() {
+  pages_.emplace_back();
+  return static_cast<std::uint8_t>(pages_.size());
 }
 
 void SparseHistogram::addBuckets(const std::vector<Bucket>& buckets) {
-  std::size_t at = 0;
+  std::uint64_t added = 0;
+  std::size_t number = kPages;  // of the page at `page`; none yet
+  std::uint64_t* page = nullptr;
   for (const auto& [lower, count] : buckets) {
     if (count == 0) continue;
-    const std::size_t place = Histogram::indexOf(lower);
-    if (at >= pages_.size() || pages_[at].number != place / kPageBuckets) {
-      pageAt(place / kPageBuckets, at);
+    // Histogram::indexOf without a branch: a bound keeps its highest 8 bits, and each bit
+    // dropped below them moves it up by a power of two's 128 places.
+    const int dropped = std::max(static_cast<int>(std::bit_width(lower)), 8) - 8;
+    const std::size_t place = (lower >> dropped) + (static_cast<std::size_t>(dropped) << 7);
+    if (place / kPageBuckets != number) {  // the buckets ascend: a few pages a line
+      number = place / kPageBuckets;
+      std::uint8_t& slot = slotOf_[number];
+      if (slot == 0) slot = newPage();
+      page = pages_[slot - 1].data();
     }
-    pages_[at].counts[place % kPageBuckets] += count;
-    count_ += count;
+    page[place % kPageBuckets] += count;
+    added += count;
   }
+  count_ += added;
 }
 
 void SparseHistogram::merge(const SparseHistogram& other) {
-  std::size_t at = 0;
-  for (const Page& page : other.pages_) {
-    Page& mine = pageAt(page.number, at);
-    for (std::size_t i = 0; i < kPageBuckets; ++i) mine.counts[i] += page.counts[i];
+  for (std::size_t number = 0; number < kPages; ++number) {
+    const std::uint8_t theirs = other.slotOf_[number];
+    if (theirs == 0) continue;
+    std::uint8_t& mine = slotOf_[number];
+    if (mine == 0) mine = newPage();
+    Page& page = pages_[mine - 1];
+    const Page& add = other.pages_[theirs - 1];
+    for (std::size_t i = 0; i < kPageBuckets; ++i) page[i] += add[i];
   }
   count_ += other.count_;
 }
@@ -40,12 +49,12 @@ std::uint64_t SparseHistogram::percentile(double percent) const {
   if (empty()) return 0;
   const std::uint64_t rank = Histogram::nearestRank(percent, count_);
   std::uint64_t seen = 0;
-  for (const Page& page : pages_) {
+  for (std::size_t number = 0; number < kPages; ++number) {
+    if (slotOf_[number] == 0) continue;
+    const Page& page = pages_[slotOf_[number] - 1];
     for (std::size_t i = 0; i < kPageBuckets; ++i) {
-      seen += page.counts[i];
-      if (page.counts[i] != 0 && seen >= rank) {
-        return Histogram::lowerBoundOf(page.number * kPageBuckets + i);
-      }
+      seen += page[i];
+      if (page[i] != 0 && seen >= rank) return Histogram::lowerBoundOf(number * kPageBuckets + i);
     }
   }
   return buckets().back().first;
@@ -53,11 +62,12 @@ std::uint64_t SparseHistogram::percentile(double percent) const {
 
 std::vector<SparseHistogram::Bucket> SparseHistogram::buckets() const {
   std::vector<Bucket> all;
-  for (const Page& page : pages_) {
+  for (std::size_t number = 0; number < kPages; ++number) {
+    if (slotOf_[number] == 0) continue;
+    const Page& page = pages_[slotOf_[number] - 1];
     for (std::size_t i = 0; i < kPageBuckets; ++i) {
-      if (page.counts[i] != 0) {
-        all.emplace_back(Histogram::lowerBoundOf(page.number * kPageBuckets + i), page.counts[i]);
-      }
+      if (page[i] != 0)
+        all.emplace_back(Histogram::lowerBoundOf(number * kPageBuckets + i), page[i]);
     }
   }
   return all;
