@@ -31,11 +31,22 @@ class RecordFiles {
   // Finds the files in the paths (those not met before) and returns how many are known;
   // readAll reads those found so far.
   std::size_t look();
-  // Reads every file found to its end, once: file i into sinkFor(i), up to `threads`
-  // files at a time. File by file in file order, once a file and those before it are read,
-  // its messages come out and `afterFile(i)` runs (one file at a time, on any thread).
+  // Reads every file found to its end, once: file i into sinkFor(i), up to `threads` files
+  // at a time. File by file in file order, file i's messages come out and `handOn(i)` runs
+  // (one file at a time, on any thread): after each piece read of it while it is the first
+  // file not read whole, so that what its sink holds can go out as it comes, and once
+  // more when it is read whole. With `setAside`, after each piece of a file read ahead
+  // `setAside(i)` keeps what its sink holds until its turn and returns the bytes it keeps,
+  // and a file read ahead waits while it and those before it keep more than `heldAhead`
+  // (the nearer ones go on first, as they are sooner handed on). An exception on any
+  // thread stops them all and comes out of readAll.
   void readAll(const std::function<RecordSink&(std::size_t)>& sinkFor, unsigned threads,
-               const std::function<void(std::size_t)>& afterFile);
+               const std::function<void(std::size_t)>& handOn,
+               const std::function<std::size_t(std::size_t)>& setAside = {},
+               std::size_t heldAhead = 0);
+  // From here on a file is read for its runs alone: their start and end lines
+  // (RecordStream::skipIntervals).
+  void skipIntervals() { skipIntervals_ = true; }
   // Looks for new files and reads what the records gained since the last look, at most
   // maxBytes of each, into `sink`. A file made again or rewritten is named to `replaced`
   // (its runs so far are gone) and read anew. True when anything was read.
@@ -66,8 +77,9 @@ class RecordFiles {
 
   void add(const std::string& path, const record_file_access::Look& found, bool named);
   // Reads up to maxBytes of the file from where it stopped; the file is open meanwhile.
+  // `afterPiece` runs after each piece fed; false stops the reading there.
   bool read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
-            std::vector<char>& buffer);
+            std::vector<char>& buffer, const std::function<bool()>& afterPiece = {});
   void restart(File& file, const char* how,
                const std::function<void(const std::string&)>& replaced);
 
@@ -78,6 +90,7 @@ class RecordFiles {
   std::map<std::string, std::size_t> byPath_;  // files_ by path
   std::set<std::string> passedOver_;           // paths met that are not read
   bool lost_ = false;                          // a named path that could not be read
+  bool skipIntervals_ = false;
   std::vector<char> buffer_;
 };
 
