@@ -119,8 +119,8 @@ std::string millisecondsText(std::uint64_t micros) {
 char* putMillisecondsText(char* at, std::uint64_t micros) {
   std::uint64_t whole = micros / 1000;
   const auto thousandths = static_cast<unsigned>(micros % 1000);
-  int digits = 1;
-  for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++digits;
+  int digits = whole < 10 ? 1 : 2;  // mostly
+  for (std::uint64_t rest = whole / 100; rest != 0; rest /= 10) ++digits;
   char* const point = at + digits;
   for (char* digit = point; digit != at; whole /= 10)
     *--digit = static_cast<char>('0' + whole % 10);

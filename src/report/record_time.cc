@@ -132,6 +132,7 @@ std::string recordTimeText(Micros time) {
 }
 
 char* RecordTimeWriter::put(char* at, Micros time) {
+  if (lastBytes_ != 0 && time == last_) return std::copy(lastText_, lastText_ + lastBytes_, at);
   const DayAndTime t = dayAndTime(time);
   if (dateBytes_ == 0 || t.days != day_) {
     const Civil date = civilFromDays(t.days);
@@ -146,11 +147,14 @@ char* RecordTimeWriter::put(char* at, Micros time) {
     day_ = t.days;
     dateBytes_ = static_cast<std::size_t>(end - date_);
   }
-  at = std::copy(date_, date_ + dateBytes_, at);
-  at = tav49::put(at, static_cast<unsigned>(t.hour), 2, ':');
-  at = tav49::put(at, static_cast<unsigned>(t.minute), 2, ':');
-  at = tav49::put(at, static_cast<unsigned>(t.second), 2, '.');
-  return tav49::put(at, static_cast<unsigned>(t.micros), 6, 'Z');
+  char* end = std::copy(date_, date_ + dateBytes_, lastText_);
+  end = tav49::put(end, static_cast<unsigned>(t.hour), 2, ':');
+  end = tav49::put(end, static_cast<unsigned>(t.minute), 2, ':');
+  end = tav49::put(end, static_cast<unsigned>(t.second), 2, '.');
+  end = tav49::put(end, static_cast<unsigned>(t.micros), 6, 'Z');
+  last_ = time;
+  lastBytes_ = static_cast<std::size_t>(end - lastText_);
+  return std::copy(lastText_, end, at);
 }
 
 std::string secondsText(Micros time) {
