@@ -213,19 +213,30 @@ int table(const Arguments& arguments) {
   return statusOf(chosen);
 }
 
-// The runs counted are chosen from a skim of the records that reads only their start and
-// end lines; one reading then writes the intervals of those runs and finds where each run
-// lies and how it ended: a few files at a time, each into rows of its own, written out in
-// file order as they come. The rows come before the messages of that reading (on their
-// own stream); should the output's reader go away, the rest is still read for them.
-int csv(const Arguments& arguments) {
+// The runs the CSV counts, chosen from a skim of the records that reads only their start
+// and end lines; it says nothing, as the reading that follows says it all.
+struct Counted {
+  tav49::Fleet fleet;
+  tav49::ChosenRuns runs;
+};
+
+Counted skimRuns(const Arguments& arguments) {
   tav49::RecordFiles skim(arguments.paths, kVersion, [](const std::string&) {});
   skim.skipIntervals();
-  tav49::Fleet counted = readRuns(skim, false);
+  Counted counted{readRuns(skim, false), {}};
   tav49::RunChoice choice = arguments.choice;
   choice.files = skim.filePaths();
-  const tav49::ChosenRuns countedRuns = tav49::chooseRuns(counted, choice, tav49::kStalledAfter);
-  const bool any = !counted.empty() || !countedRuns.missing.empty();
+  counted.runs = tav49::chooseRuns(counted.fleet, choice, tav49::kStalledAfter);
+  return counted;
+}
+
+// One reading writes the intervals of the runs counted and finds where each run lies and
+// how it ended: a few files at a time, each into rows of its own, written out in file
+// order as they come. The rows come before the messages of that reading (on their own
+// stream); should the output's reader go away, the rest is still read for them.
+int csv(const Arguments& arguments) {
+  const Counted counted = skimRuns(arguments);
+  const bool any = !counted.fleet.empty() || !counted.runs.missing.empty();
   bool gone = false;  // the output's reader went away
   const auto output = [&gone](const std::string& text) {
     if (gone) return;
@@ -238,7 +249,7 @@ int csv(const Arguments& arguments) {
   };
   if (any) {
     std::string first = tav49::IntervalCsv::kHeading;
-    for (const tav49::MissingWorkstation& station : countedRuns.missing) {
+    for (const tav49::MissingWorkstation& station : counted.runs.missing) {
       first += tav49::IntervalCsv::missingRow(station.name);
     }
     output(first);
@@ -251,7 +262,7 @@ int csv(const Arguments& arguments) {
   countedOnly.reserve(count);
   spans.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    spans.emplace_back(countedOnly.emplace_back(counted, rows[i]));
+    spans.emplace_back(countedOnly.emplace_back(counted.fleet, rows[i]));
   }
   std::vector<std::vector<std::string>> aside(count);  // the rows of a file read ahead
   std::vector<std::size_t> asideBytes(count, 0);
