@@ -149,8 +149,10 @@ struct Chosen {
   bool lostAny = false;
 };
 
-// The bytes of CSV rows that files read ahead keep until their turn: a few files' worth
-// keeps the threads busy and the memory small.
+// The bytes of CSV rows that the files read ahead keep until their turn (RecordFiles::
+// readAll keeps under twice this): less than the rows of a day's record, so the memory
+// stays near that of reading one file at a time while the reading goes about twice as
+// fast.
 constexpr std::size_t kRowsHeldAhead = 8 << 20;
 
 // How many files are read at once.

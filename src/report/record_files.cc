@@ -210,7 +210,10 @@ void RecordFiles::readAll(const std::function<RecordSink&(std::size_t)>& sinkFor
         const std::size_t kept = setAside(i);
         lock.lock();
         heldOf[i] = kept;
-        moved.wait(lock, [&] { return firstOpen == i || heldUpTo(i) <= heldAhead || failure; });
+        const auto share = [&] {
+          return heldAhead >> std::min<std::size_t>(i - firstOpen - 1, 63);
+        };
+        moved.wait(lock, [&] { return firstOpen == i || heldUpTo(i) <= share() || failure; });
       }
       if (failure || firstOpen != i) return !failure;
       takeTurn(i);

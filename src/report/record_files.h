@@ -37,9 +37,11 @@ class RecordFiles {
   // file not read whole, so that what its sink holds can go out as it comes, and once
   // more when it is read whole. With `setAside`, after each piece of a file read ahead
   // `setAside(i)` keeps what its sink holds until its turn and returns the bytes it keeps,
-  // and a file read ahead waits while it and those before it keep more than `heldAhead`
-  // (the nearer ones go on first, as they are sooner handed on). An exception on any
-  // thread stops them all and comes out of readAll.
+  // and the file waits while it and those before it keep more than its share of
+  // `heldAhead`: all of it for the next file to be handed on, half for the one after, and
+  // so on, so that the reading ahead is done where it is soonest handed on and what is
+  // kept stays under twice `heldAhead` (and a piece a file). An exception on any thread
+  // stops them all and comes out of readAll.
   void readAll(const std::function<RecordSink&(std::size_t)>& sinkFor, unsigned threads,
                const std::function<void(std::size_t)>& handOn,
                const std::function<std::size_t(std::size_t)>& setAside = {},
