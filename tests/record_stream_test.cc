@@ -265,5 +265,67 @@ TEST(RecordStream, AStepOfTheWallClockIsNeitherAStallNorALineOutOfOrder) {
                                         HasSubstr("2 of 4 lines skipped")));
 }
 
+// The start lines a reading gives its sink, with the intervals read or skipped.
+std::vector<std::string> startsRead(const std::string& bytes, std::size_t piece, bool skip,
+                                    std::size_t& intervals) {
+  Log log;
+  RecordStream stream("WS1.jsonl", "4.9", log, [](const std::string&) {});
+  if (skip) stream.skipIntervals();
+  for (std::size_t i = 0; i < bytes.size(); i += piece) stream.feed(bytes.substr(i, piece));
+  stream.finish();
+  std::vector<std::string> starts;
+  intervals = 0;
+  for (const std::string& event : log.events) {
+    if (event.starts_with("start ")) starts.push_back(event);
+    if (event.starts_with("interval ")) ++intervals;
+  }
+  return starts;
+}
+
+// A skim that skips the intervals finds the start lines a whole reading finds, whatever
+// form they are written in, and none that a whole reading refuses.
+TEST(RecordStream, SkippingTheIntervalsFindsTheStartLinesOfAWholeReading) {
+  std::string reordered = startLineOf("P7", "pc", 7, at(20));  // "type" last
+  reordered.replace(0, std::string_view(R"({"type":"start",)").size(), "{");
+  reordered.insert(reordered.size() - 2, R"(,"type":"start")");
+  std::string spaced = startLineOf("P8", "pc", 8, at(21));
+  spaced.insert(1, " ");
+  const std::string twoTypes =
+      R"({"type":"interval","type":"start",)" + startLineOf("P9", "pc", 9, at(22)).substr(16);
+  const std::string appended = startLineOf("P1", "pc", 1, at(0)) +
+                               intervalLine("P1", at(1), {900}) +
+                               startLineOf("P2", "pc", 2, at(1.5)) +
+                               intervalLine("P2", at(2), {900}) + intervalLine("P1", at(2), {900});
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t starts;
+  } cases[] = {
+      {"runs appended to one file", appended + endLine("P1", at(3.5), "duration"), 2},
+      {"start lines in other forms",
+       appended + reordered + spaced + intervalLine("P7", at(21), {9}), 4},
+      {"a start line with a second type", appended + twoTypes, 2},
+      {"a torn line and an overlong one",
+       appended + intervalLine("P1", at(3), {900}).substr(0, 40) + "\n" +
+           std::string(kMaxLineBytes + 1, 'x') + "\n" + startLineOf("P3", "pc", 3, at(4)),
+       3},
+      {"a later run of another version",
+       appended + startLine("P4", at(5), "5.0") + startLineOf("P5", "pc", 5, at(6)), 2},
+      {"a byte order mark", "\xEF\xBB\xBF" + appended, 2},
+      {"an interval first", intervalLine("P1", at(1), {900}) + appended, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t piece : {std::size_t{97}, c.bytes.size()}) {
+      std::size_t intervals = 0;
+      const std::vector<std::string> whole = startsRead(c.bytes, piece, false, intervals);
+      std::size_t skimmed = 0;
+      EXPECT_EQ(startsRead(c.bytes, piece, true, skimmed), whole);
+      EXPECT_EQ(whole.size(), c.starts);
+      EXPECT_EQ(skimmed, 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tav49

@@ -26,6 +26,7 @@
 #include "report/plot_data.h"
 #include "report/record_files.h"
 #include "report/run_selection.h"
+#include "report/run_spans.h"
 
 namespace {
 
@@ -148,22 +149,31 @@ struct Chosen {
   bool lostAny = false;
 };
 
+// The bytes of CSV rows that the files read ahead keep until their turn (RecordFiles::
+// readAll keeps under twice this): less than the rows of a day's record, so the memory
+// stays near that of reading one file at a time while the reading goes about twice as
+// fast.
+constexpr std::size_t kRowsHeldAhead = 8 << 20;
+
 // How many files are read at once.
 unsigned readerThreads() {
   return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
-// The records are read a few files at a time, each into a fleet of its own; their runs
-// are then put together in file order, the runs that lie far from the rest named, and
-// the runs counted chosen from them. `keepSeconds` for the incidents.
-Chosen readFleet(const Arguments& arguments, bool keepSeconds = false) {
-  tav49::RecordFiles files(arguments.paths, kVersion, warn);
+// The runs of the records, read a few files at a time, each file into a fleet of its own,
+// put together in file order.
+tav49::Fleet readRuns(tav49::RecordFiles& files, bool keepSeconds) {
   std::vector<tav49::Fleet> fleets(files.look(), tav49::Fleet(keepSeconds));
   files.readAll([&](std::size_t i) -> tav49::RecordSink& { return fleets[i]; }, readerThreads(),
                 [](std::size_t) {});
-  Chosen chosen{tav49::Fleet(keepSeconds), {}, false};
-  for (tav49::Fleet& part : fleets) chosen.fleet.append(std::move(part));
-  chosen.lostAny = files.lostAny();
+  tav49::Fleet fleet(keepSeconds);
+  for (tav49::Fleet& part : fleets) fleet.append(std::move(part));
+  return fleet;
+}
+
+// The runs that lie far from the rest named, and the runs counted chosen from the fleet.
+Chosen choose(tav49::Fleet fleet, const tav49::RecordFiles& files, const Arguments& arguments) {
+  Chosen chosen{std::move(fleet), {}, files.lostAny()};
   const std::vector<bool> far = chosen.fleet.farFromTheRest();
   for (std::size_t i = 0; i < far.size(); ++i) {
     if (!far[i]) continue;
@@ -178,6 +188,13 @@ Chosen readFleet(const Arguments& arguments, bool keepSeconds = false) {
   const std::string leftOut = tav49::leftOutLine(chosen.runs);
   if (!leftOut.empty()) warn(leftOut);
   return chosen;
+}
+
+// `keepSeconds` for the incidents.
+Chosen readFleet(const Arguments& arguments, bool keepSeconds = false) {
+  tav49::RecordFiles files(arguments.paths, kVersion, warn);
+  tav49::Fleet fleet = readRuns(files, keepSeconds);
+  return choose(std::move(fleet), files, arguments);
 }
 
 int statusOf(const Chosen& chosen) {
@@ -198,25 +215,74 @@ int table(const Arguments& arguments) {
   return statusOf(chosen);
 }
 
-// A first reading chooses the runs, the second writes their intervals: a few files at a
-// time, each into rows of its own, written out in file order.
+// The runs the CSV counts, chosen from a skim of the records that reads only their start
+// and end lines; it says nothing, as the reading that follows says it all.
+struct Counted {
+  tav49::Fleet fleet;
+  tav49::ChosenRuns runs;
+};
+
+Counted skimRuns(const Arguments& arguments) {
+  tav49::RecordFiles skim(arguments.paths, kVersion, [](const std::string&) {});
+  skim.skipIntervals();
+  Counted counted{readRuns(skim, false), {}};
+  tav49::RunChoice choice = arguments.choice;
+  choice.files = skim.filePaths();
+  counted.runs = tav49::chooseRuns(counted.fleet, choice, tav49::kStalledAfter);
+  return counted;
+}
+
+// One reading writes the intervals of the runs counted and finds where each run lies and
+// how it ended: a few files at a time, each into rows of its own, written out in file
+// order as they come. The rows come before the messages of that reading (on their own
+// stream); should the output's reader go away, the rest is still read for them.
 int csv(const Arguments& arguments) {
-  const Chosen chosen = readFleet(arguments);
-  if (chosen.fleet.empty() && chosen.runs.missing.empty()) return noRecord();
-  std::string first = tav49::IntervalCsv::kHeading;
-  for (const tav49::MissingWorkstation& station : chosen.runs.missing) {
-    first += tav49::IntervalCsv::missingRow(station.name);
+  const Counted counted = skimRuns(arguments);
+  const bool any = !counted.fleet.empty() || !counted.runs.missing.empty();
+  bool gone = false;  // the output's reader went away
+  const auto output = [&gone](const std::string& text) {
+    if (gone) return;
+    try {
+      tav49::writeAllToStandardOutput(text);
+    } catch (const tav49::Failure& failure) {
+      if (!tav49::readerGone(failure)) throw;
+      gone = true;
+    }
+  };
+  if (any) {
+    std::string first = tav49::IntervalCsv::kHeading;
+    for (const tav49::MissingWorkstation& station : counted.runs.missing) {
+      first += tav49::IntervalCsv::missingRow(station.name);
+    }
+    output(first);
   }
-  tav49::writeAllToStandardOutput(first);
-  tav49::RecordFiles files(arguments.paths, kVersion, [](const std::string&) {});
+  tav49::RecordFiles files(arguments.paths, kVersion, warn);
   const std::size_t count = files.look();
   std::vector<tav49::IntervalCsv> rows(count);
-  std::vector<tav49::ChosenRunsOnly> counted;
-  counted.reserve(count);
-  for (tav49::IntervalCsv& file : rows) counted.emplace_back(chosen.fleet, file);
-  files.readAll([&](std::size_t i) -> tav49::RecordSink& { return counted[i]; }, readerThreads(),
-                [&](std::size_t i) { tav49::writeAllToStandardOutput(rows[i].take()); });
-  return statusOf(chosen);
+  std::vector<tav49::ChosenRunsOnly> countedOnly;
+  std::vector<tav49::RunSpans> spans;
+  countedOnly.reserve(count);
+  spans.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    spans.emplace_back(countedOnly.emplace_back(counted.fleet, rows[i]));
+  }
+  std::vector<std::vector<std::string>> aside(count);  // the rows of a file read ahead
+  std::vector<std::size_t> asideBytes(count, 0);
+  files.readAll(
+      [&](std::size_t i) -> tav49::RecordSink& { return spans[i]; }, readerThreads(),
+      [&](std::size_t i) {
+        for (const std::string& piece : aside[i]) output(piece);
+        aside[i].clear();
+        asideBytes[i] = 0;
+        output(rows[i].take());
+      },
+      [&](std::size_t i) { return asideBytes[i] += aside[i].emplace_back(rows[i].take()).size(); },
+      kRowsHeldAhead);
+  tav49::Fleet fleet;
+  for (tav49::RunSpans& part : spans) fleet.append(std::move(part.fleet()));
+  const Chosen chosen = choose(std::move(fleet), files, arguments);
+  if (!any) return noRecord();
+  return gone ? tav49::kStatusQuit : statusOf(chosen);
 }
 
 // The plot's program, or nothing when there is nothing to plot: a second reading bins the

@@ -112,24 +112,23 @@ std::string fittedText(std::string_view text, std::size_t columns) {
 }
 
 std::string millisecondsText(std::uint64_t micros) {
-  std::string text;
-  appendMillisecondsText(text, micros);
-  return text;
+  char text[kMillisecondsTextBytes];
+  return std::string(text, putMillisecondsText(text, micros));
 }
 
-void appendMillisecondsText(std::string& out, std::uint64_t micros) {
-  char text[32];
-  char* end = text + sizeof text;
-  char* at = end;
-  std::uint64_t rest = micros % 1000;
-  for (int i = 0; i < 3; ++i, rest /= 10) *--at = static_cast<char>('0' + rest % 10);
-  *--at = '.';
+char* putMillisecondsText(char* at, std::uint64_t micros) {
   std::uint64_t whole = micros / 1000;
-  do {
-    *--at = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  out.append(at, end);
+  const auto thousandths = static_cast<unsigned>(micros % 1000);
+  int digits = whole < 10 ? 1 : 2;  // mostly
+  for (std::uint64_t rest = whole / 100; rest != 0; rest /= 10) ++digits;
+  char* const point = at + digits;
+  for (char* digit = point; digit != at; whole /= 10)
+    *--digit = static_cast<char>('0' + whole % 10);
+  point[0] = '.';
+  point[1] = static_cast<char>('0' + thousandths / 100);
+  point[2] = static_cast<char>('0' + thousandths / 10 % 10);
+  point[3] = static_cast<char>('0' + thousandths % 10);
+  return point + 4;
 }
 
 std::string secondsWithTenths(std::int64_t micros) {

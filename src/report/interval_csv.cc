@@ -1,5 +1,6 @@
 #include "report/interval_csv.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "report/display_text.h"
@@ -28,10 +29,9 @@ bool formulaLike(std::string_view text) {
 }
 
 // A comma and a whole number.
-void appendCount(std::string& out, std::uint64_t count) {
-  char text[24];
-  text[0] = ',';
-  out.append(text, std::to_chars(text + 1, text + sizeof text, count).ptr);
+char* putCount(char* at, std::uint64_t count) {
+  *at++ = ',';
+  return std::to_chars(at, at + 20, count).ptr;
 }
 
 }  // namespace
@@ -53,30 +53,29 @@ std::string IntervalCsv::missingRow(const std::string& workstation) {
 }
 
 std::size_t IntervalCsv::startRun(const StartLine& start, const std::string&) {
-  runs_.push_back({csvField(start.workstation), csvField(start.host), std::to_string(start.pid),
+  runs_.push_back({csvField(start.workstation) + ',' + csvField(start.host) + ',' +
+                       std::to_string(start.pid) + ',',
                    start.time, start.time / kMicrosPerSecond * kMicrosPerSecond});
   return runs_.size() - 1;
 }
 
-void IntervalCsv::row(const Run& run, Micros start, Micros end) {
-  out_ += run.workstation;
-  out_ += ',';
-  out_ += run.host;
-  out_ += ',';
-  out_ += run.pid;
-  out_ += ',';
-  appendRecordTime(out_, start);
-  out_ += ',';
-  appendRecordTime(out_, end);
+char* IntervalCsv::times(char* at, Micros start, Micros end) {
+  at = times_.put(at, start);
+  *at++ = ',';
+  return times_.put(at, end);
 }
 
 void IntervalCsv::emptySeconds(Run& run, Micros until) {
   // A gap of more than a day (times from a broken clock) is one row, not millions.
   const Micros step =
       until - run.next > kMaxEmptyRows * kMicrosPerSecond ? until - run.next : kMicrosPerSecond;
+  static constexpr std::string_view kNoPasses = ",0,0,,,,,,,,\n";
   for (; run.next < until; run.next += step) {
-    row(run, std::max(run.next, run.start), std::min(run.next + step, until));
-    out_ += ",0,0,,,,,,,,\n";
+    char text[kRowBytes];
+    char* at = times(text, std::max(run.next, run.start), std::min(run.next + step, until));
+    at = std::copy(kNoPasses.begin(), kNoPasses.end(), at);
+    out_ += run.fields;
+    out_.append(text, at);
   }
 }
 
@@ -88,21 +87,26 @@ void IntervalCsv::interval(std::size_t index, const IntervalLine& interval) {
   Run& run = runs_[index];
   emptySeconds(run, interval.start);
   run.next = std::max(run.next, interval.end);
-  row(run, interval.start, interval.end);
-  appendCount(out_, interval.passes);
-  appendCount(out_, interval.passes * kFileOperationsPerPass);
+  char text[kRowBytes];
+  char* at = times(text, interval.start, interval.end);
+  at = putCount(at, interval.passes);
+  at = putCount(at, interval.passes * kFileOperationsPerPass);
   for (const std::uint64_t micros :
        {interval.pass.min, interval.pass.p50, interval.pass.p90, interval.pass.p99,
         interval.pass.max, interval.openMax, interval.writeMax, interval.closeMax}) {
-    out_ += ',';
-    appendMillisecondsText(out_, micros);
+    *at++ = ',';
+    at = putMillisecondsText(at, micros);
   }
-  out_ += '\n';
+  *at++ = '\n';
+  out_ += run.fields;
+  out_.append(text, at);
 }
 
+// A copy of the rows, of their size, while the buffer keeps its room for the next: a
+// reading taken piece by piece allocates no more than it holds.
 std::string IntervalCsv::take() {
-  std::string rows;
-  rows.swap(out_);
+  std::string rows(out_);
+  out_.clear();
   return rows;
 }
 

@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "report/display_text.h"
 #include "report/record_stream.h"
+#include "report/record_time.h"
 
 namespace tav49 {
 
@@ -31,16 +33,19 @@ class IntervalCsv : public RecordSink {
 
  private:
   struct Run {
-    std::string workstation;  // as CSV fields, quoted where needed
-    std::string host;
-    std::string pid;
+    std::string fields;  // workstation, host and pid as CSV fields, each with its comma
     Micros start = 0;
     Micros next = 0;  // the first second not yet written
   };
+  // A row's longest fields after the run's: two times, two counts and eight times in ms.
+  static constexpr std::size_t kRowBytes =
+      2 * (RecordTimeWriter::kMaxBytes + 1) + 2 * 24 + 8 * (kMillisecondsTextBytes + 1) + 1;
   // Rows of 0 passes for the seconds from the run's next one up to `until`.
   void emptySeconds(Run& run, Micros until);
-  void row(const Run& run, Micros start, Micros end);
+  // The row's start and end, written at `at`; returns the end of them.
+  char* times(char* at, Micros start, Micros end);
   std::vector<Run> runs_;
+  RecordTimeWriter times_;
   std::string out_;
 };
 

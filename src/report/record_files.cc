@@ -182,7 +182,8 @@ void RecordFiles::restart(File& file, const char* how,
 // it was rewritten. A read shorter than asked for is the end of the file, so a look at a
 // record that gained a line is one read.
 bool RecordFiles::read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
-                       std::vector<char>& buffer, access::Handle opened) {
+                       std::vector<char>& buffer, access::Handle opened,
+                       const std::function<bool()>& afterPiece) {
   if (!file.stream) file.stream = std::make_unique<RecordStream>(file.path, version_, sink, warn);
   if (file.stream->skipped()) {
     if (opened != access::kNone) access::close(opened);
@@ -223,71 +224,114 @@ bool RecordFiles::read(File& file, RecordSink& sink, const Warn& warn, std::size
     file.stream->feed(std::string_view(buffer.data() + overlap, bytes));
     any = true;
     if (got < asked) break;  // the end of the file
+    if (afterPiece && !afterPiece()) break;
   }
   access::close(handle);
   return any;
 }
 
 void RecordFiles::readAll(const std::function<RecordSink&(std::size_t)>& sinkFor, unsigned threads,
-                          const std::function<void(std::size_t)>& afterFile) {
-  const auto readWhole = [&](std::size_t i, const Warn& warn, std::vector<char>& buffer) {
-    File& file = files_[i];
-    read(file, sinkFor(i), warn, ~std::size_t{0}, buffer);
-    file.stream->finish();
-    file.lost = file.lost || file.stream->lostAny();
-    file.stream.reset();
-  };
-  if (threads <= 1 || files_.size() <= 1) {
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      readWhole(i, warn_, buffer_);
-      afterFile(i);
-    }
-    return;
-  }
+                          const std::function<void(std::size_t)>& handOn,
+                          const std::function<std::size_t(std::size_t)>& setAside,
+                          std::size_t heldAhead) {
   // Each thread takes the next file not yet taken, into the file's own sink, and keeps its
-  // messages; whichever thread finishes the first file not yet handed on hands it on, with
-  // those after it that are done, in file order. A file is taken only within a window of
-  // the first not handed on, so a slow file holds back few finished ones.
+  // messages. The thread of the first file not yet read whole hands it on after each
+  // piece; whichever thread finishes that file hands it on, with those after it that are
+  // done, in file order. A file is taken only within a window of the first not handed on,
+  // so a slow file holds back few finished ones.
+  const std::size_t count = files_.size();
   const std::size_t window = static_cast<std::size_t>(threads) + 1;
-  std::vector<std::vector<std::string>> messages(files_.size());
-  std::vector<bool> done(files_.size(), false);
+  std::vector<std::vector<std::string>> messages(count);
+  std::vector<std::size_t> heldOf(count, 0);  // as last told, while read ahead
+  std::vector<bool> done(count, false);
   std::mutex mutex;
-  std::condition_variable handedOn;
-  std::size_t next = 0;        // the next file to take
-  std::size_t firstOpen = 0;   // the first file not handed on
-  std::exception_ptr failure;  // the first thrown; it stops every thread
+  std::condition_variable moved;  // a file handed on, or a failure
+  std::size_t next = 0;           // the next file to take
+  std::size_t firstOpen = 0;      // the first file not handed on whole
+  std::exception_ptr failure;     // the first thrown; it stops every thread
+  const auto stop = [&](std::unique_lock<std::mutex>& lock) {
+    if (!lock.owns_lock()) lock.lock();
+    if (!failure) failure = std::current_exception();
+    next = count;
+    firstOpen = count;  // nothing more is handed on
+    moved.notify_all();
+  };
+  // Under the lock: file i's messages out, and what it held no longer counted ahead.
+  const auto takeTurn = [&](std::size_t i) {
+    for (const std::string& message : messages[i]) warn_(message);
+    messages[i].clear();
+    heldOf[i] = 0;
+  };
+  // What the files read ahead up to file i hold.
+  const auto heldUpTo = [&](std::size_t i) {
+    std::size_t sum = 0;
+    for (std::size_t k = firstOpen; k <= i && k < count; ++k) sum += heldOf[k];
+    return sum;
+  };
+  // After a piece of file i: its turn, or a wait while too much is held ahead.
+  const auto afterPiece = [&](std::size_t i) {
+    std::unique_lock<std::mutex> lock(mutex);
+    try {
+      if (firstOpen != i && setAside) {
+        lock.unlock();
+        const std::size_t kept = setAside(i);
+        lock.lock();
+        heldOf[i] = kept;
+        const auto share = [&] {
+          return heldAhead >> std::min<std::size_t>(i - firstOpen - 1, 63);
+        };
+        moved.wait(lock, [&] { return firstOpen == i || heldUpTo(i) <= share() || failure; });
+      }
+      if (failure || firstOpen != i) return !failure;
+      takeTurn(i);
+      lock.unlock();
+      handOn(i);  // alone: no file after it is handed on before it is read whole
+      return true;
+    } catch (...) {
+      stop(lock);
+      return false;
+    }
+  };
   const auto work = [&] {
     std::vector<char> buffer(kChunk);
     std::unique_lock<std::mutex> lock(mutex);
     try {
       while (true) {
-        handedOn.wait(lock, [&] { return next < firstOpen + window || next >= files_.size(); });
-        if (next >= files_.size()) break;
+        moved.wait(lock, [&] { return next < firstOpen + window || next >= count; });
+        if (next >= count) break;
         const std::size_t i = next++;
         lock.unlock();
-        readWhole(
-            i, [&messages, i](const std::string& m) { messages[i].push_back(m); }, buffer);
+        File& file = files_[i];
+        RecordSink& sink = sinkFor(i);
+        const Warn keep = [&messages, i](const std::string& m) { messages[i].push_back(m); };
+        file.stream = std::make_unique<RecordStream>(file.path, version_, sink, keep);
+        if (skipIntervals_) file.stream->skipIntervals();
+        read(file, sink, keep, ~std::size_t{0}, buffer, access::kNone,
+             [&] { return afterPiece(i); });
+        file.stream->finish();
+        file.lost = file.lost || file.stream->lostAny();
+        file.stream.reset();
         lock.lock();
+        if (failure) break;
         done[i] = true;
-        for (; firstOpen < files_.size() && done[firstOpen]; ++firstOpen) {
-          for (const std::string& message : messages[firstOpen]) warn_(message);
-          messages[firstOpen].clear();
-          afterFile(firstOpen);
+        for (; firstOpen < count && done[firstOpen]; ++firstOpen) {
+          takeTurn(firstOpen);
+          handOn(firstOpen);
         }
-        handedOn.notify_all();
+        moved.notify_all();
       }
     } catch (...) {
-      if (!lock.owns_lock()) lock.lock();
-      if (!failure) failure = std::current_exception();
-      next = files_.size();
-      firstOpen = files_.size();  // nothing more is handed on
-      handedOn.notify_all();
+      stop(lock);
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < std::min<std::size_t>(threads, files_.size()); ++t)
-    pool.emplace_back(work);
-  for (std::thread& thread : pool) thread.join();
+  const std::size_t threadCount = std::min<std::size_t>(threads, count);
+  if (threadCount <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threadCount; ++t) pool.emplace_back(work);
+    for (std::thread& thread : pool) thread.join();
+  }
   if (failure) std::rethrow_exception(failure);
 }
 

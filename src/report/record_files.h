@@ -31,11 +31,24 @@ class RecordFiles {
   // Finds the files in the paths (those not met before) and returns how many are known;
   // readAll reads those found so far.
   std::size_t look();
-  // Reads every file found to its end, once: file i into sinkFor(i), up to `threads`
-  // files at a time. File by file in file order, once a file and those before it are read,
-  // its messages come out and `afterFile(i)` runs (one file at a time, on any thread).
+  // Reads every file found to its end, once: file i into sinkFor(i), up to `threads` files
+  // at a time. File by file in file order, file i's messages come out and `handOn(i)` runs
+  // (one file at a time, on any thread): after each piece read of it while it is the first
+  // file not read whole, so that what its sink holds can go out as it comes, and once
+  // more when it is read whole. With `setAside`, after each piece of a file read ahead
+  // `setAside(i)` keeps what its sink holds until its turn and returns the bytes it keeps,
+  // and the file waits while it and those before it keep more than its share of
+  // `heldAhead`: all of it for the next file to be handed on, half for the one after, and
+  // so on, so that the reading ahead is done where it is soonest handed on and what is
+  // kept stays under twice `heldAhead` (and a piece a file). An exception on any thread
+  // stops them all and comes out of readAll.
   void readAll(const std::function<RecordSink&(std::size_t)>& sinkFor, unsigned threads,
-               const std::function<void(std::size_t)>& afterFile);
+               const std::function<void(std::size_t)>& handOn,
+               const std::function<std::size_t(std::size_t)>& setAside = {},
+               std::size_t heldAhead = 0);
+  // From here on a file is read for its runs alone: their start and end lines
+  // (RecordStream::skipIntervals).
+  void skipIntervals() { skipIntervals_ = true; }
   // Looks for new files and reads what the records gained since the last look, at most
   // maxBytes of each, into `sink`. A file made again or rewritten is named to `replaced`
   // (its runs so far are gone) and read anew. True when anything was read.
@@ -84,10 +97,12 @@ class RecordFiles {
   // and then it is looked at by name.
   record_file_access::Handle openListed(File& file);
   // Reads up to maxBytes of the file from where it stopped; the file is open meanwhile
-  // (`opened`, when given, is it open already; it is closed).
+  // (`opened`, when given, is it open already; it is closed). `afterPiece` runs after each
+  // piece fed; false stops the reading there.
   bool read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
             std::vector<char>& buffer,
-            record_file_access::Handle opened = record_file_access::kNone);
+            record_file_access::Handle opened = record_file_access::kNone,
+            const std::function<bool()>& afterPiece = {});
   void restart(File& file, const char* how,
                const std::function<void(const std::string&)>& replaced);
 
@@ -99,6 +114,7 @@ class RecordFiles {
   std::map<std::string, std::size_t> byPath_;  // files_ by path
   std::set<std::string> passedOver_;           // paths met that are not read
   bool lost_ = false;                          // a named path that could not be read
+  bool skipIntervals_ = false;
   std::vector<char> buffer_;
 };
 

@@ -12,6 +12,9 @@ constexpr std::uint64_t kMaxWarnings = 10;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// How an interval line begins: its first field, "type", is "interval".
+constexpr std::string_view kIntervalBegins = "{\"type\":\"interval\",";
+
 }  // namespace
 
 RecordStream::RecordStream(std::string name, std::string version, RecordSink& sink, Warn warn)
@@ -116,6 +119,7 @@ void RecordStream::line(std::string_view text) {
     firstLine(text);
     return;
   }
+  if (skipIntervals_ && text.starts_with(kIntervalBegins)) return;
   try {
     nextLine(reader_.read(text));
   } catch (const Failure& failure) {

@@ -44,6 +44,11 @@ class RecordStream {
   // left unread, a file with no complete line at all is named as skipped, and the count
   // of bad lines is told.
   void finish();
+  // From here on a line that begins as an interval line does is passed over unread (a
+  // line whose "type" is "interval" is never a start line, whatever else it holds): the
+  // sink is given the same start lines as by a whole reading, at little more cost than
+  // finding the lines; what else it is given and what is said is not a whole reading's.
+  void skipIntervals() { skipIntervals_ = true; }
 
   // Read no further: not a record, another version.
   bool skipped() const { return state_ == State::kSkipped; }
@@ -84,6 +89,7 @@ class RecordStream {
   std::uint64_t badLines_ = 0;
   bool refused_ = false;
   bool finished_ = false;
+  bool skipIntervals_ = false;
   // By workstation: its run whose start line came last.
   std::map<std::string, Run> runs_;
   // The entry of runs_ the latest line went to: the next line is most likely of the same

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/failure.h"
@@ -60,12 +61,13 @@ int digits(std::string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
-struct Split {
-  Civil date;
+// A time as whole days since 1970-01-01 and what is left of its day.
+struct DayAndTime {
+  std::int64_t days;
   int hour, minute, second, micros;
 };
 
-Split split(Micros time) {
+DayAndTime dayAndTime(Micros time) {
   std::int64_t seconds = time / kMicrosPerSecond;
   Micros micros = time % kMicrosPerSecond;
   if (micros < 0) {
@@ -78,8 +80,26 @@ Split split(Micros time) {
     ofDay += 86400;
     --days;
   }
-  return {civilFromDays(days), static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60),
+  return {days, static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60),
           static_cast<int>(ofDay % 60), static_cast<int>(micros)};
+}
+
+struct Split {
+  Civil date;
+  int hour, minute, second, micros;
+};
+
+Split split(Micros time) {
+  const DayAndTime t = dayAndTime(time);
+  return {civilFromDays(t.days), t.hour, t.minute, t.second, t.micros};
+}
+
+// `value` in `width` digits, then `after`.
+char* put(char* at, unsigned value, int width, char after) {
+  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+  at += width;
+  *at++ = after;
+  return at;
 }
 
 }  // namespace
@@ -107,32 +127,34 @@ Micros parseRecordTime(std::string_view text) {
 }
 
 std::string recordTimeText(Micros time) {
-  std::string text;
-  appendRecordTime(text, time);
-  return text;
+  char text[RecordTimeWriter::kMaxBytes];
+  return std::string(text, RecordTimeWriter().put(text, time));
 }
 
-void appendRecordTime(std::string& out, Micros time) {
-  const Split s = split(time);
-  char text[48];
-  char* at = text;
-  const auto put = [&at](unsigned value, int width, char after) {
-    for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
-    at += width;
-    *at++ = after;
-  };
-  if (s.date.year >= 0 && s.date.year <= 9999) {
-    put(static_cast<unsigned>(s.date.year), 4, '-');
-  } else {  // a broken clock's year keeps every digit
-    at += std::snprintf(at, 24, "%04lld-", static_cast<long long>(s.date.year));
+char* RecordTimeWriter::put(char* at, Micros time) {
+  if (lastBytes_ != 0 && time == last_) return std::copy(lastText_, lastText_ + lastBytes_, at);
+  const DayAndTime t = dayAndTime(time);
+  if (dateBytes_ == 0 || t.days != day_) {
+    const Civil date = civilFromDays(t.days);
+    char* end = date_;
+    if (date.year >= 0 && date.year <= 9999) {
+      end = tav49::put(end, static_cast<unsigned>(date.year), 4, '-');
+    } else {  // a broken clock's year keeps every digit
+      end += std::snprintf(end, 24, "%04lld-", static_cast<long long>(date.year));
+    }
+    end = tav49::put(end, static_cast<unsigned>(date.month), 2, '-');
+    end = tav49::put(end, static_cast<unsigned>(date.day), 2, 'T');
+    day_ = t.days;
+    dateBytes_ = static_cast<std::size_t>(end - date_);
   }
-  put(static_cast<unsigned>(s.date.month), 2, '-');
-  put(static_cast<unsigned>(s.date.day), 2, 'T');
-  put(static_cast<unsigned>(s.hour), 2, ':');
-  put(static_cast<unsigned>(s.minute), 2, ':');
-  put(static_cast<unsigned>(s.second), 2, '.');
-  put(static_cast<unsigned>(s.micros), 6, 'Z');
-  out.append(text, at);
+  char* end = std::copy(date_, date_ + dateBytes_, lastText_);
+  end = tav49::put(end, static_cast<unsigned>(t.hour), 2, ':');
+  end = tav49::put(end, static_cast<unsigned>(t.minute), 2, ':');
+  end = tav49::put(end, static_cast<unsigned>(t.second), 2, '.');
+  end = tav49::put(end, static_cast<unsigned>(t.micros), 6, 'Z');
+  last_ = time;
+  lastBytes_ = static_cast<std::size_t>(end - lastText_);
+  return std::copy(lastText_, end, at);
 }
 
 std::string secondsText(Micros time) {
