@@ -44,10 +44,10 @@ class IntervalTally {
   // Counts a pass in the second entered last. Inline, as a run record counts every pass;
   // the close, once a second, is not.
   void add(const PassSample& pass) {
-    open_.passes.add(pass.passUs);
     maxOpensNs_ = std::max(maxOpensNs_, pass.opensNs);
     maxWritesNs_ = std::max(maxWritesNs_, pass.writesNs);
     maxClosesNs_ = std::max(maxClosesNs_, pass.closesNs);
+    open_.passes.add(pass.passUs);
   }
   // The run ends: the open interval is closed. True when it held a pass.
   bool closeOpen();
