@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -61,6 +62,11 @@ TEST(Histogram, PercentilesAreWithinOnePercentBelowTheExactOnes) {
       EXPECT_LE(static_cast<double>(exact - estimate), 0.01 * static_cast<double>(exact))
           << d.name << " p" << percent << ": " << estimate << " for " << exact;
     }
+    const std::array<double, 4> ascending = {1.0, 50.0, 99.0, 100.0};
+    const std::array<std::uint64_t, 4> inOneScan = histogram.percentiles(ascending);
+    for (std::size_t i = 0; i < ascending.size(); ++i) {
+      EXPECT_EQ(inOneScan[i], histogram.percentile(ascending[i])) << d.name << " p" << ascending[i];
+    }
     EXPECT_EQ(histogram.min(), *std::min_element(d.values.begin(), d.values.end())) << d.name;
     EXPECT_EQ(histogram.max(), *std::max_element(d.values.begin(), d.values.end())) << d.name;
     EXPECT_EQ(histogram.count(), d.values.size()) << d.name;
@@ -105,6 +111,8 @@ TEST(Histogram, ClearedOrEmptyCountsNothing) {
   EXPECT_TRUE(histogram.empty());
   EXPECT_TRUE(histogram.buckets().empty());
   EXPECT_EQ(histogram.percentile(50), 0u);
+  EXPECT_EQ(histogram.percentiles(std::array{50.0, 99.0}), (std::array<std::uint64_t, 2>{0, 0}));
+  EXPECT_EQ(histogram.min(), 0u);
   histogram.add(9);
   EXPECT_EQ(histogram.min(), 9u);
   EXPECT_EQ(histogram.max(), 9u);

@@ -7,9 +7,17 @@
 namespace tav49 {
 namespace {
 
-PassSample pass(std::uint64_t us, std::int64_t second) {
-  return {
-      .passUs = us, .opensUs = us / 4, .writesUs = us / 2, .closesUs = us / 4, .endSecond = second};
+struct Pass {
+  std::uint64_t us;
+  std::int64_t second;  // in which it ended
+};
+
+// Counts the pass as a run record does; true when it closed an interval.
+bool count(IntervalTally& tally, const Pass& pass) {
+  const auto ns = static_cast<std::int64_t>(pass.us) * 1000;
+  const bool closes = tally.enterSecond(pass.second);
+  tally.add({.passUs = pass.us, .opensNs = ns / 4, .writesNs = ns / 2, .closesNs = ns / 4});
+  return closes;
 }
 
 // Passes in seconds 100, 100, 101, 103, 103, 103: intervals close at the first pass of a
@@ -26,10 +34,10 @@ TEST(IntervalTally, ClosesAnIntervalAtTheFirstPassOfAnotherSecond) {
     closed.push_back({interval.second, interval.passes.count(), interval.passes.min(),
                       interval.passes.max(), interval.maxOpensUs});
   };
-  const std::vector<PassSample> passes = {pass(800, 100), pass(1200, 100), pass(900, 101),
-                                          pass(700, 103), pass(5000, 103), pass(650, 103)};
-  for (const PassSample& p : passes) {
-    if (tally.add(p)) take();
+  const std::vector<Pass> passes = {{800, 100}, {1200, 100}, {900, 101},
+                                    {700, 103}, {5000, 103}, {650, 103}};
+  for (const Pass& p : passes) {
+    if (count(tally, p)) take();
   }
   ASSERT_TRUE(tally.closeOpen());
   take();
@@ -50,22 +58,33 @@ TEST(IntervalTally, ClosesAnIntervalAtTheFirstPassOfAnotherSecond) {
   EXPECT_EQ(closed[2].maxOpens, 1250u);
 }
 
+// Each phase's longest, in whole microseconds (cut, not rounded), of its own passes only.
 TEST(IntervalTally, PhaseMaximaAreEachPhasesOwn) {
   IntervalTally tally;
-  tally.add({.passUs = 100, .opensUs = 90, .writesUs = 5, .closesUs = 5, .endSecond = 7});
-  tally.add({.passUs = 100, .opensUs = 5, .writesUs = 80, .closesUs = 15, .endSecond = 7});
-  tally.add({.passUs = 100, .opensUs = 5, .writesUs = 5, .closesUs = 90, .endSecond = 7});
-  ASSERT_TRUE(tally.closeOpen());
+  EXPECT_FALSE(tally.enterSecond(7));
+  tally.add({.passUs = 100, .opensNs = 90'999, .writesNs = 5'000, .closesNs = 5'000});
+  tally.add({.passUs = 100, .opensNs = 5'000, .writesNs = 80'000, .closesNs = 15'000});
+  tally.add({.passUs = 100, .opensNs = 5'000, .writesNs = 5'000, .closesNs = 90'001});
+  EXPECT_FALSE(tally.enterSecond(7)) << "the same second goes on";
+  tally.add({.passUs = 100, .opensNs = 1'000, .writesNs = 1'000, .closesNs = 999});
+  ASSERT_TRUE(tally.enterSecond(8));
   EXPECT_EQ(tally.closed().maxOpensUs, 90u);
   EXPECT_EQ(tally.closed().maxWritesUs, 80u);
   EXPECT_EQ(tally.closed().maxClosesUs, 90u);
+  EXPECT_EQ(tally.closed().passes.count(), 4u);
+
+  tally.add({.passUs = 100, .opensNs = 2'500, .writesNs = 999, .closesNs = 0});
+  ASSERT_TRUE(tally.closeOpen());
+  EXPECT_EQ(tally.closed().maxOpensUs, 2u) << "the second before counts no more";
+  EXPECT_EQ(tally.closed().maxWritesUs, 0u);
+  EXPECT_EQ(tally.closed().maxClosesUs, 0u);
 }
 
 // A clock set back gives another second: the interval closes, it is not merged.
 TEST(IntervalTally, AClockSetBackClosesTheInterval) {
   IntervalTally tally;
-  EXPECT_FALSE(tally.add(pass(100, 50)));
-  EXPECT_TRUE(tally.add(pass(100, 40)));
+  EXPECT_FALSE(count(tally, {100, 50}));
+  EXPECT_TRUE(count(tally, {100, 40}));
   EXPECT_EQ(tally.closed().second, 50);
   ASSERT_TRUE(tally.closeOpen());
   EXPECT_EQ(tally.closed().second, 40);

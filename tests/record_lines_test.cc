@@ -83,12 +83,10 @@ TEST(RecordLines, StartLine) {
 
 TEST(RecordLines, IntervalLine) {
   IntervalTally tally;
+  tally.enterSecond(1798761601);
   for (std::uint64_t us : {812u, 900u, 901u, 1523u}) {
-    tally.add({.passUs = us,
-               .opensUs = us / 3,
-               .writesUs = us / 2,
-               .closesUs = us / 6,
-               .endSecond = 1798761601});
+    const auto ns = static_cast<std::int64_t>(us) * 1000;
+    tally.add({.passUs = us, .opensNs = ns / 3, .writesNs = ns / 2, .closesNs = ns / 6});
   }
   ASSERT_TRUE(tally.closeOpen());
   std::string line = "left from before";

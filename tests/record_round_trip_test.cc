@@ -60,12 +60,10 @@ TEST(RecordRoundTrip, AStartLineReadsBackAsWritten) {
 
 TEST(RecordRoundTrip, AnIntervalLineReadsBackAsWrittenWithAndWithoutAClockStep) {
   IntervalTally tally;
+  tally.enterSecond(kSecond);
   for (const std::uint64_t us : {0u, 255u, 812u, 900u, 901u, 1523u, 70000u, 3'000'000u}) {
-    tally.add({.passUs = us,
-               .opensUs = us / 3,
-               .writesUs = us / 2,
-               .closesUs = us / 6,
-               .endSecond = kSecond});
+    const auto ns = static_cast<std::int64_t>(us) * 1000;
+    tally.add({.passUs = us, .opensNs = ns / 3, .writesNs = ns / 2, .closesNs = ns / 6});
   }
   ASSERT_TRUE(tally.closeOpen());
   const Interval& written = tally.closed();

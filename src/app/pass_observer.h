@@ -47,6 +47,8 @@ class PassObserver {
   virtual unsigned timedSteps() const { return 0; }
   // Just after the last close of each pass; times holds the steps asked for.
   virtual void fileWorkDone(const FileWorkTimes& /*times*/) {}
+  // Whether it may end the run at the end of a pass; then passEnds is asked after each.
+  virtual bool endsRuns() const { return false; }
   // At the end of a pass the quit command did not end: the word of an ending ("passes",
   // "duration") ends the run there as the quit does; nullptr goes on.
   virtual const char* passEnds() { return nullptr; }

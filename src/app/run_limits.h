@@ -27,6 +27,7 @@ class RunLimits : public PassObserver {
     return durationSeconds_ ? stepBit(FileWorkStep::kClosesDone) : 0;
   }
   void fileWorkDone(const FileWorkTimes& times) override;
+  bool endsRuns() const override { return watchesPasses(); }
   const char* passEnds() override { return limitReached_; }
 
  private:

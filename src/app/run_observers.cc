@@ -18,6 +18,7 @@ RunObservers::RunObservers(const RunOptions& options, RecordHost& host) : clock_
     if (!observer->watchesPasses()) continue;
     passWatchers_.push_back(observer.get());
     timedSteps_ |= observer->timedSteps();
+    if (observer->endsRuns()) runEnders_.push_back(observer.get());
   }
 }
 

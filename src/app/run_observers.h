@@ -37,7 +37,7 @@ class RunObservers {
   }
   // At the end of a pass the quit command did not end: true ends the run as the quit does.
   bool passEnds() {
-    for (PassObserver* observer : passWatchers_) {
+    for (PassObserver* observer : runEnders_) {
       if (const char* ending = observer->passEnds()) {
         ending_ = ending;
         return true;
@@ -57,6 +57,7 @@ class RunObservers {
   RecordHost& clock_;
   std::vector<std::unique_ptr<PassObserver>> all_;
   std::vector<PassObserver*> passWatchers_;
+  std::vector<PassObserver*> runEnders_;  // those that may end the run after a pass
   unsigned timedSteps_ = 0;
   FileWorkTimes times_{};
   const char* ending_ = nullptr;  // the word of the observer that ended the run

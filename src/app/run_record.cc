@@ -41,40 +41,41 @@ void RunRecord::begin() {
   appendStart(host_.utcNow());
 }
 
+// Every pass: the wall clock is not read (see enterWallSecond), the phases stay in the
+// clock's nanoseconds, and nothing is written unless a second ended.
 void RunRecord::fileWorkDone(const FileWorkTimes& times) {
   ++passesCompleted_;
   if (!recording()) return;
-  std::int64_t stepUs = 0;
-  const PassSample pass{.passUs = microseconds(times[0], times[3]),
-                        .opensUs = microseconds(times[0], times[1]),
-                        .writesUs = microseconds(times[1], times[2]),
-                        .closesUs = microseconds(times[2], times[3]),
-                        .endSecond = wallSecondAt(times[3], stepUs)};
   host_.notePassesCompleted(passesCompleted_);
-  if (tally_->add(pass)) appendClosedInterval();
-  openIntervalStepUs_ += stepUs;  // this pass is in the open interval
+  const std::int64_t endNs = times[3];
+  if (endNs >= readWallFromNs_) [[unlikely]]
+    enterWallSecond(endNs);
+  tally_->add({.passUs = microseconds(times[0], endNs),
+               .opensNs = times[1] - times[0],
+               .writesNs = times[2] - times[1],
+               .closesNs = endNs - times[2]});
 }
 
 // The wall clock's second at a pass's end, from the pass's own monotonic reading: the wall
 // clock is read once a second, at the first pass that ends about when the next second
 // should begin (or later), and between readings it is taken to run with the monotonic
 // clock, so that a pass before that moment ends in the second of the latest reading. A
-// step of the wall clock shows at its next reading, within a second; how far it went (the
-// change of wall less monotonic since the reading before) is returned in clockStepUs.
-std::int64_t RunRecord::wallSecondAt(std::int64_t monotonicNs, std::int64_t& clockStepUs) {
-  if (wallRead_ && monotonicNs < readWallFromNs_) return wallSecond_;
+// step of the wall clock shows at its next reading, within a second, as the change of wall
+// less monotonic since the reading before; it goes on the line of the interval this pass
+// is in.
+void RunRecord::enterWallSecond(std::int64_t monotonicNs) {
   const std::int64_t monotonicUs = monotonicNs / 1000;
   const UtcTime now = host_.utcNow();
   const std::int64_t offsetUs =
       now.seconds * kMicrosecondsPerSecond + now.microseconds - monotonicUs;
   const std::int64_t change = offsetUs - wallMinusMonotonicUs_;
-  if (wallRead_ && (change >= kClockStepUs || change <= -kClockStepUs)) clockStepUs = change;
+  const bool stepped = wallRead_ && (change >= kClockStepUs || change <= -kClockStepUs);
   wallRead_ = true;
   wallMinusMonotonicUs_ = offsetUs;
-  wallSecond_ = now.seconds;
   // The monotonic moment whose predicted wall time is the next second less the margin.
   readWallFromNs_ = ((now.seconds + 1) * kMicrosecondsPerSecond - kWallMarginUs - offsetUs) * 1000;
-  return now.seconds;
+  if (tally_->enterSecond(now.seconds)) appendClosedInterval();
+  if (stepped) openIntervalStepUs_ += change;
 }
 
 void RunRecord::appendClosedInterval() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -38,7 +39,7 @@ class RunRecord : public PassObserver {
   void appendLastInterval();
   // Out of line: once a second, not once a pass (and bench/callgrind_pass.sh counts it apart).
   [[gnu::noinline]] void appendClosedInterval();
-  std::int64_t wallSecondAt(std::int64_t monotonicNs, std::int64_t& clockStepUs);
+  [[gnu::noinline]] void enterWallSecond(std::int64_t monotonicNs);
   void endLine(std::string_view ending, int status, std::string_view causeJson);
 
   std::string path_;
@@ -57,10 +58,9 @@ class RunRecord : public PassObserver {
   // interval go on its line.
   bool wallRead_ = false;
   std::int64_t wallMinusMonotonicUs_ = 0;
-  // The second of that reading, and the monotonic moment (ns) from which a pass's end reads
-  // the wall clock again.
-  std::int64_t wallSecond_ = 0;
-  std::int64_t readWallFromNs_ = 0;
+  // The monotonic moment (ns) from which a pass's end reads the wall clock again: the
+  // first pass does.
+  std::int64_t readWallFromNs_ = std::numeric_limits<std::int64_t>::min();
   std::int64_t openIntervalStepUs_ = 0;
 };
 

@@ -32,8 +32,10 @@ PosixRecordHost::~PosixRecordHost() {
   if (fd_ >= 0 && !ending::recordArmed()) close(fd_);
 }
 
+// Read four times a pass under --log: the reading is not zeroed first, as clock_gettime
+// fills it whole (a clock that every system has cannot fail).
 std::int64_t PosixRecordHost::monotonicNanoseconds() {
-  timespec now{};
+  timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }

@@ -13,24 +13,28 @@ std::uint64_t Histogram::lowerBoundOf(std::size_t index) {
   return (kSubBuckets + above % kSubBuckets) << dropped;
 }
 
+void Histogram::growTo(std::size_t index) {
+  counts_.resize(index + 1);
+}
+
 void Histogram::merge(const Histogram& other) {
   if (other.empty()) return;
-  if (other.highest_ >= counts_.size()) counts_.resize(other.highest_ + 1);
-  for (std::size_t i = other.lowest_; i <= other.highest_; ++i) counts_[i] += other.counts_[i];
-  lowest_ = empty() ? other.lowest_ : std::min(lowest_, other.lowest_);
-  highest_ = empty() ? other.highest_ : std::max(highest_, other.highest_);
-  min_ = empty() ? other.min_ : std::min(min_, other.min_);
-  max_ = empty() ? other.max_ : std::max(max_, other.max_);
+  const std::size_t first = indexOf(other.min_);
+  const std::size_t last = indexOf(other.max_);
+  if (last >= counts_.size()) counts_.resize(last + 1);
+  for (std::size_t i = first; i <= last; ++i) counts_[i] += other.counts_[i];
+  min_ = std::min(min_, other.min_);
+  max_ = std::max(max_, other.max_);
   count_ += other.count_;
 }
 
 void Histogram::clear() {
   if (count_ != 0) {
-    std::fill(counts_.begin() + static_cast<std::ptrdiff_t>(lowest_),
-              counts_.begin() + static_cast<std::ptrdiff_t>(highest_) + 1, 0);
+    std::fill(counts_.begin() + static_cast<std::ptrdiff_t>(indexOf(min_)),
+              counts_.begin() + static_cast<std::ptrdiff_t>(indexOf(max_)) + 1, 0);
   }
-  count_ = min_ = max_ = 0;
-  lowest_ = highest_ = 0;
+  count_ = max_ = 0;
+  min_ = kEmptyMin;
 }
 
 std::uint64_t Histogram::nearestRank(double percent, std::uint64_t count) {
@@ -39,14 +43,29 @@ std::uint64_t Histogram::nearestRank(double percent, std::uint64_t count) {
 }
 
 std::uint64_t Histogram::percentile(double percent) const {
-  if (empty()) return 0;
-  const std::uint64_t rank = nearestRank(percent, count_);
-  std::uint64_t seen = 0;
-  for (std::size_t i = lowest_; i <= highest_; ++i) {
-    seen += counts_[i];
-    if (seen >= rank) return std::clamp(lowerBoundOf(i), min_, max_);
+  std::uint64_t value = 0;
+  percentilesInto(&percent, &value, 1);
+  return value;
+}
+
+void Histogram::percentilesInto(const double* ascending, std::uint64_t* values,
+                                std::size_t n) const {
+  if (empty()) {
+    std::fill(values, values + n, 0);
+    return;
   }
-  return max_;
+  std::size_t next = 0;
+  std::uint64_t rank = nearestRank(ascending[0], count_);
+  std::uint64_t seen = 0;
+  for (std::size_t i = indexOf(min_), last = indexOf(max_); i <= last; ++i) {
+    seen += counts_[i];
+    while (seen >= rank) {
+      values[next] = std::clamp(lowerBoundOf(i), min_, max_);
+      if (++next == n) return;
+      rank = nearestRank(ascending[next], count_);
+    }
+  }
+  std::fill(values + next, values + n, max_);
 }
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> Histogram::buckets() const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -28,11 +29,11 @@ class Histogram {
   // A bucket's place in the scheme (0 for the values 0, ..., 256 + 128 * k for the
   // buckets above), and the lower bound of the bucket at a place.
   static std::size_t indexOf(std::uint64_t value) {
+    // From 256 on, each power of two holds 128 buckets: 256 + 128 * (dropped - 1) starts
+    // it, and the value's 8 bits less 128 are its place within; that adds up to the 8 bits
+    // plus 128 * dropped, which is the value itself where nothing is dropped.
     const int dropped = droppedBits(value);
-    if (dropped == 0) return static_cast<std::size_t>(value);
-    // From 256 on, each power of two holds 128 buckets: 256 + 128 * (dropped - 1) starts it.
-    const std::uint64_t within = (value >> dropped) - kSubBuckets;
-    return static_cast<std::size_t>(kExactLimit + kSubBuckets * (dropped - 1) + within);
+    return static_cast<std::size_t>((value >> dropped) + kSubBuckets * dropped);
   }
   static std::uint64_t lowerBoundOf(std::size_t index);
 
@@ -46,17 +47,11 @@ class Histogram {
   void addBucket(std::uint64_t lowerBound, std::uint64_t count) {
     if (count == 0) return;
     const std::size_t index = indexOf(lowerBound);
-    if (index >= counts_.size()) counts_.resize(index + 1);
+    if (index >= counts_.size()) [[unlikely]]
+      growTo(index);
     counts_[index] += count;
-    if (count_ == 0) {
-      lowest_ = highest_ = index;
-      min_ = max_ = lowerBound;
-    } else {
-      lowest_ = std::min(lowest_, index);
-      highest_ = std::max(highest_, index);
-      min_ = std::min(min_, lowerBound);
-      max_ = std::max(max_, lowerBound);
-    }
+    min_ = std::min(min_, lowerBound);  // from kEmptyMin when empty
+    max_ = std::max(max_, lowerBound);
     count_ += count;
   }
   void merge(const Histogram& other);
@@ -64,18 +59,27 @@ class Histogram {
 
   std::uint64_t count() const { return count_; }
   bool empty() const { return count_ == 0; }
-  std::uint64_t min() const { return min_; }
+  std::uint64_t min() const { return empty() ? 0 : min_; }
   std::uint64_t max() const { return max_; }
   // The nearest-rank percentile (0 < percent <= 100), as the lower bound of the bucket that
   // holds it, kept within [min, max]; 0 when empty.
   std::uint64_t percentile(double percent) const;
+  // The same of several percentiles, given in ascending order, in one scan.
+  template <std::size_t N>
+  std::array<std::uint64_t, N> percentiles(const std::array<double, N>& ascending) const {
+    std::array<std::uint64_t, N> values{};
+    percentilesInto(ascending.data(), values.data(), N);
+    return values;
+  }
+  // How many buckets lie from the lowest that counts anything to the highest; 0 when empty.
+  std::size_t bucketsSpanned() const { return empty() ? 0 : indexOf(max_) - indexOf(min_) + 1; }
   // The buckets that count anything, lowest first: (lower bound, count).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> buckets() const;
   // The same, each handed to visit(lowerBound, count), without a vector made.
   template <typename BucketVisitor>
   void forEachBucket(const BucketVisitor& visit) const {
     if (empty()) return;
-    for (std::size_t i = lowest_; i <= highest_; ++i) {
+    for (std::size_t i = indexOf(min_), last = indexOf(max_); i <= last; ++i) {
       if (counts_[i] != 0) visit(lowerBoundOf(i), counts_[i]);
     }
   }
@@ -87,17 +91,23 @@ class Histogram {
 
   // Bits below the 8 highest that a bucket drops; 0 for the exact values.
   static int droppedBits(std::uint64_t value) {
-    const int width = std::bit_width(value);
+    const int width = std::bit_width(value | 1);  // the same for 0, without a test for it
     return width > kExactBits ? width - kExactBits : 0;
   }
 
-  std::vector<std::uint64_t> counts_;  // by bucket index, grown as needed
-  // The lowest and highest bucket index that counts anything, while count_ > 0: the
-  // scans go over those alone, not over every bucket a slow pass once grew.
-  std::size_t lowest_ = 0;
-  std::size_t highest_ = 0;
+  // The minimum before anything is counted: any value is below it.
+  static constexpr std::uint64_t kEmptyMin = ~std::uint64_t{0};
+
+  // Out of line: the buckets grow rarely, and a pass's count stays small without it.
+  [[gnu::noinline]] void growTo(std::size_t index);
+  void percentilesInto(const double* ascending, std::uint64_t* values, std::size_t n) const;
+
+  // By bucket index, grown as needed. The lowest and highest bucket that count anything
+  // are those of the minimum and the maximum: the scans go over those alone, not over
+  // every bucket a slow pass once grew.
+  std::vector<std::uint64_t> counts_;
   std::uint64_t count_ = 0;
-  std::uint64_t min_ = 0;
+  std::uint64_t min_ = kEmptyMin;
   std::uint64_t max_ = 0;
 };
 

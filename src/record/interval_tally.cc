@@ -1,6 +1,5 @@
 #include "record/interval_tally.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace tav49 {
@@ -9,9 +8,8 @@ namespace {
 // Passes up to a minute fit the buckets grown at the start; only a slower one grows them.
 constexpr std::uint64_t kGrownFor = 60'000'000;
 
-void reset(Interval& interval) {
-  interval.passes.clear();  // keeps its buckets
-  interval.maxOpensUs = interval.maxWritesUs = interval.maxClosesUs = 0;
+std::uint64_t wholeMicroseconds(std::int64_t ns) {
+  return static_cast<std::uint64_t>(ns) / 1000;  // never below 0: the maxima start there
 }
 
 }  // namespace
@@ -19,14 +17,18 @@ void reset(Interval& interval) {
 IntervalTally::IntervalTally() {
   for (Interval* interval : {&open_, &closed_}) {
     interval->passes.add(kGrownFor);
-    reset(*interval);
+    interval->passes.clear();  // keeps its buckets
   }
 }
 
 bool IntervalTally::closeOpen() {
   if (open_.passes.empty()) return false;
+  open_.maxOpensUs = wholeMicroseconds(maxOpensNs_);
+  open_.maxWritesUs = wholeMicroseconds(maxWritesNs_);
+  open_.maxClosesUs = wholeMicroseconds(maxClosesNs_);
   std::swap(open_, closed_);
-  reset(open_);
+  open_.passes.clear();  // keeps its buckets
+  maxOpensNs_ = maxWritesNs_ = maxClosesNs_ = 0;
   return true;
 }
 

@@ -10,13 +10,14 @@
 
 namespace tav49 {
 
-// One pass as the record counts it: durations in whole microseconds.
+// One pass as the record counts it. The phases are in the clock's own nanoseconds: their
+// longest is made whole microseconds once, when its interval closes (the whole microseconds
+// of the longest are the longest of the whole microseconds).
 struct PassSample {
-  std::uint64_t passUs = 0;    // from just before the first open to just after the last close
-  std::uint64_t opensUs = 0;   // the 15 opens, together
-  std::uint64_t writesUs = 0;  // the 180 writes, together
-  std::uint64_t closesUs = 0;  // the 15 closes, together
-  std::int64_t endSecond = 0;  // the UTC second (since the epoch) in which the pass ended
+  std::uint64_t passUs = 0;   // from just before the first open to just after the last close
+  std::int64_t opensNs = 0;   // the 15 opens, together
+  std::int64_t writesNs = 0;  // the 180 writes, together
+  std::int64_t closesNs = 0;  // the 15 closes, together
 };
 
 struct Interval {
@@ -31,19 +32,22 @@ class IntervalTally {
  public:
   IntervalTally();
 
-  // Counts the pass. True when it ended in another second than the passes before it:
-  // those are then the closed interval, and this pass begins the next one. Inline, as a
-  // run record counts every pass; the close, once a second, is not.
-  bool add(const PassSample& pass) {
-    // Any other second closes the interval, also one before it (the clock was set back).
-    const bool closes = !open_.passes.empty() && pass.endSecond != open_.second;
+  // The passes counted from now on ended in this UTC second. True when passes of another
+  // second are open (also of one after it: the clock was set back): those are then the
+  // closed interval. Told at the first pass and whenever the second may have changed.
+  bool enterSecond(std::int64_t second) {
+    const bool closes = !open_.passes.empty() && second != open_.second;
     if (closes) closeOpen();
-    open_.second = pass.endSecond;
-    open_.passes.add(pass.passUs);
-    open_.maxOpensUs = std::max(open_.maxOpensUs, pass.opensUs);
-    open_.maxWritesUs = std::max(open_.maxWritesUs, pass.writesUs);
-    open_.maxClosesUs = std::max(open_.maxClosesUs, pass.closesUs);
+    open_.second = second;
     return closes;
+  }
+  // Counts a pass in the second entered last. Inline, as a run record counts every pass;
+  // the close, once a second, is not.
+  void add(const PassSample& pass) {
+    maxOpensNs_ = std::max(maxOpensNs_, pass.opensNs);
+    maxWritesNs_ = std::max(maxWritesNs_, pass.writesNs);
+    maxClosesNs_ = std::max(maxClosesNs_, pass.closesNs);
+    open_.passes.add(pass.passUs);
   }
   // The run ends: the open interval is closed. True when it held a pass.
   bool closeOpen();
@@ -51,8 +55,11 @@ class IntervalTally {
   const Interval& closed() const { return closed_; }
 
  private:
-  Interval open_;
+  Interval open_;  // its phase maxima are made at its close, from those below
   Interval closed_;
+  std::int64_t maxOpensNs_ = 0;
+  std::int64_t maxWritesNs_ = 0;
+  std::int64_t maxClosesNs_ = 0;
 };
 
 }  // namespace tav49

@@ -1,6 +1,9 @@
 #include "record/record_lines.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "base/utf8.h"
 
@@ -11,11 +14,29 @@ namespace field = record_schema::field;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
+// "00" to "99", for two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 void putDigits(char* out, std::int64_t value, int count) {
   for (int i = count - 1; i >= 0; --i) {
     out[i] = static_cast<char>('0' + value % 10);
     value /= 10;
   }
+}
+
+// The decimal digits of value written from out on; returns their end.
+char* putDecimalAt(char* out, std::uint64_t value) {
+  int length = 1;
+  std::uint64_t below = 10;  // the least value of length + 1 digits
+  while (length < 20 && value >= below) {
+    ++length;
+    below *= 10;  // past 10^19 it wraps, but no value of 20 digits asks again
+  }
+  putDecimal(out + length, value);
+  return out + length;
 }
 
 void appendNumber(std::string& out, std::uint64_t value) {
@@ -78,10 +99,18 @@ void putIsoTime(char* out, UtcTime time) {
 
 char* putDecimal(char* end, std::uint64_t value) {
   char* at = end;
-  do {
-    *--at = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  while (value >= 100) {
+    const char* pair = kDigitPairs + value % 100 * 2;
+    value /= 100;
+    *--at = pair[1];
+    *--at = pair[0];
+  }
+  if (value >= 10) {
+    *--at = kDigitPairs[value * 2 + 1];
+    *--at = kDigitPairs[value * 2];
+  } else {
+    *--at = static_cast<char>('0' + value);
+  }
   return at;
 }
 
@@ -148,10 +177,10 @@ void intervalLine(std::string& out, std::string_view workstationJson, const Inte
   appendTimeString(out, {interval.second + 1, 0});
   appendKey(out, field::kPasses);
   appendNumber(out, passes.count());
+  const std::array<std::uint64_t, 3> p = passes.percentiles(std::array{50.0, 90.0, 99.0});
   const std::pair<std::string_view, std::uint64_t> passFields[] = {
-      {field::kMin, passes.min()},          {field::kP50, passes.percentile(50)},
-      {field::kP90, passes.percentile(90)}, {field::kP99, passes.percentile(99)},
-      {field::kMax, passes.max()},
+      {field::kMin, passes.min()}, {field::kP50, p[0]},         {field::kP90, p[1]},
+      {field::kP99, p[2]},         {field::kMax, passes.max()},
   };
   appendKey(out, field::kPassUs);
   bool firstField = true;
@@ -171,20 +200,24 @@ void intervalLine(std::string& out, std::string_view workstationJson, const Inte
   out += '}';
   appendKey(out, field::kHistogramUs);
   out += '[';
-  // Each pair made in a buffer of its own and appended at once: a line has dozens.
+  // The pairs written in place, into room made for the most they can take (each bucket
+  // counts at least one pass): a line has dozens, or hundreds.
+  constexpr std::size_t kLongestPair = 1 + 1 + 20 + 1 + 20 + 1;  // ,[lower,count]
+  const std::size_t before = out.size();
+  const std::uint64_t most = std::min<std::uint64_t>(passes.count(), passes.bucketsSpanned());
+  out.resize(before + most * kLongestPair);
+  char* at = out.data() + before;
   bool firstPair = true;
   passes.forEachBucket([&](std::uint64_t lowerBound, std::uint64_t count) {
-    char pair[48];
-    char* const end = pair + sizeof pair;
-    *(end - 1) = ']';
-    char* first = putDecimal(end - 1, count);
-    *--first = ',';
-    first = putDecimal(first, lowerBound);
-    *--first = '[';
-    if (!firstPair) *--first = ',';
+    if (!firstPair) *at++ = ',';
     firstPair = false;
-    out.append(first, static_cast<std::size_t>(end - first));
+    *at++ = '[';
+    at = putDecimalAt(at, lowerBound);
+    *at++ = ',';
+    at = putDecimalAt(at, count);
+    *at++ = ']';
   });
+  out.resize(static_cast<std::size_t>(at - out.data()));
   out += ']';
   if (clockStepUs != 0) {
     appendKey(out, field::kClockStepUs);
