@@ -57,6 +57,7 @@ class ConsoleShowingHost : public tav49::Host {
   void openTestFiles(const tav49::TestFileNames&) override {}
   void writeTestLines() override {}
   void closeTestFiles() override {}
+  void timeFileWork(tav49::FileWorkClock*) override {}
   void deleteTestFiles() override {}
   void runShell(const TextConsole&) override {}
 

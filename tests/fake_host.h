@@ -48,6 +48,8 @@ class FakeHost : public Host {
   int shellRunsHandedOver = 0;  // of them, those given the console handed over
   // Called with each record as it is made, before the call fails or answers.
   std::function<void(const std::string&)> onCall;
+  // The monotonic clock the file work reads for the options (the record host's).
+  std::function<std::int64_t()> monotonic = [] { return std::int64_t{0}; };
   // A cycle that never quits would poll for ever; the fake stops it with a logic_error.
   int pollLimit = 1000;
 
@@ -83,9 +85,12 @@ class FakeHost : public Host {
   void makeDirectory(const std::string& name) override { record("mkdir " + name); }
   void removeDirectoryIfEmpty(const std::string& name) override { record("rmdir " + name); }
   void changeDirectory(const std::string& path) override { record("chdir " + path); }
-  // The phases are recorded call by call, as the host makes them.
+  // The phases are recorded call by call, as the host makes them; the clock is read at
+  // the steps' bounds, from `monotonic`.
   void openTestFiles(const TestFileNames& names) override {
+    readFileWorkClock(fileWorkClock_, FileWorkStep::kBegins, monotonic);
     for (int k = 1; k <= kTestFileCount; ++k) record("open " + std::to_string(k) + " " + names[k]);
+    readFileWorkClock(fileWorkClock_, FileWorkStep::kOpensDone, monotonic);
   }
   void writeTestLines() override {
     for (int line = 1; line <= 3; ++line) {
@@ -95,10 +100,13 @@ class FakeHost : public Host {
         }
       }
     }
+    readFileWorkClock(fileWorkClock_, FileWorkStep::kWritesDone, monotonic);
   }
   void closeTestFiles() override {
     for (int k = 1; k <= kTestFileCount; ++k) record("close " + std::to_string(k));
+    readFileWorkClock(fileWorkClock_, FileWorkStep::kClosesDone, monotonic);
   }
+  void timeFileWork(FileWorkClock* clock) override { fileWorkClock_ = clock; }
   void deleteTestFiles() override { record("delete"); }
   void runShell(const TextConsole& handedOver) override {
     record("shell");
@@ -116,6 +124,7 @@ class FakeHost : public Host {
   }
 
   ClockReading reading_;  // the latest clock reading
+  FileWorkClock* fileWorkClock_ = nullptr;
   std::string failPrefix_;
   int failNth_ = 0;
   int failSeen_ = 0;

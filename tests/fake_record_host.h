@@ -1,10 +1,11 @@
 // A RecordHost for the tests: scripted clocks (the wall clock runs with the monotonic one), the
 // record kept as lines, and every other call kept as an event ("open PATH", "wait EPOCH", "arm
-// JSON", "start", "passes N", "end", "line TYPE", and with traceClocks "monotonic" and "utc").
+// JSON", "start", "end", "line TYPE", and with traceClocks "monotonic" and "utc").
 #pragma once
 
 #include <errno.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ class FakeRecordHost : public RecordHost {
   int appendsBeforeFailure = -1;  // the appends that succeed; -1: all
   bool traceClocks = false;       // clock readings are events too
   int utcReadings = 0;
+  std::atomic<std::uint64_t> passesNoted{0};  // what an emergency end line would give
   // Called with each event as it happens.
   std::function<void(const std::string&)> onEvent;
 
@@ -82,9 +84,7 @@ class FakeRecordHost : public RecordHost {
     appendLine(line);
     armedStartLine.clear();
   }
-  void notePassesCompleted(std::uint64_t passes) override {
-    event("passes " + std::to_string(passes));
-  }
+  std::atomic<std::uint64_t>& passesCompletedCounter() override { return passesNoted; }
   void appendEndLine(std::string_view line) override {
     event("end");
     appendLine(line);

@@ -44,6 +44,7 @@ struct Program {
   std::deque<Snapshot> snapshots;
 
   Program() {
+    host.monotonic = [this] { return recordHost.monotonicNanoseconds(); };
     host.onCall = [this](const std::string& call) {
       for (Snapshot& s : snapshots) {
         if (call == s.call && ++s.seen == s.nth) s.frame = console.frame();

@@ -29,22 +29,29 @@ RunOptions logged(RunOptions options = {}) {
   return options;
 }
 
+// A step of a pass's file work as the host and the pass cycle take it: the clock read
+// when the observers ask for the step, and after the last close the observers told.
+void step(RunObservers& run, FakeRecordHost& host, FileWorkStep step) {
+  FileWorkClock* clock = run.fileWorkClock();
+  if (clock != nullptr && clock->reads(step)) clock->note(step, host.monotonicNanoseconds());
+  if (step == FileWorkStep::kClosesDone) run.fileWorkDone();
+}
+
 // One pass whose file work takes opensUs, writesUs and closesUs, in UTC second `second`
 // (the clocks run on to its start when they are before it); returns whether the run ends
 // there.
 bool pass(RunObservers& run, FakeRecordHost& host, std::int64_t second, std::int64_t opensUs = 300,
           std::int64_t writesUs = 500, std::int64_t closesUs = 200) {
   if (host.wallUs(host.monotonicNs) < second * 1'000'000) host.runClocksTo({second, 0});
-  RunObservers* observer = run.passWatchers();
-  observer->fileWork(FileWorkStep::kBegins);
+  step(run, host, FileWorkStep::kBegins);
   host.monotonicNs += opensUs * 1000;
-  observer->fileWork(FileWorkStep::kOpensDone);
+  step(run, host, FileWorkStep::kOpensDone);
   host.monotonicNs += writesUs * 1000;
-  observer->fileWork(FileWorkStep::kWritesDone);
+  step(run, host, FileWorkStep::kWritesDone);
   host.monotonicNs += closesUs * 1000;
-  observer->fileWork(FileWorkStep::kClosesDone);
+  step(run, host, FileWorkStep::kClosesDone);
   host.monotonicNs += 50'000;  // the panel and the key poll, outside the pass
-  return observer->passEnds();
+  return run.passWatchers()->passEnds();
 }
 
 // The record opened for a name, the run begun in its test directory.
@@ -78,6 +85,8 @@ TEST(RunObservers, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
             "\"max\":1100},\"phase_max_us\":{\"open\":300,\"write\":900,\"close\":200},"
             "\"histogram_us\":[[1000,1],[1096,1]]}\n");
 
+  EXPECT_EQ(host.passesNoted, 3u) << "the count an emergency end line gives";
+
   host.runClocksTo({kSecond + 2, 500000});
   run.ended(0);
   ASSERT_EQ(host.lines.size(), 4u);
@@ -90,8 +99,7 @@ TEST(RunObservers, RecordsAStartLineIntervalsByTheSecondAndAnEndLine) {
             "\"passes_completed\":3,\"cause\":null}\n");
   EXPECT_EQ(host.events,
             (std::vector<std::string>{"open run.log", "arm \"WS\xC3\x9F\"", "start", "line start",
-                                      "passes 1", "passes 2", "passes 3", "line interval",
-                                      "line interval", "end", "line end"}));
+                                      "line interval", "line interval", "end", "line end"}));
 }
 
 TEST(RunObservers, AStepOfTheWallClockIsNotedOnTheLineOfTheSecondAfterIt) {
@@ -108,12 +116,11 @@ TEST(RunObservers, AStepOfTheWallClockIsNotedOnTheLineOfTheSecondAfterIt) {
         const std::int64_t wallUs = host.wallUs(host.monotonicNs) + stepUs;
         host.setWallClock({wallUs / 1'000'000, static_cast<std::int32_t>(wallUs % 1'000'000)});
       }
-      RunObservers* observer = run.passWatchers();
-      observer->fileWork(FileWorkStep::kBegins);
-      observer->fileWork(FileWorkStep::kOpensDone);
-      observer->fileWork(FileWorkStep::kWritesDone);
+      step(run, host, FileWorkStep::kBegins);
+      step(run, host, FileWorkStep::kOpensDone);
+      step(run, host, FileWorkStep::kWritesDone);
       host.monotonicNs += 1'000'000;
-      observer->fileWork(FileWorkStep::kClosesDone);
+      step(run, host, FileWorkStep::kClosesDone);
       host.monotonicNs += 199'000'000;
     }
     run.ended(0);
@@ -153,14 +160,13 @@ TEST(RunObservers, EachPassIsCountedInTheSecondTheWallClockShowsAtItsEnd) {
     // 30,000 passes of 97 us file work and 3 us beyond: three seconds and a bit.
     std::map<std::int64_t, int> passesBySecond;
     for (int p = 0; p < 30000; ++p) {
-      RunObservers* observer = run.passWatchers();
-      observer->fileWork(FileWorkStep::kBegins);
+      step(run, host, FileWorkStep::kBegins);
       host.monotonicNs += 40'000;
-      observer->fileWork(FileWorkStep::kOpensDone);
+      step(run, host, FileWorkStep::kOpensDone);
       host.monotonicNs += 40'000;
-      observer->fileWork(FileWorkStep::kWritesDone);
+      step(run, host, FileWorkStep::kWritesDone);
       host.monotonicNs += 17'000;
-      observer->fileWork(FileWorkStep::kClosesDone);
+      step(run, host, FileWorkStep::kClosesDone);
       ++passesBySecond[host.wallUs(host.monotonicNs) / 1'000'000];
       host.monotonicNs += 3'000;
     }
@@ -220,10 +226,9 @@ TEST(RunObservers, TheQuitCommandInThePassThatReachesTheCountIsAQuit) {
   FakeRecordHost host;
   RunObservers run(logged({.passes = 1}), host);
   openAndBegin(run, "WS");
-  RunObservers* observer = run.passWatchers();
-  for (FileWorkStep step : {FileWorkStep::kBegins, FileWorkStep::kOpensDone,
+  for (FileWorkStep each : {FileWorkStep::kBegins, FileWorkStep::kOpensDone,
                             FileWorkStep::kWritesDone, FileWorkStep::kClosesDone}) {
-    observer->fileWork(step);
+    step(run, host, each);
   }
   run.ended(0);  // the quit key came before the end of the pass
   EXPECT_THAT(host.lines.back(), HasSubstr("\"ending\":\"quit\""));

@@ -71,7 +71,7 @@ TEST_F(WindowsRecordHostIn, EachConsoleEventWritesItsEndLineAndNothingFollows) {
     host.openRecord("run.log");
     host.armEmergencyEnd("\"WS\"", "");
     host.appendStartLine("the start\n");
-    host.notePassesCompleted(7);
+    host.passesCompletedCounter().store(7);
     ending::writeEndLine(ending::byEvent(c.event));
     ending::writeEndLine(ending::byEvent(c.event));  // a second event finds the end written
     host.appendLine("an interval\n");

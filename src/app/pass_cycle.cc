@@ -87,17 +87,14 @@ void PassCycle::printRunCounter() {
 }
 
 // The console shown (the pass's one terminal write), then 15 creates, line 1 to files 1-15,
-// line 2, line 3 (four writes a line), 15 closes. The observer's steps bracket the file
+// line 2, line 3 (four writes a line), 15 closes. The observers' clock brackets the file
 // work alone: the terminal write is not in a pass's duration.
 void PassCycle::fileWork() {
   host_.show(console_);
-  note(FileWorkStep::kBegins);
   host_.openTestFiles(run_.testFileNames);
-  note(FileWorkStep::kOpensDone);
   host_.writeTestLines();
-  note(FileWorkStep::kWritesDone);
   host_.closeTestFiles();
-  note(FileWorkStep::kClosesDone);
+  if (observers_ != nullptr) observers_->fileWorkDone();
 }
 
 void PassCycle::quit() {

@@ -18,14 +18,16 @@ namespace tav49 {
 
 class PassCycle {
  public:
-  // The observers, when there are any, are told of each pass's file work and may end the
-  // run.
+  // The observers, when there are any, are told of each pass's file work, timed by the
+  // host at the steps they ask for, and may end the run.
   PassCycle(Host& host, TextConsole& console, RunState& run, RunObservers* observers = nullptr)
       : host_(host),
         console_(console),
         run_(run),
         observers_(observers),
-        paceTitle_(run.workstationName) {}
+        paceTitle_(run.workstationName) {
+    host_.timeFileWork(observers != nullptr ? observers->fileWorkClock() : nullptr);
+  }
 
   // Runs passes until the quit command, or an observer, ends the run; returns the exit
   // status of that ending.
@@ -40,9 +42,6 @@ class PassCycle {
   void fileWork();
   void quit();
   void shell();
-  void note(FileWorkStep step) {
-    if (observers_ != nullptr) observers_->fileWork(step);
-  }
 
   Host& host_;
   TextConsole& console_;

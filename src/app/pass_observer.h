@@ -9,25 +9,9 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "base/file_work_clock.h"
 
 namespace tav49 {
-
-enum class FileWorkStep {
-  kBegins,      // just before the first open
-  kOpensDone,   // after the last open
-  kWritesDone,  // after the last write
-  kClosesDone,  // just after the last close
-};
-
-// The monotonic clock at each step of a pass's file work, in nanoseconds, under the
-// step's number; only the steps some observer asks for are read.
-using FileWorkTimes = std::array<std::int64_t, 4>;
-
-// A set of steps, one bit per step.
-inline constexpr unsigned stepBit(FileWorkStep step) {
-  return 1u << static_cast<int>(step);
-}
-inline constexpr unsigned kEveryStep = 0xF;
 
 class PassObserver {
  public:

@@ -6,7 +6,7 @@
 
 namespace tav49 {
 
-RunObservers::RunObservers(const RunOptions& options, RecordHost& host) : clock_(host) {
+RunObservers::RunObservers(const RunOptions& options, RecordHost& host) {
   // The features, each with its option. The record first: at the run's begin its start
   // line goes out before the duration's clock starts, just before the first pass.
   if (options.logPath) all_.push_back(std::make_unique<RunRecord>(*options.logPath, host));
@@ -17,7 +17,7 @@ RunObservers::RunObservers(const RunOptions& options, RecordHost& host) : clock_
   for (const std::unique_ptr<PassObserver>& observer : all_) {
     if (!observer->watchesPasses()) continue;
     passWatchers_.push_back(observer.get());
-    timedSteps_ |= observer->timedSteps();
+    fileWorkClock_.steps |= observer->timedSteps();
     if (observer->endsRuns()) runEnders_.push_back(observer.get());
   }
 }

@@ -27,13 +27,12 @@ class RunObservers {
   // What the pass cycle reports to; none when no observer watches the passes.
   RunObservers* passWatchers() { return passWatchers_.empty() ? nullptr : this; }
 
-  // Each step of a pass's file work: the clock read when an observer needs it, and after
-  // the last close the observers told.
-  void fileWork(FileWorkStep step) {
-    const auto index = static_cast<std::size_t>(step);
-    if ((timedSteps_ & stepBit(step)) != 0) times_[index] = clock_.monotonicNanoseconds();
-    if (step != FileWorkStep::kClosesDone) return;
-    for (PassObserver* observer : passWatchers_) observer->fileWorkDone(times_);
+  // The clock the host reads at the steps of a pass's file work the observers need;
+  // nullptr when none needs one.
+  FileWorkClock* fileWorkClock() { return fileWorkClock_.steps != 0 ? &fileWorkClock_ : nullptr; }
+  // After the last close of a pass: the observers told, with the clock's readings.
+  void fileWorkDone() {
+    for (PassObserver* observer : passWatchers_) observer->fileWorkDone(fileWorkClock_.times);
   }
   // At the end of a pass the quit command did not end: true ends the run as the quit does.
   bool passEnds() {
@@ -54,12 +53,10 @@ class RunObservers {
   void trapped(const Failure& failure, int status);
 
  private:
-  RecordHost& clock_;
   std::vector<std::unique_ptr<PassObserver>> all_;
   std::vector<PassObserver*> passWatchers_;
   std::vector<PassObserver*> runEnders_;  // those that may end the run after a pass
-  unsigned timedSteps_ = 0;
-  FileWorkTimes times_{};
+  FileWorkClock fileWorkClock_;
   const char* ending_ = nullptr;  // the word of the observer that ended the run
 };
 

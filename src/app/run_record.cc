@@ -28,6 +28,7 @@ void RunRecord::open(const std::string& workstationName) {
   workstationJson_ = jsonString(workstation_);
   host_.openRecord(path_);
   opened_ = true;
+  passesNoted_ = &host_.passesCompletedCounter();
   // Until the run is in it, its test directory is the one it is about to make here.
   const std::string here = host_.currentDirectory();
   directory_ = here + (here.starts_with('/') ? "/" : "\\") + workstation_;
@@ -46,7 +47,7 @@ void RunRecord::begin() {
 void RunRecord::fileWorkDone(const FileWorkTimes& times) {
   ++passesCompleted_;
   if (!recording()) return;
-  host_.notePassesCompleted(passesCompleted_);
+  passesNoted_->store(passesCompleted_, std::memory_order_relaxed);
   const std::int64_t endNs = times[3];
   if (endNs >= readWallFromNs_) [[unlikely]]
     enterWallSecond(endNs);

@@ -2,6 +2,7 @@
 // line), appended to the file the option names.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -51,8 +52,9 @@ class RunRecord : public PassObserver {
   std::string workstationJson_;
   std::string directory_;  // the test directory's absolute path
   std::uint64_t passesCompleted_ = 0;
-  std::optional<IntervalTally> tally_;  // made at the start line
-  std::string line_;                    // the interval line, its capacity kept
+  std::atomic<std::uint64_t>* passesNoted_ = nullptr;  // the emergency end line's count
+  std::optional<IntervalTally> tally_;                 // made at the start line
+  std::string line_;                                   // the interval line, its capacity kept
   // The wall clock less the monotonic clock at the latest reading of the wall clock, in
   // microseconds: it changes when the wall clock is stepped. The steps seen in the open
   // interval go on its line.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/file_work_clock.h"
 #include "base/load_line.h"
 #include "screen/text_console.h"
 
@@ -53,6 +54,12 @@ class Host {
   virtual void writeTestLines() = 0;
   // Closes test files 1 to kTestFileCount.
   virtual void closeTestFiles() = 0;
+  // The clock the file work reads from now on (nullptr, as at first: none), the
+  // monotonic clock of the record host, at the steps it asks for: kBegins just before the
+  // first open, kOpensDone after the last open, kWritesDone after the last write,
+  // kClosesDone just after the last close. The host reads it itself, so that a timed pass
+  // makes no call of its own for it; the caller keeps the clock.
+  virtual void timeFileWork(FileWorkClock* clock) = 0;
   // Deletes the test files under the names they were opened with, and nothing else.
   virtual void deleteTestFiles() = 0;
   // Shows the console, which the caller has handed over, in the terminal's own colours,

@@ -361,8 +361,8 @@ void dropPendingStartLine() {
   pendingStart.drop();
 }
 
-void notePassesCompleted(std::uint64_t passes) {
-  passesCompleted.store(passes, std::memory_order_relaxed);
+std::atomic<std::uint64_t>& passesCompletedCounter() {
+  return passesCompleted;
 }
 
 bool recordArmed() {

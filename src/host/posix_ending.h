@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -47,7 +48,9 @@ void takeTerminalBack();
 void prepareRecord(int fd, std::string_view workstationJson, std::string_view startLine);
 void armRecord();
 void dropPendingStartLine();
-void notePassesCompleted(std::uint64_t passes);
+// The passes completed as the end line gives them, stored by the run record after each
+// pass (relaxed: a plain store, read by the ending at once).
+std::atomic<std::uint64_t>& passesCompletedCounter();
 // True while the record is armed and its end line not claimed.
 bool recordArmed();
 // Claims the end line for the program's own ending; false when an ending already has.

@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "host/posix_ending.h"
+#include "host/posix_monotonic.h"
 #include "host/posix_shell.h"
 #include "host/posix_signals.h"
 #include "host/wall_clock.h"
@@ -58,15 +59,19 @@ std::string PosixHost::fileSystemFileName(const std::string& name) const {
 }
 
 void PosixHost::openTestFiles(const TestFileNames& names) {
+  readFileWorkClock(fileWorkClock_, FileWorkStep::kBegins, monotonicNanoseconds);
   files_.openTestFiles([&](int k) { return fileSystemFileName(names[k]); });
+  readFileWorkClock(fileWorkClock_, FileWorkStep::kOpensDone, monotonicNanoseconds);
 }
 
 void PosixHost::writeTestLines() {
   files_.writeTestLines();
+  readFileWorkClock(fileWorkClock_, FileWorkStep::kWritesDone, monotonicNanoseconds);
 }
 
 void PosixHost::closeTestFiles() {
   files_.closeTestFiles();
+  readFileWorkClock(fileWorkClock_, FileWorkStep::kClosesDone, monotonicNanoseconds);
 }
 
 void PosixHost::deleteTestFiles() {

@@ -29,6 +29,7 @@ class PosixHost : public Host {
   void openTestFiles(const TestFileNames& names) override;
   void writeTestLines() override;
   void closeTestFiles() override;
+  void timeFileWork(FileWorkClock* clock) override { fileWorkClock_ = clock; }
   void deleteTestFiles() override;
   void runShell(const TextConsole& handedOver) override;
 
@@ -45,6 +46,9 @@ class PosixHost : public Host {
   PosixTerminal terminal_;
   PosixKeyboard keyboard_;
   PosixLoadFiles files_;
+  // A member, not an argument: a pointer kept in a register across the phase's loop
+  // would cost the loop a register.
+  FileWorkClock* fileWorkClock_ = nullptr;
 };
 
 }  // namespace tav49

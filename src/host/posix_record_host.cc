@@ -11,6 +11,7 @@
 #include "base/failure.h"
 #include "host/local_moment.h"
 #include "host/posix_ending.h"
+#include "host/posix_monotonic.h"
 
 namespace tav49 {
 namespace {
@@ -32,12 +33,9 @@ PosixRecordHost::~PosixRecordHost() {
   if (fd_ >= 0 && !ending::recordArmed()) close(fd_);
 }
 
-// Read four times a pass under --log: the reading is not zeroed first, as clock_gettime
-// fills it whole (a clock that every system has cannot fail).
+// The clock the pass host reads in the file work too.
 std::int64_t PosixRecordHost::monotonicNanoseconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return tav49::monotonicNanoseconds();
 }
 
 UtcTime PosixRecordHost::utcNow() {
@@ -133,8 +131,8 @@ void PosixRecordHost::armEmergencyEnd(std::string_view workstationJson,
   ending::armRecord();
 }
 
-void PosixRecordHost::notePassesCompleted(std::uint64_t passes) {
-  ending::notePassesCompleted(passes);
+std::atomic<std::uint64_t>& PosixRecordHost::passesCompletedCounter() {
+  return ending::passesCompletedCounter();
 }
 
 // No ending signal can fall between the start line going in and the emergency end

@@ -27,7 +27,7 @@ class PosixRecordHost : public RecordHost {
   void appendLine(std::string_view line) override;
   void armEmergencyEnd(std::string_view workstationJson, std::string_view startLine) override;
   void appendStartLine(std::string_view line) override;
-  void notePassesCompleted(std::uint64_t passes) override;
+  std::atomic<std::uint64_t>& passesCompletedCounter() override;
   void appendEndLine(std::string_view line) override;
 
  private:

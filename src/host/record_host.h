@@ -3,6 +3,7 @@
 // the tests have a scripted fake.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,7 +38,9 @@ class RecordHost {
   virtual void armEmergencyEnd(std::string_view workstationJson, std::string_view startLine) = 0;
   // The start line; an emergency end after it writes no start line of its own.
   virtual void appendStartLine(std::string_view line) = 0;
-  virtual void notePassesCompleted(std::uint64_t passes) = 0;
+  // The count of passes completed that an emergency end line gives: the caller stores
+  // each pass's count in it (relaxed), with no call a pass.
+  virtual std::atomic<std::uint64_t>& passesCompletedCounter() = 0;
   // The end line, unless an emergency one was written; nothing goes to the record after it.
   virtual void appendEndLine(std::string_view line) = 0;
 };

@@ -192,8 +192,8 @@ void armRecord() {
   recordState.compare_exchange_strong(expected, kArmed);
 }
 
-void notePassesCompleted(std::uint64_t passes) {
-  passesCompleted.store(passes, std::memory_order_relaxed);
+std::atomic<std::uint64_t>& passesCompletedCounter() {
+  return passesCompleted;
 }
 
 bool claimEndLine() {

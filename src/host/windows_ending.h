@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -54,7 +55,9 @@ class ConsoleLock {
 void prepareRecord(HANDLE file, std::string_view workstationJson, std::string_view startLine);
 void armRecord();
 void dropPendingStartLine();
-void notePassesCompleted(std::uint64_t passes);
+// The passes completed as the end line gives them, stored by the run record after each
+// pass (relaxed: a plain store, read by the ending at once).
+std::atomic<std::uint64_t>& passesCompletedCounter();
 // Claims the end line for the program's own ending; false when an ending already has.
 // endLineDone() once it is written or failed.
 bool claimEndLine();

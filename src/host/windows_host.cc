@@ -5,6 +5,7 @@
 #include "base/failure.h"
 #include "host/wall_clock.h"
 #include "host/windows_ending.h"
+#include "host/windows_monotonic.h"
 #include "host/windows_names.h"
 #include "host/windows_shell.h"
 #include "host/windows_text.h"
@@ -63,15 +64,19 @@ WindowsFileName WindowsHost::fileSystemFileName(const std::string& name) const {
 }
 
 void WindowsHost::openTestFiles(const TestFileNames& names) {
+  readFileWorkClock(fileWorkClock_, FileWorkStep::kBegins, monotonic_);
   files_.openTestFiles([&](int k) { return fileSystemFileName(names[k]); });
+  readFileWorkClock(fileWorkClock_, FileWorkStep::kOpensDone, monotonic_);
 }
 
 void WindowsHost::writeTestLines() {
   files_.writeTestLines();
+  readFileWorkClock(fileWorkClock_, FileWorkStep::kWritesDone, monotonic_);
 }
 
 void WindowsHost::closeTestFiles() {
   files_.closeTestFiles();
+  readFileWorkClock(fileWorkClock_, FileWorkStep::kClosesDone, monotonic_);
 }
 
 void WindowsHost::deleteTestFiles() {

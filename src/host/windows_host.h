@@ -7,6 +7,7 @@
 #include "host/windows_console.h"
 #include "host/windows_keyboard.h"
 #include "host/windows_load_files.h"
+#include "host/windows_monotonic.h"
 #include "names/command_tail.h"
 #include "screen/text_console.h"
 
@@ -29,6 +30,7 @@ class WindowsHost : public Host {
   void openTestFiles(const TestFileNames& names) override;
   void writeTestLines() override;
   void closeTestFiles() override;
+  void timeFileWork(FileWorkClock* clock) override { fileWorkClock_ = clock; }
   void deleteTestFiles() override;
   void runShell(const TextConsole& handedOver) override;
 
@@ -46,6 +48,12 @@ class WindowsHost : public Host {
   WindowsConsole screen_;
   WindowsKeyboard keyboard_;
   WindowsLoadFiles files_;
+  FileWorkClock* fileWorkClock_ = nullptr;
+  // The record host's monotonic clock, read in the file work for the options.
+  struct Monotonic {
+    std::int64_t ticksPerSecond;
+    std::int64_t operator()() const { return monotonicNanoseconds(ticksPerSecond); }
+  } monotonic_{performanceTicksPerSecond()};
 };
 
 }  // namespace tav49

@@ -4,15 +4,12 @@
 #include "host/local_moment.h"
 #include "host/windows_ending.h"
 #include "host/windows_file_time.h"
+#include "host/windows_monotonic.h"
 #include "host/windows_text.h"
 
 namespace tav49 {
 
-WindowsRecordHost::WindowsRecordHost() {
-  LARGE_INTEGER frequency{};
-  QueryPerformanceFrequency(&frequency);
-  ticksPerSecond_ = frequency.QuadPart;
-}
+WindowsRecordHost::WindowsRecordHost() : ticksPerSecond_(performanceTicksPerSecond()) {}
 
 void WindowsRecordHost::openRecord(const std::string& path) {
   path_ = path;
@@ -29,12 +26,9 @@ WindowsRecordHost::~WindowsRecordHost() {
   if (file_ != INVALID_HANDLE_VALUE && ending::releaseRecord()) CloseHandle(file_);
 }
 
+// The clock the pass host reads in the file work too.
 std::int64_t WindowsRecordHost::monotonicNanoseconds() {
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  const std::int64_t seconds = now.QuadPart / ticksPerSecond_;
-  const std::int64_t rest = now.QuadPart % ticksPerSecond_;
-  return seconds * 1'000'000'000 + rest * 1'000'000'000 / ticksPerSecond_;
+  return tav49::monotonicNanoseconds(ticksPerSecond_);
 }
 
 UtcTime WindowsRecordHost::utcNow() {
@@ -129,8 +123,8 @@ void WindowsRecordHost::armEmergencyEnd(std::string_view workstationJson,
   ending::armRecord();
 }
 
-void WindowsRecordHost::notePassesCompleted(std::uint64_t passes) {
-  ending::notePassesCompleted(passes);
+std::atomic<std::uint64_t>& WindowsRecordHost::passesCompletedCounter() {
+  return ending::passesCompletedCounter();
 }
 
 void WindowsRecordHost::appendEndLine(std::string_view line) {
