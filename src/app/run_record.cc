@@ -48,9 +48,20 @@ void RunRecord::fileWorkDone(const FileWorkTimes& times) {
   ++passesCompleted_;
   if (!recording()) return;
   passesNoted_->store(passesCompleted_, std::memory_order_relaxed);
+  // A tail call where the wall clock is read: the common pass then makes no call and
+  // saves no register.
+  if (times[3] >= readWallFromNs_) [[unlikely]]
+    return countAfterWallSecond(times);
+  count(times);
+}
+
+void RunRecord::countAfterWallSecond(const FileWorkTimes& times) {
+  enterWallSecond(times[3]);
+  count(times);
+}
+
+void RunRecord::count(const FileWorkTimes& times) {
   const std::int64_t endNs = times[3];
-  if (endNs >= readWallFromNs_) [[unlikely]]
-    enterWallSecond(endNs);
   tally_->add({.passUs = microseconds(times[0], endNs),
                .opensNs = times[1] - times[0],
                .writesNs = times[2] - times[1],

@@ -40,7 +40,10 @@ class RunRecord : public PassObserver {
   void appendLastInterval();
   // Out of line: once a second, not once a pass (and bench/callgrind_pass.sh counts it apart).
   [[gnu::noinline]] void appendClosedInterval();
-  [[gnu::noinline]] void enterWallSecond(std::int64_t monotonicNs);
+  [[gnu::noinline]] void countAfterWallSecond(const FileWorkTimes& times);
+  void enterWallSecond(std::int64_t monotonicNs);
+  // The pass counted in the tally's open second.
+  [[gnu::always_inline]] inline void count(const FileWorkTimes& times);
   void endLine(std::string_view ending, int status, std::string_view causeJson);
 
   std::string path_;
