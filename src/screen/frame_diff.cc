@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstring>
 
-#include "base/utf8.h"
 #include "screen/cp437.h"
 #include "screen/line_screen.h"
 
@@ -20,37 +19,48 @@ struct Glyph {
   std::uint8_t size;
 };
 
-// A code page 437 glyph is in the Basic Multilingual Plane: at most three bytes.
-void encodeUtf8(char32_t cp, Glyph& glyph) {
-  std::string bytes;
-  appendUtf8(bytes, cp);
-  std::memcpy(glyph.bytes, bytes.data(), bytes.size());
-  glyph.size = static_cast<std::uint8_t>(bytes.size());
-}
-
 using GlyphTable = std::array<Glyph, 256>;
 
-// The glyphs of every byte for one character set, made the first time that set is drawn.
-const GlyphTable& glyphTable(Charset charset) {
-  if (charset == Charset::kUtf8) {
-    static const GlyphTable utf8 = [] {
-      GlyphTable table;
-      for (int byte = 0; byte < 256; ++byte) {
-        encodeUtf8(cp437Glyph(static_cast<std::uint8_t>(byte)), table[byte]);
-      }
-      return table;
-    }();
-    return utf8;
+// A code page 437 glyph is in the Basic Multilingual Plane: at most three bytes of UTF-8.
+constexpr Glyph utf8Glyph(char32_t cp) {
+  if (cp < 0x80) return {{static_cast<char>(cp)}, 1};
+  if (cp < 0x800) {
+    return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))}, 2};
   }
-  static const GlyphTable ascii = [] {
-    GlyphTable table;
-    for (int byte = 0; byte < 256; ++byte) {
-      table[byte] = Glyph{
-          {static_cast<char>(terminalGlyph(static_cast<std::uint8_t>(byte), Charset::kAscii))}, 1};
-    }
-    return table;
-  }();
-  return ascii;
+  return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))},
+          3};
+}
+
+// Without UTF-8 the box and shade glyphs fall back to ASCII, the rest of the non-ASCII to
+// "?": shades and blocks "#", vertical lines "|", horizontal "-" and "=", corners and
+// junctions "+".
+constexpr char asciiGlyph(std::uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+  if (byte == 0x00 || byte == 0xFF) return ' ';
+  if ((byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF)) return '#';
+  if (byte == 0xB3 || byte == 0xBA) return '|';
+  if (byte == 0xC4) return '-';
+  if (byte == 0xCD) return '=';
+  if (byte >= 0xB4 && byte <= 0xDA) return '+';
+  return '?';
+}
+
+// The glyphs of every byte for each character set, made at compile time: a start draws
+// its first frame without making one.
+constexpr GlyphTable kUtf8Glyphs = [] {
+  GlyphTable table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = utf8Glyph(cp437Glyph(byte));
+  return table;
+}();
+constexpr GlyphTable kAsciiGlyphs = [] {
+  GlyphTable table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = {{asciiGlyph(byte)}, 1};
+  return table;
+}();
+
+const GlyphTable& glyphTable(Charset charset) {
+  return charset == Charset::kUtf8 ? kUtf8Glyphs : kAsciiGlyphs;
 }
 
 bool isBlank(std::uint8_t ch) {
@@ -186,19 +196,9 @@ void setAttribute(TerminalView& view, int attr, FrameBytes& bytes) {
 
 }  // namespace
 
-// Without UTF-8 the box and shade glyphs fall back to ASCII, the rest of the non-ASCII to
-// "?": shades and blocks "#", vertical lines "|", horizontal "-" and "=", corners and
-// junctions "+".
 char32_t terminalGlyph(std::uint8_t byte, Charset charset) {
   if (charset == Charset::kUtf8) return cp437Glyph(byte);
-  if (byte >= 0x20 && byte < 0x7F) return byte;
-  if (byte == 0x00 || byte == 0xFF) return U' ';
-  if ((byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF)) return U'#';
-  if (byte == 0xB3 || byte == 0xBA) return U'|';
-  if (byte == 0xC4) return U'-';
-  if (byte == 0xCD) return U'=';
-  if (byte >= 0xB4 && byte <= 0xDA) return U'+';
-  return U'?';
+  return static_cast<unsigned char>(asciiGlyph(byte));
 }
 
 void renderFrame(const TextConsole& console, Charset charset, TerminalView& view,
