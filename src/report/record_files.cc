@@ -57,6 +57,7 @@ std::size_t RecordFiles::look() {
       continue;
     }
     std::vector<access::FolderEntry> entries;
+    entries.reserve(listings_[p].entries.size());  // as many as the last time, most likely
     std::string error;
     if (!access::folderEntries(path, entries, error)) {
       if (passedOver_.insert(path).second) {
