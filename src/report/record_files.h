@@ -2,14 +2,13 @@
 // regular file in them (not in their subfolders, not hidden ones). Nothing but a regular
 // file is ever opened, and it is looked at before (a link to a device is passed over);
 // one file named twice (a link, "./") is read once. A file is open only while it is read,
-// but for records being followed that gained bytes at their latest read, kept open from
-// look to look up to a bound drawn from what the process may open (on local file systems
-// only): so any number of records can be read with a bounded number of descriptors. Each
-// file is read from where
-// its reading stopped, so a record that grows is followed; a file deleted and made again,
-// or rewritten, is read anew from its start, as tail -F follows a name; new files in a
-// folder are found on the next look. Files that cannot be read are named and skipped.
-// Every line of a file goes to the sink given for that file.
+// but for records being followed that gained bytes at their latest read, which stay open
+// from look to look on a local file system, up to a bound drawn from what the process may
+// open; so any number of records can be read with a bounded number of descriptors. Each
+// file is read from where its reading stopped, so a record that grows is followed; a file
+// deleted and made again, or rewritten, is read anew from its start, as tail -F follows a
+// name; new files in a folder are found on the next look. Files that cannot be read are
+// named and skipped. Every line of a file goes to the sink given for that file.
 #pragma once
 
 #include <cstdint>
