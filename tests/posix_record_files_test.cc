@@ -1,10 +1,13 @@
 // Following records in a folder from look to look: a record being written is looked at only
-// when it is opened, so what takes its name meanwhile (a record made again, a FIFO, a link
-// to one, a second name) must still be told as when every name is looked at first.
+// when it is opened, or is kept open from look to look, so what takes its name meanwhile (a
+// record made again, a FIFO, a link to one, a second name) must still be told as when every
+// name is looked at first, and what is done to the file kept open (rewritten, deleted) as
+// when it is opened anew.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +39,13 @@ struct Folder {
 
 void write(const std::string& path, const std::string& text, bool append = false) {
   std::ofstream(path, append ? std::ios::app : std::ios::trunc) << text;
+}
+
+// The descriptors this process has open.
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
 }
 
 // The names in the folders that were opened while they were watched.
@@ -137,6 +147,43 @@ TEST(RecordFilesFollowed, WhatTakesTheNameOfARecordBeingWrittenIsToldAsByALookAt
        {"OLD"},
        {"a.jsonl"},
        false},
+      {"it is deleted and made again under its name",
+       false,
+       [&](const std::string& f, const std::string&) {
+         ASSERT_EQ(unlink((f + "/a.jsonl").c_str()), 0);
+         write(f + "/a.jsonl", made);
+       },
+       {"F/a.jsonl: made again; read anew"},
+       {"NEW"},
+       {"a.jsonl"}},
+      {"it is rewritten as long as it was: read anew at once from the file kept open",
+       false,
+       [&](const std::string& f, const std::string&) {
+         // The same bytes but for the workstation's name, which has as many.
+         std::string same = first + intervalLine("OLD", at(2), {1000});
+         for (std::size_t at; (at = same.find("OLD")) != std::string::npos;) {
+           same.replace(at, 3, "NEW");
+         }
+         std::ofstream(f + "/a.jsonl", std::ios::in | std::ios::out) << same;
+       },
+       {"F/a.jsonl: rewritten; read anew"},
+       {"NEW"},
+       {"a.jsonl"}},
+      {"it is emptied",
+       false,
+       [](const std::string& f, const std::string&) { write(f + "/a.jsonl", ""); },
+       {"F/a.jsonl: rewritten; read anew"},
+       {},
+       {"a.jsonl"}},
+      {"it is deleted: kept as it was",
+       false,
+       [](const std::string& f, const std::string&) {
+         ASSERT_EQ(unlink((f + "/a.jsonl").c_str()), 0);
+       },
+       {},
+       {"OLD"},
+       {"a.jsonl"},
+       false},
       {"a link to a FIFO takes its name: kept as it was, the FIFO never opened",
        false,
        [](const std::string& f, const std::string& elsewhere) {
@@ -157,6 +204,7 @@ TEST(RecordFilesFollowed, WhatTakesTheNameOfARecordBeingWrittenIsToldAsByALookAt
       ASSERT_EQ(link((folder.path + "/a.jsonl").c_str(), (folder.path + "/b.jsonl").c_str()), 0);
     }
     std::vector<std::string> messages;
+    const std::size_t descriptors = openDescriptors();
     RecordFiles files({folder.path}, "4.9", [&](const std::string& m) { messages.push_back(m); });
     Fleet fleet;
     const auto replaced = [&](const std::string& source) { fleet.forget(source); };
@@ -164,6 +212,7 @@ TEST(RecordFilesFollowed, WhatTakesTheNameOfARecordBeingWrittenIsToldAsByALookAt
     ASSERT_TRUE(files.readNew(fleet, 1 << 20, replaced));
     write(folder.path + "/a.jsonl", intervalLine("OLD", at(2), {1000}), true);
     ASSERT_TRUE(files.readNew(fleet, 1 << 20, replaced));
+    ASSERT_EQ(openDescriptors(), descriptors + 1) << "the record kept open";
 
     OpenWatch watch({folder.path, elsewhere.path});
     c.change(folder.path, elsewhere.path);
@@ -187,7 +236,48 @@ TEST(RecordFilesFollowed, WhatTakesTheNameOfARecordBeingWrittenIsToldAsByALookAt
       EXPECT_EQ(followed, c.files);
     }
     EXPECT_EQ(!watch.opened().empty(), c.opened);
+    EXPECT_EQ(openDescriptors(), descriptors + 1) << "only the watch: a record that gains "
+                                                     "nothing, or is gone, is not kept open";
   }
+}
+
+// Records being written are kept open only up to a bound drawn from the descriptors the
+// process may have; those beyond it are opened at each look, and every record is followed.
+TEST(RecordFilesFollowed, RecordsBeyondTheBoundAreOpenedAtEachLook) {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlimit saved = limit;
+  limit.rlim_cur = 200;  // half of it less 64: 36 kept open
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  struct Restore {
+    rlimit limit;
+    ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+  } restore{saved};
+
+  Folder folder;
+  constexpr int kRecords = 150;
+  const auto name = [](int r) { return "WS" + std::to_string(r); };
+  for (int r = 0; r < kRecords; ++r) {
+    write(folder.path + "/" + name(r) + ".jsonl", startLine(name(r)));
+  }
+  const std::size_t descriptors = openDescriptors();
+  RecordFiles files({folder.path}, "4.9", [](const std::string& m) { ADD_FAILURE() << m; });
+  Fleet fleet;
+  const auto replaced = [&](const std::string& source) { fleet.forget(source); };
+  for (int second = 1; second <= 3; ++second) {
+    SCOPED_TRACE(second);
+    ASSERT_TRUE(files.readNew(fleet, 1 << 20, replaced));
+    EXPECT_EQ(openDescriptors(), descriptors + 36);
+    for (int r = 0; r < kRecords; ++r) {
+      write(folder.path + "/" + name(r) + ".jsonl", intervalLine(name(r), at(second), {1000}),
+            true);
+    }
+  }
+  ASSERT_TRUE(files.readNew(fleet, 1 << 20, replaced));
+  ASSERT_EQ(fleet.runs().size(), static_cast<std::size_t>(kRecords));
+  for (const RunSummary& run : fleet.runs()) EXPECT_EQ(run.intervals, 3u) << run.start.workstation;
+  files.finishAll();
+  EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 // The watch sees an open of a FIFO, so the cases above would see one.

@@ -2,8 +2,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "host/record_file_access.h"
@@ -43,7 +46,8 @@ bool folderEntries(const std::string& path, std::vector<FolderEntry>& entries, s
     return false;
   }
   while (const dirent* entry = readdir(folder)) {
-    if (entry->d_name[0] != '.') entries.push_back({entry->d_name, entry->d_type == DT_REG});
+    if (entry->d_name[0] != '.')
+      entries.push_back({entry->d_name, entry->d_type == DT_REG, entry->d_ino});
   }
   closedir(folder);
   return true;
@@ -97,6 +101,38 @@ std::int64_t readAt(Handle file, char* buffer, std::size_t size, std::int64_t of
 
 void close(Handle file) {
   ::close(static_cast<int>(file));
+}
+
+// Half of what may be open, less some for the rest.
+std::size_t filesToKeepOpen() {
+  constexpr rlim_t kForTheRest = 64;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return limit.rlim_cur > 2 * kForTheRest
+             ? static_cast<std::size_t>(limit.rlim_cur / 2 - kForTheRest)
+             : 0;
+}
+
+// The local file systems a record is likely kept on; on any other (cifs, NFS, FUSE's sshfs
+// and smbnetfs, overlays) a file is opened anew at each look. Where the access time cannot
+// be left alone, reads update it as any reader's do.
+bool keepOpen(Handle file) {
+  const int fd = static_cast<int>(file);
+  struct statfs system {};
+  if (fstatfs(fd, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+      break;
+    default:
+      return false;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NOATIME);
+  return true;
 }
 
 }  // namespace tav49::record_file_access

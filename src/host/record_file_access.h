@@ -32,11 +32,13 @@ struct Look {
 // type first, without following a link, then for a link what it points to.
 Look look(const std::string& path);
 
-// A name in a folder, and whether the listing says it is a regular file itself (not a
-// link to one); false where the system does not say.
+// A name in a folder, whether the listing says it is a regular file itself (not a link to
+// one; false where the system does not say), and the file's number in the listing (0 where
+// the system gives none): a name made again is listed with another number.
 struct FolderEntry {
   std::string name;
   bool regular = false;
+  std::uint64_t file = 0;
   bool operator==(const FolderEntry&) const = default;
 };
 // The names in a folder that do not begin with a dot; false with the error when the
@@ -56,5 +58,16 @@ Handle openListed(const std::string& path, Look& found);
 std::int64_t readAt(Handle file, char* buffer, std::size_t size, std::int64_t offset,
                     std::string& error);
 void close(Handle file);
+
+// How many record files may be kept open between looks, leaving ample room for everything
+// else the process opens: 0 where none are kept.
+std::size_t filesToKeepOpen();
+// Readies a file to be kept open between looks, if it may be: where an open file sees
+// what is written to it as it is written, its size and bytes, as a file opened anew does
+// (a local file system; not a network or FUSE one, whose client may answer an open file
+// from what it cached). Its reads then leave its access time alone where the system lets
+// them (for the file's owner), so that reading a record just written does not write the
+// record's inode too.
+bool keepOpen(Handle file);
 
 }  // namespace tav49::record_file_access

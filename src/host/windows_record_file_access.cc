@@ -135,4 +135,15 @@ void close(Handle file) {
   CloseHandle(reinterpret_cast<HANDLE>(file));
 }
 
+// A record is opened anew at each look: on many Windows file systems a file deleted while
+// it is open keeps its name until it is closed, even with every sharing mode, and tav49
+// could not make its record again meanwhile.
+std::size_t filesToKeepOpen() {
+  return 0;
+}
+
+bool keepOpen(Handle) {
+  return false;
+}
+
 }  // namespace tav49::record_file_access

@@ -26,6 +26,10 @@ RecordFiles::RecordFiles(std::vector<std::string> paths, std::string version, Wa
       listings_(paths_.size()),
       buffer_(kChunk) {}
 
+RecordFiles::~RecordFiles() {
+  for (File& file : files_) letGo(file);
+}
+
 std::vector<std::string> RecordFiles::filePaths() const {
   std::vector<std::string> paths;
   for (const File& file : files_) paths.push_back(file.path);
@@ -53,6 +57,7 @@ std::size_t RecordFiles::look() {
       continue;
     }
     std::vector<access::FolderEntry> entries;
+    entries.reserve(listings_[p].entries.size());  // as many as the last time, most likely
     std::string error;
     if (!access::folderEntries(path, entries, error)) {
       if (passedOver_.insert(path).second) {
@@ -69,7 +74,8 @@ std::size_t RecordFiles::look() {
 // The names of a folder in name order. A regular file that the listing names as before and
 // that gained bytes at its latest read (a record being written) is looked at only when it
 // is opened to be read, not by name first: one system call less for each. The rest, and
-// every file whenever a name is to be told from the files read, is looked at by name.
+// every file whenever a name is to be told from the files read, is looked at by name. A file
+// kept open is one such record: its listing as before says its name is still that file.
 void RecordFiles::lookInFolder(Listing& listing, const std::string& folder,
                                std::vector<access::FolderEntry> entries) {
   if (entries != listing.entries) {
@@ -81,6 +87,7 @@ void RecordFiles::lookInFolder(Listing& listing, const std::string& folder,
     for (const std::size_t k : order) {
       listing.paths.push_back(access::inFolder(folder, entries[k].name));
       listing.regular.push_back(entries[k].regular);
+      listing.numbers.push_back(entries[k].file);
     }
     listing.files.assign(order.size(), kNotRead);
     listing.entries = std::move(entries);
@@ -98,8 +105,11 @@ void RecordFiles::lookInFolder(Listing& listing, const std::string& folder,
     add(listing.paths[k], access::look(listing.paths[k]), false);
     if (index == kNotRead) {
       const auto known = byPath_.find(listing.paths[k]);
-      if (known != byPath_.end()) index = known->second;
+      if (known == byPath_.end()) continue;
+      index = known->second;
     }
+    files_[index].inFolder = true;
+    files_[index].listedAs = listing.numbers[k];
   }
 }
 
@@ -183,10 +193,14 @@ void RecordFiles::restart(File& file, const char* how,
 // record that gained a line is one read.
 bool RecordFiles::read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
                        std::vector<char>& buffer, access::Handle opened,
-                       const std::function<bool()>& afterPiece) {
+                       const std::function<bool()>& afterPiece, access::Handle* kept) {
   if (!file.stream) file.stream = std::make_unique<RecordStream>(file.path, version_, sink, warn);
   if (file.stream->skipped()) {
-    if (opened != access::kNone) access::close(opened);
+    if (kept != nullptr) {
+      *kept = opened;
+    } else if (opened != access::kNone) {
+      access::close(opened);
+    }
     return false;
   }
   std::string error;
@@ -196,6 +210,7 @@ bool RecordFiles::read(File& file, RecordSink& sink, const Warn& warn, std::size
     warn(file.path + ": " + error + "; skipped");
     file.lost = true;
     file.refused = true;
+    if (kept != nullptr) *kept = access::kNone;
     return false;
   }
   bool any = false;
@@ -226,8 +241,46 @@ bool RecordFiles::read(File& file, RecordSink& sink, const Warn& warn, std::size
     if (got < asked) break;  // the end of the file
     if (afterPiece && !afterPiece()) break;
   }
-  access::close(handle);
+  if (kept != nullptr) {
+    *kept = handle;
+  } else {
+    access::close(handle);
+  }
   return any;
+}
+
+void RecordFiles::keepOrClose(File& file, access::Handle handle, bool gained) {
+  if (handle == file.open) {
+    if (!gained) letGo(file);
+  } else if (handle != access::kNone) {
+    if (gained && mayKeepOpen(file, handle)) {
+      file.open = handle;
+      ++keptOpen_;
+    } else {
+      access::close(handle);
+    }
+  }
+}
+
+// Within the bound, on a file system where an open file follows the file, and in a folder
+// only when the listing numbers the name as this file: so an unchanged listing, later,
+// says the name is still this file.
+bool RecordFiles::mayKeepOpen(File& file, access::Handle handle) {
+  if (!knowsMayKeepOpen_) {
+    mayKeepOpen_ = access::filesToKeepOpen();
+    knowsMayKeepOpen_ = true;
+  }
+  if (keptOpen_ >= mayKeepOpen_) return false;
+  if (file.inFolder && (file.listedAs == 0 || file.listedAs != file.identity.file)) return false;
+  file.keepable = file.keepable && access::keepOpen(handle);
+  return file.keepable;
+}
+
+void RecordFiles::letGo(File& file) {
+  if (file.open == access::kNone) return;
+  access::close(file.open);
+  file.open = access::kNone;
+  --keptOpen_;
 }
 
 void RecordFiles::readAll(const std::function<RecordSink&(std::size_t)>& sinkFor, unsigned threads,
@@ -340,23 +393,34 @@ bool RecordFiles::readNew(RecordSink& sink, std::size_t maxBytes,
   look();
   bool any = false;
   for (File& file : files_) {
-    const access::Handle opened = file.listed ? openListed(file) : access::kNone;
-    if (file.gone || (file.refused && file.readIdentity == file.identity)) continue;
+    // A file kept open that its listing stands for has no size looked at: the read tells
+    // whether it gained bytes or was rewritten.
+    const bool sized = file.open == access::kNone || !file.listed;
+    const access::Handle opened =
+        file.listed && file.open == access::kNone ? openListed(file) : access::kNone;
+    if (file.gone || (file.refused && file.readIdentity == file.identity)) {
+      letGo(file);
+      continue;
+    }
     if (file.stream && file.readIdentity != file.identity) {
+      letGo(file);  // the file its name was
       restart(file, "made again", replaced);
-    } else if (file.stream && file.size < file.offset) {
+    } else if (file.stream && sized && file.size < file.offset) {
       restart(file, "rewritten", replaced);
-    } else if (file.stream && file.size == file.offset) {
+    } else if (file.stream && sized && file.size == file.offset) {
       if (opened != access::kNone) access::close(opened);
+      letGo(file);
       file.grew = false;
       continue;  // nothing new
     }
     file.readIdentity = file.identity;
-    bool gained = read(file, sink, warn_, maxBytes, buffer_, opened);
+    access::Handle handle = file.open != access::kNone ? file.open : opened;
+    bool gained = read(file, sink, warn_, maxBytes, buffer_, handle, {}, &handle);
     if (file.rewritten) {
       restart(file, "rewritten", replaced);
-      gained = read(file, sink, warn_, maxBytes, buffer_) || gained;
+      gained = read(file, sink, warn_, maxBytes, buffer_, handle, {}, &handle) || gained;
     }
+    keepOrClose(file, handle, gained);
     file.grew = gained;
     any = gained || any;
   }
@@ -365,6 +429,7 @@ bool RecordFiles::readNew(RecordSink& sink, std::size_t maxBytes,
 
 void RecordFiles::finishAll() {
   for (File& file : files_) {
+    letGo(file);
     if (!file.stream) continue;
     file.stream->finish();
     file.lost = file.lost || file.stream->lostAny();

@@ -2,11 +2,13 @@
 // regular file in them (not in their subfolders, not hidden ones). Nothing but a regular
 // file is ever opened, and it is looked at before (a link to a device is passed over);
 // one file named twice (a link, "./") is read once. A file is open only while it is read,
-// so any number of records can be read with few descriptors. Each file is read from where
-// its reading stopped, so a record that grows is followed; a file deleted and made again,
-// or rewritten, is read anew from its start, as tail -F follows a name; new files in a
-// folder are found on the next look. Files that cannot be read are named and skipped.
-// Every line of a file goes to the sink given for that file.
+// but for records being followed that gained bytes at their latest read, which stay open
+// from look to look on a local file system, up to a bound drawn from what the process may
+// open; so any number of records can be read with a bounded number of descriptors. Each
+// file is read from where its reading stopped, so a record that grows is followed; a file
+// deleted and made again, or rewritten, is read anew from its start, as tail -F follows a
+// name; new files in a folder are found on the next look. Files that cannot be read are
+// named and skipped. Every line of a file goes to the sink given for that file.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@ class RecordFiles {
   RecordFiles(std::vector<std::string> paths, std::string version, Warn warn);
   RecordFiles(const RecordFiles&) = delete;
   RecordFiles& operator=(const RecordFiles&) = delete;
+  ~RecordFiles();
 
   // Finds the files in the paths (those not met before) and returns how many are known;
   // readAll reads those found so far.
@@ -54,7 +57,8 @@ class RecordFiles {
   // (its runs so far are gone) and read anew. True when anything was read.
   bool readNew(RecordSink& sink, std::size_t maxBytes,
                const std::function<void(const std::string& source)>& replaced);
-  // The files being followed end here: what is still to be said of them is said.
+  // The files being followed end here: what is still to be said of them is said, and those
+  // kept open are closed.
   void finishAll();
   // Something that could be read was not: a file that could not be opened or read, one
   // that is no record of this version, a bad line.
@@ -74,16 +78,25 @@ class RecordFiles {
     bool rewritten = false;                     // those bytes changed
     bool refused = false;                       // could not be opened: named once
     std::unique_ptr<RecordStream> stream;
-    bool lost = false;    // something of it could not be read
-    bool grew = false;    // its latest read gained bytes
-    bool listed = false;  // at this look its folder's listing stands for a look at it
+    bool lost = false;           // something of it could not be read
+    bool grew = false;           // its latest read gained bytes
+    bool listed = false;         // at this look its folder's listing stands for a look at it
+    bool inFolder = false;       // found through a folder's listing
+    std::uint64_t listedAs = 0;  // its number in that latest listing
+    // Kept open from look to look while it gains bytes; then its listing (or, named, the
+    // look by name) tells whether its name is still this file, and a read whether it
+    // was rewritten.
+    record_file_access::Handle open = record_file_access::kNone;
+    bool keepable = true;  // until its file system says it may not be kept open
   };
   // A named folder as last listed: its names as the system gave them, and in name order
-  // their paths, the listing's word that each is a regular file, their files_ index.
+  // their paths, the listing's word that each is a regular file, their numbers, their
+  // files_ index.
   struct Listing {
     std::vector<record_file_access::FolderEntry> entries;
     std::vector<std::string> paths;
     std::vector<bool> regular;
+    std::vector<std::uint64_t> numbers;
     std::vector<std::size_t> files;
   };
   static constexpr std::size_t kNotRead = ~std::size_t{0};
@@ -97,12 +110,20 @@ class RecordFiles {
   // and then it is looked at by name.
   record_file_access::Handle openListed(File& file);
   // Reads up to maxBytes of the file from where it stopped; the file is open meanwhile
-  // (`opened`, when given, is it open already; it is closed). `afterPiece` runs after each
-  // piece fed; false stops the reading there.
+  // (`opened`, when given, is it open already), then closed, or with `kept` left open
+  // there (kNone when it could not be opened). `afterPiece` runs after each piece fed;
+  // false stops the reading there.
   bool read(File& file, RecordSink& sink, const Warn& warn, std::size_t maxBytes,
             std::vector<char>& buffer,
             record_file_access::Handle opened = record_file_access::kNone,
-            const std::function<bool()>& afterPiece = {});
+            const std::function<bool()>& afterPiece = {},
+            record_file_access::Handle* kept = nullptr);
+  // After a read through `handle`: a file that gained bytes is kept open for the next look
+  // when it may be; else it is closed.
+  void keepOrClose(File& file, record_file_access::Handle handle, bool gained);
+  bool mayKeepOpen(File& file, record_file_access::Handle handle);
+  // Closes a file kept open.
+  void letGo(File& file);
   void restart(File& file, const char* how,
                const std::function<void(const std::string&)>& replaced);
 
@@ -116,6 +137,9 @@ class RecordFiles {
   bool lost_ = false;                          // a named path that could not be read
   bool skipIntervals_ = false;
   std::vector<char> buffer_;
+  std::size_t keptOpen_ = 0;     // files kept open between looks
+  std::size_t mayKeepOpen_ = 0;  // at most, once known
+  bool knowsMayKeepOpen_ = false;
 };
 
 }  // namespace tav49
