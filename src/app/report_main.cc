@@ -274,7 +274,8 @@ int csv(const Arguments& arguments) {
         for (const std::string& piece : aside[i]) output(piece);
         aside[i].clear();
         asideBytes[i] = 0;
-        output(rows[i].take());
+        output(rows[i].rows());
+        rows[i].clear();
       },
       [&](std::size_t i) { return asideBytes[i] += aside[i].emplace_back(rows[i].take()).size(); },
       kRowsHeldAhead);
