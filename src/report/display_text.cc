@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/utf8.h"
+#include "report/two_digits.h"
 
 namespace tav49 {
 namespace {
@@ -119,14 +120,7 @@ std::string millisecondsText(std::uint64_t micros) {
   return std::string(text, putMillisecondsText(text, micros));
 }
 
-// "00" to "99", and ".000" to ".999": a row's eight times are made of copies of these.
-constexpr auto kTwoDigits = [] {
-  std::array<std::array<char, 2>, 100> texts{};
-  for (unsigned n = 0; n < 100; ++n) {
-    texts[n] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-  }
-  return texts;
-}();
+// ".000" to ".999": a row's eight times take their decimals from here.
 constexpr auto kThousandths = [] {
   std::array<std::array<char, 4>, 1000> texts{};
   for (unsigned n = 0; n < 1000; ++n) {
@@ -147,8 +141,7 @@ char* putMillisecondsText(char* at, std::uint64_t micros) {
   if (whole < 10) {
     *at++ = static_cast<char>('0' + whole);
   } else {
-    std::memcpy(at, kTwoDigits[whole].data(), 2);
-    at += 2;
+    at = putTwoDigits(at, whole);
   }
   std::memcpy(at, kThousandths[small - whole * 1000].data(), 4);
   return at + 4;
