@@ -46,5 +46,36 @@ TEST(DisplayText, ShowsInvisibleAndDirectionChangingCharactersAndMeasuresColumns
             "\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE6\xB8\xAC\xE2\x80\xA6");
 }
 
+// Milliseconds from microseconds at every width, around each of the writer's cases (one
+// digit, two, a hundred and more), up to the largest a 64-bit count holds.
+TEST(DisplayText, WritesMillisecondsWithThreeDecimalsAtEveryWidth) {
+  const struct {
+    std::uint64_t micros;
+    const char* text;
+  } cases[] = {
+      {0, "0.000"},
+      {7, "0.007"},
+      {999, "0.999"},
+      {1000, "1.000"},
+      {9999, "9.999"},
+      {10000, "10.000"},
+      {12034, "12.034"},
+      {99999, "99.999"},
+      {100000, "100.000"},
+      {100001, "100.001"},
+      {123456789, "123456.789"},
+      {18446744073709551615u, "18446744073709551.615"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.micros);
+    EXPECT_EQ(millisecondsText(c.micros), c.text);
+    char text[kMillisecondsTextBytes + 1];
+    text[kMillisecondsTextBytes] = '#';
+    char* end = putMillisecondsText(text, c.micros);
+    EXPECT_EQ(std::string(text, end), c.text);
+    EXPECT_EQ(text[kMillisecondsTextBytes], '#');  // nothing beyond the room it has
+  }
+}
+
 }  // namespace
 }  // namespace tav49

@@ -256,6 +256,17 @@ TEST_F(ReportFolder, TheLatestRunOfEachWorkstationAndTheExpectedOnesMissing) {
             "ws4,,,,,0,0,,,,,,,,\nws5,,,,,0,0,,,,,,,,\n")
       << csv.out;
 
+  // Every run counted and none expected, the CSV reads the records once without choosing
+  // runs: the same rows, messages and status as when expecting the workstations there.
+  const Result allCsv = runReport({"--csv", "--all-runs", folder});
+  const Result allExpected = runReport({"--csv", "--all-runs", "--expect", "WS[1-3]", folder});
+  EXPECT_EQ(allCsv.out, allExpected.out);
+  EXPECT_EQ(allCsv.err, allExpected.err);
+  EXPECT_EQ(allCsv.status, allExpected.status);
+  EXPECT_THAT(allCsv.out, StartsWith("workstation,host,pid,"));
+  EXPECT_THAT(allCsv.out, HasSubstr("\nWS1,pc-WS1,1234,2026-12-23T17:50:01.000000Z,"));
+  EXPECT_THAT(allCsv.out, HasSubstr("\nWS1,pc-WS1,1234,2026-12-23T17:50:21.000000Z,"));
+
   const Result all = runReport({"--wide", "--all-runs", folder});
   EXPECT_EQ(rowsOf(all.out, "WS1").size(), 2u) << all.out;
   EXPECT_THAT(all.out, HasSubstr("fleet (4) "));
@@ -277,6 +288,7 @@ TEST_F(ReportFolder, NoReadableRecordIsStatusOne) {
        {std::vector<std::string>{folder + "/notes.txt", folder + "/old.jsonl"},
         {temporary.path() + "/nowhere"},
         {"--csv", folder + "/notes.txt"},
+        {"--csv", "--all-runs", folder + "/notes.txt", folder + "/old.jsonl"},
         {"--plot", temporary.path() + "/p.png", folder + "/old.jsonl"}}) {
     const Result result = runReport(args);
     EXPECT_EQ(result.status, 1) << args.back();

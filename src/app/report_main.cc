@@ -235,10 +235,12 @@ Counted skimRuns(const Arguments& arguments) {
 // One reading writes the intervals of the runs counted and finds where each run lies and
 // how it ended: a few files at a time, each into rows of its own, written out in file
 // order as they come. The rows come before the messages of that reading (on their own
-// stream); should the output's reader go away, the rest is still read for them.
+// stream); should the output's reader go away, the rest is still read for them. When
+// every run counts and none is expected, the runs need no choosing, so there is no skim:
+// the heading goes out with the rows of the first file that holds a run.
 int csv(const Arguments& arguments) {
-  const Counted counted = skimRuns(arguments);
-  const bool any = !counted.fleet.empty() || !counted.runs.missing.empty();
+  const bool choosing = !arguments.choice.allRuns || !arguments.choice.expected.empty();
+  const Counted counted = choosing ? skimRuns(arguments) : Counted{tav49::Fleet(), {}};
   bool gone = false;  // the output's reader went away
   const auto output = [&gone](const std::string& text) {
     if (gone) return;
@@ -249,13 +251,17 @@ int csv(const Arguments& arguments) {
       gone = true;
     }
   };
-  if (any) {
+  bool headed = false;
+  const auto heading = [&] {
+    if (headed) return;
+    headed = true;
     std::string first = tav49::IntervalCsv::kHeading;
     for (const tav49::MissingWorkstation& station : counted.runs.missing) {
       first += tav49::IntervalCsv::missingRow(station.name);
     }
     output(first);
-  }
+  };
+  if (!counted.fleet.empty() || !counted.runs.missing.empty()) heading();
   tav49::RecordFiles files(arguments.paths, kVersion, warn);
   const std::size_t count = files.look();
   std::vector<tav49::IntervalCsv> rows(count);
@@ -264,24 +270,30 @@ int csv(const Arguments& arguments) {
   countedOnly.reserve(count);
   spans.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    spans.emplace_back(countedOnly.emplace_back(counted.fleet, rows[i]));
+    if (choosing) {
+      spans.emplace_back(countedOnly.emplace_back(counted.fleet, rows[i]));
+    } else {
+      spans.emplace_back(rows[i]);
+    }
   }
   std::vector<std::vector<std::string>> aside(count);  // the rows of a file read ahead
   std::vector<std::size_t> asideBytes(count, 0);
   files.readAll(
       [&](std::size_t i) -> tav49::RecordSink& { return spans[i]; }, readerThreads(),
       [&](std::size_t i) {
+        if (!rows[i].empty()) heading();
         for (const std::string& piece : aside[i]) output(piece);
         aside[i].clear();
         asideBytes[i] = 0;
-        output(rows[i].take());
+        output(rows[i].rows());
+        rows[i].clear();
       },
       [&](std::size_t i) { return asideBytes[i] += aside[i].emplace_back(rows[i].take()).size(); },
       kRowsHeldAhead);
   tav49::Fleet fleet;
   for (tav49::RunSpans& part : spans) fleet.append(std::move(part.fleet()));
   const Chosen chosen = choose(std::move(fleet), files, arguments);
-  if (!any) return noRecord();
+  if (!headed) return noRecord();
   return gone ? tav49::kStatusQuit : statusOf(chosen);
 }
 

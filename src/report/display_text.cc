@@ -1,8 +1,12 @@
 #include "report/display_text.h"
 
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "base/utf8.h"
+#include "report/two_digits.h"
 
 namespace tav49 {
 namespace {
@@ -116,19 +120,31 @@ std::string millisecondsText(std::uint64_t micros) {
   return std::string(text, putMillisecondsText(text, micros));
 }
 
+// ".000" to ".999": a row's eight times take their decimals from here.
+constexpr auto kThousandths = [] {
+  std::array<std::array<char, 4>, 1000> texts{};
+  for (unsigned n = 0; n < 1000; ++n) {
+    texts[n] = {'.', static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                static_cast<char>('0' + n % 10)};
+  }
+  return texts;
+}();
+
 char* putMillisecondsText(char* at, std::uint64_t micros) {
-  std::uint64_t whole = micros / 1000;
-  const auto thousandths = static_cast<unsigned>(micros % 1000);
-  int digits = whole < 10 ? 1 : 2;  // mostly
-  for (std::uint64_t rest = whole / 100; rest != 0; rest /= 10) ++digits;
-  char* const point = at + digits;
-  for (char* digit = point; digit != at; whole /= 10)
-    *--digit = static_cast<char>('0' + whole % 10);
-  point[0] = '.';
-  point[1] = static_cast<char>('0' + thousandths / 100);
-  point[2] = static_cast<char>('0' + thousandths / 10 % 10);
-  point[3] = static_cast<char>('0' + thousandths % 10);
-  return point + 4;
+  if (micros >= 100'000) {  // rare: 100 ms or more
+    at = std::to_chars(at, at + 20, micros / 1000).ptr;
+    std::memcpy(at, kThousandths[micros % 1000].data(), 4);
+    return at + 4;
+  }
+  const auto small = static_cast<unsigned>(micros);
+  const unsigned whole = small / 1000;
+  if (whole < 10) {
+    *at++ = static_cast<char>('0' + whole);
+  } else {
+    at = putTwoDigits(at, whole);
+  }
+  std::memcpy(at, kThousandths[small - whole * 1000].data(), 4);
+  return at + 4;
 }
 
 std::string secondsWithTenths(std::int64_t micros) {

@@ -21,7 +21,7 @@ std::size_t displayWidth(std::string_view text);
 std::string fittedText(std::string_view text, std::size_t columns);
 // Milliseconds with three decimals, from microseconds: 1523 -> "1.523".
 std::string millisecondsText(std::uint64_t micros);
-// The same, written digit by digit at `at`, which has kMillisecondsTextBytes free (a CSV
+// The same, written at `at`, which has kMillisecondsTextBytes free (a CSV
 // writes eight a row); returns the end of it.
 inline constexpr std::size_t kMillisecondsTextBytes = 24;
 char* putMillisecondsText(char* at, std::uint64_t micros);

@@ -28,7 +28,10 @@ class IntervalCsv : public RecordSink {
   static std::string missingRow(const std::string& workstation);
 
   bool empty() const { return runs_.empty(); }
-  // The rows written since the last take; the caller writes them out.
+  // The rows written since the last take or clear; the caller writes them out.
+  const std::string& rows() const { return out_; }
+  void clear() { out_.clear(); }
+  // A copy of them, and clear.
   std::string take();
 
  private:

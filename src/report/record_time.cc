@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/failure.h"
+#include "report/two_digits.h"
 
 namespace tav49 {
 namespace {
@@ -148,10 +149,17 @@ char* RecordTimeWriter::put(char* at, Micros time) {
     dateBytes_ = static_cast<std::size_t>(end - date_);
   }
   char* end = std::copy(date_, date_ + dateBytes_, lastText_);
-  end = tav49::put(end, static_cast<unsigned>(t.hour), 2, ':');
-  end = tav49::put(end, static_cast<unsigned>(t.minute), 2, ':');
-  end = tav49::put(end, static_cast<unsigned>(t.second), 2, '.');
-  end = tav49::put(end, static_cast<unsigned>(t.micros), 6, 'Z');
+  end = putTwoDigits(end, static_cast<unsigned>(t.hour));
+  *end++ = ':';
+  end = putTwoDigits(end, static_cast<unsigned>(t.minute));
+  *end++ = ':';
+  end = putTwoDigits(end, static_cast<unsigned>(t.second));
+  *end++ = '.';
+  const auto micros = static_cast<unsigned>(t.micros);
+  end = putTwoDigits(end, micros / 10'000);
+  end = putTwoDigits(end, micros / 100 % 100);
+  end = putTwoDigits(end, micros % 100);
+  *end++ = 'Z';
   last_ = time;
   lastBytes_ = static_cast<std::size_t>(end - lastText_);
   return std::copy(lastText_, end, at);
