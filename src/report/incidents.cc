@@ -174,21 +174,31 @@ void findSlowSpells(const std::vector<RunSummary>& runs, const std::vector<Entry
   const auto p50Of = [&](const Entry& entry) -> double {
     return static_cast<double>(runs[entry.run].seconds[entry.index].p50Us);
   };
-  // The others' median from the second's p50s in order: the middle of them with the
-  // workstation's own taken out.
-  std::vector<double> sorted;
+  // The others' median from the middle of the second's p50s: the j-th of the others (in
+  // order) is the j-th of all when more than j of all lie below the workstation's own p50,
+  // that is when the j-th of all does; else the (j + 1)-th.
+  std::vector<double> p50s;
   for (const auto& [begin, end] : groups) {
     if (end - begin < 2) continue;
-    sorted.clear();
-    for (std::size_t k = begin; k < end; ++k) sorted.push_back(p50Of(entries[k]));
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size() - 1;
+    p50s.clear();
+    for (std::size_t k = begin; k < end; ++k) p50s.push_back(p50Of(entries[k]));
+    const std::size_t n = p50s.size() - 1;  // the others
+    const std::size_t m = n / 2;
+    // The m-th of all in place, below it the (m - 1)-th at most, above it the (m + 1)-th at
+    // least: those the others' median is made of.
+    const auto middle = p50s.begin() + static_cast<std::ptrdiff_t>(m);
+    std::nth_element(p50s.begin(), middle, p50s.end());
+    const double ranked[3] = {m > 0 ? *std::max_element(p50s.begin(), middle) : 0, *middle,
+                              *std::min_element(middle + 1, p50s.end())};
     for (std::size_t self = begin; self < end; ++self) {
-      const auto own = static_cast<std::size_t>(
-          std::lower_bound(sorted.begin(), sorted.end(), p50Of(entries[self])) - sorted.begin());
-      const auto other = [&](std::size_t j) { return sorted[j < own ? j : j + 1]; };
+      const double own = p50Of(entries[self]);
+      // The j-th of the others, for j of m - 1 and m (ranked[0] is the (m - 1)-th of all).
+      const auto other = [&](std::size_t j) {
+        const double* const at = &ranked[j + 1 - m];
+        return at[*at < own ? 0 : 1];
+      };
       others[entries[self].run][entries[self].index] =
-          n % 2 == 1 ? other(n / 2) : (other(n / 2 - 1) + other(n / 2)) / 2;
+          n % 2 == 1 ? other(m) : (other(m - 1) + other(m)) / 2;
     }
   }
   for (std::size_t r = 0; r < runs.size(); ++r) {

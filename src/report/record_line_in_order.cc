@@ -159,7 +159,7 @@ class Cursor {
     const char* const from = at_;
     std::string_view view;
     if (string(view)) {
-      text.assign(view);
+      if (text != view) text.assign(view);  // most often the name of the line before
       return true;
     }
     at_ = from;
@@ -226,30 +226,43 @@ class Cursor {
     return this->count(count) && count != 0 && literal(']');
   }
 
-  // The buckets of a histogram after its "[", up to the "]" or whatever ends them: each
-  // appended to `buckets`, ascending, each a lower bound, their counts summed into `total`.
-  // False at the first that is not so.
-  bool buckets(std::vector<std::pair<std::uint64_t, std::uint64_t>>& buckets,
+  // The buckets of a histogram after its "[", up to the "]" or whatever ends them, into
+  // `buckets`: ascending, each a lower bound, each counting at least one of the `passes`
+  // and together no more of them; their counts summed into `total`. False at the first
+  // that is not so.
+  bool buckets(std::vector<std::pair<std::uint64_t, std::uint64_t>>& buckets, std::uint64_t passes,
                std::uint64_t& total) {
+    // No more buckets than passes, nor than the bytes left hold ("[0,1]," is six bytes,
+    // the last needs no comma): the buckets are written straight into that room.
+    const auto left = static_cast<std::size_t>(end_ - at_);
+    buckets.resize(std::min<std::uint64_t>(passes, (left + 1) / 6));
+    auto* out = buckets.data();
     std::uint64_t sum = 0;
     std::uint64_t above = 0;  // the lowest lower bound the next bucket may have
     const char* at = at_;     // kept in a register, not in the cursor, through the loop
+    // Where the usual bucket's 12 bytes stop fitting in the line.
+    const char* const usualEnd = left >= kUsualBucketBytes ? end_ - (kUsualBucketBytes - 1) : at;
     while (true) {
       std::uint64_t lower = 0;
       std::uint64_t count = 0;
-      if (!(end_ - at >= 13 && shortBucket(at, lower, count))) {
+      bool more = true;  // a "," after the bucket, and another bucket after it
+      if (at < usualEnd && usualBucket(at, lower, count)) {
+        // The lower bound has at least one bit set; no bits below its highest eight.
+        if (lower >= (lower & (~lower + 1)) << 8) return false;
+      } else {
         at_ = at;
-        if (!bucket(lower, count)) return false;
+        if (!bucket(lower, count) || !isLowerBound(lower)) return false;
         at = at_;
+        more = at != end_ && *at == ',';
+        at += more;
       }
-      if (lower < above || !isLowerBound(lower) || __builtin_add_overflow(sum, count, &sum)) {
-        return false;
-      }
-      buckets.emplace_back(lower, count);
+      sum += count;  // below 2^64: at most 10^7 before, a count at most 2^53
+      if (lower < above || sum > passes) return false;
+      *out++ = {lower, count};
       above = lower + 1;  // a bound is at most 2^53
-      if (at == end_ || *at != ',') break;
-      ++at;
+      if (!more) break;
     }
+    buckets.resize(static_cast<std::size_t>(out - buckets.data()));
     at_ = at;
     total = sum;
     return true;
@@ -264,29 +277,33 @@ class Cursor {
   }
 
  private:
+  // The bytes the usual bucket is read from: "[", up to 7 digits, ",N]" and the ",".
+  static constexpr std::size_t kUsualBucketBytes = 12;
+
   // The usual bucket, a lower bound of up to 7 digits without a leading 0 and a count of 1
-  // to 9, read from the next 13 bytes without a check of the end between them; false, with
-  // nothing read, for any other, which the general reading then takes or refuses.
-  static TAV49_INLINE bool shortBucket(const char*& at, std::uint64_t& lower,
+  // to 9, and the "," after it: read from the next 12 bytes without a check of the end
+  // between them, and `at` moved past the ","; false, with nothing read, for any other
+  // (the list's last bucket among them), which the general reading then takes or refuses.
+  static TAV49_INLINE bool usualBucket(const char*& at, std::uint64_t& lower,
                                        std::uint64_t& count) {
     if constexpr (std::endian::native != std::endian::little) return false;
-    if (at[0] != '[' || static_cast<unsigned char>(at[1] - '1') > 8) return false;
     const std::uint64_t digits = load8(at + 1) ^ 0x3030303030303030u;
-    const std::uint64_t notDigit =
-        (((digits & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+    if (at[0] != '[' || static_cast<std::uint8_t>(digits - 1) > 8) return false;  // no "0", "05"
+    // The top bit of the first byte that is no digit is set (one after such a byte may
+    // be too, through a carry, but only the first counts).
+    const std::uint64_t notDigit = ((digits + 0x7676767676767676u) | digits) & 0x8080808080808080u;
     // 1 to 7 digits; with 8 or more, the byte taken as the one after them (the top bit
     // set here keeps the count of zeros from needing a case of its own) is a digit, no comma.
-    const int length = std::countr_zero(notDigit | std::uint64_t{1} << 63) / 8;
-    const char* const after = at + 1 + length;  // at most at + 9
-    std::uint32_t tail = 0;                     // ",1]" and the byte after
+    const auto length =
+        static_cast<unsigned>(std::countr_zero(notDigit | std::uint64_t{1} << 63)) / 8;
+    const char* const after = at + 1 + length;  // at most at + 8
+    std::uint32_t tail = 0;                     // ",N],"
     std::memcpy(&tail, after, sizeof tail);
-    if ((tail & 0x00FF00FFu) != (',' | ']' << 16) ||
-        static_cast<unsigned char>((tail >> 8) - '1') > 8) {
-      return false;
-    }
-    lower = digitsValue(digits, length);
-    count = ((tail >> 8) & 0xFF) - '0';
-    at = after + 3;
+    // With the count's byte turned into the lowest: N when it is 1 to 9, else more.
+    count = std::rotr(tail ^ (',' | '0' << 8 | ']' << 16 | ',' << 24), 8);
+    if (count - 1 > 8) return false;
+    lower = digitsValue(digits, static_cast<int>(length));
+    at = after + 4;
     return true;
   }
   // A number of up to 7 digits (a record's are) read from the next 8 bytes at once: the
@@ -402,9 +419,8 @@ RecordLine* RecordLineReader::readInOrder(std::string_view text) {
         !in.key<keyText(field::kHistogramUs)>() || !in.literal('[')) {
       return nullptr;
     }
-    interval.buckets.clear();
     std::uint64_t total = 0;
-    if (!in.buckets(interval.buckets, total)) return nullptr;
+    if (!in.buckets(interval.buckets, interval.passes, total)) return nullptr;
     if (!in.literal(']') || total != interval.passes ||
         interval.buckets.front().first != Histogram::bucketLowerBound(times.min) ||
         interval.buckets.back().first != Histogram::bucketLowerBound(times.max)) {

@@ -15,11 +15,12 @@ void SparseHistogram::addBuckets(const std::vector<Bucket>& buckets) {
   std::size_t number = kPages;  // of the page at `page`; none yet
   std::uint64_t* page = nullptr;
   for (const auto& [lower, count] : buckets) {
-    if (count == 0) continue;
     // Histogram::indexOf without a branch: a bound keeps its highest 8 bits, and each bit
-    // dropped below them moves it up by a power of two's 128 places.
-    const int dropped = std::max(static_cast<int>(std::bit_width(lower)), 8) - 8;
-    const std::size_t place = (lower >> dropped) + (static_cast<std::size_t>(dropped) << 7);
+    // dropped below them moves it up by a power of two's 128 places (0 and 1 drop none).
+    // A count of 0 adds nothing (at most a page of no counts).
+    const unsigned highest = 63 ^ static_cast<unsigned>(std::countl_zero(lower | 1));
+    const unsigned dropped = highest > 7 ? highest - 7 : 0;
+    const std::size_t place = (lower >> dropped) + (std::size_t{dropped} << 7);
     if (place / kPageBuckets != number) {  // the buckets ascend: a few pages a line
       number = place / kPageBuckets;
       std::uint8_t& slot = slotOf_[number];
