@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/digit_pairs.h"
 #include "base/utf8.h"
 
 namespace tav49 {
@@ -13,12 +14,6 @@ namespace {
 namespace field = record_schema::field;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
-
-// "00" to "99", for two digits at a time.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 void putDigits(char* out, std::int64_t value, int count) {
   for (int i = count - 1; i >= 0; --i) {
@@ -100,7 +95,7 @@ void putIsoTime(char* out, UtcTime time) {
 char* putDecimal(char* end, std::uint64_t value) {
   char* at = end;
   while (value >= 100) {
-    const char* pair = kDigitPairs + value % 100 * 2;
+    const char* pair = kDigitPairs.data() + value % 100 * 2;
     value /= 100;
     *--at = pair[1];
     *--at = pair[0];

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/digit_pairs.h"
 #include "base/utf8.h"
-#include "report/two_digits.h"
 
 namespace tav49 {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/digit_pairs.h"
 #include "base/failure.h"
-#include "report/two_digits.h"
 
 namespace tav49 {
 namespace {

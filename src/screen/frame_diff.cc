@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/digit_pairs.h"
 #include "screen/cp437.h"
 #include "screen/line_screen.h"
 
@@ -97,16 +98,6 @@ bool blanksAsShown(std::uint64_t shown, std::uint64_t wanted) {
   return (wanted & kCharacters) == kFourBlanks &&
          ((shown ^ wanted) & kCharactersAndBackgrounds) == 0;
 }
-
-// "00" to "99", two characters a number.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int n = 0; n < 100; ++n) {
-    pairs[2 * n] = static_cast<char>('0' + n / 10);
-    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
-  }
-  return pairs;
-}();
 
 // The digits of 0 to 999, written at `at`; returns the end. Rows, columns and colour
 // numbers are all below 1000.
