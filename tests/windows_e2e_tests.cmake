@@ -34,19 +34,22 @@ gtest_discover_tests(tav49_windows_e2e_tests DISCOVERY_TIMEOUT 30 TEST_PREFIX wi
                      PROPERTIES TIMEOUT 300 LABELS wine FIXTURES_REQUIRED wine_prefix)
 
 # The prefix is made (or brought up to date) once before the tests, so that no test sees
-# wine's first-run messages, and its wineserver is ended after them. Without the .exe, or
-# without wine, this first test fails saying what is missing: the tests that need it are
-# then not run, and asking for them is no success.
+# wine's first-run messages; then one wineserver serves the whole run and is ended after
+# it (tests/wine_server.sh says why). Without the .exe, or without wine, this first test
+# fails saying what is missing: the tests that need it are then not run, and asking for
+# them is no success.
 set(wine_environment WINEPREFIX=${wine_prefix} WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
 if(TAV49_WINE AND TAV49_WINESERVER)
   add_test(NAME wine/prefix_made
            COMMAND env ${wine_environment}
                    sh -c "[ -e \"$1\" ] || { echo \"$1 is missing: build the windows preset\
  first (cmake --workflow --preset windows-e2e builds it and runs these)\"; exit 1; };\
- \"$0\" cmd /c exit >/dev/null 2>&1"
-                   ${TAV49_WINE} ${TAV49_WINDOWS_BUILD_DIR}/tav49.exe)
+ \"$0\" cmd /c exit >/dev/null 2>&1 && sh \"$2\" \"$3\" start"
+                   ${TAV49_WINE} ${TAV49_WINDOWS_BUILD_DIR}/tav49.exe
+                   ${CMAKE_CURRENT_SOURCE_DIR}/wine_server.sh ${TAV49_WINESERVER})
   add_test(NAME wine/prefix_server_ended
-           COMMAND env ${wine_environment} sh -c "\"$0\" -k || true" ${TAV49_WINESERVER})
+           COMMAND env ${wine_environment} sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_server.sh
+                   ${TAV49_WINESERVER} end)
   set_tests_properties(wine/prefix_made PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine)
   set_tests_properties(wine/prefix_server_ended PROPERTIES FIXTURES_CLEANUP wine_prefix
                        LABELS wine)

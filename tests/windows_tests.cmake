@@ -49,9 +49,14 @@ endif()
 # Listing the tests starts wine, which makes the prefix on its first run.
 gtest_discover_tests(tav49_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      PROPERTIES FIXTURES_REQUIRED wine_server)
-# Every wine process of the tests leaves the prefix's wineserver behind for a while. -k
-# fails when none runs, which is the state wanted.
+# One wineserver for the whole run, started before the tests and ended after them
+# (tests/wine_server.sh says why).
 find_program(TAV49_WINESERVER wineserver REQUIRED)
+add_test(NAME wine_server_started
+         COMMAND env ${wine_environment} sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_server.sh
+                 ${TAV49_WINESERVER} start)
 add_test(NAME wine_server_ended
-         COMMAND env ${wine_environment} sh -c "\"$0\" -k || true" ${TAV49_WINESERVER})
+         COMMAND env ${wine_environment} sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_server.sh
+                 ${TAV49_WINESERVER} end)
+set_tests_properties(wine_server_started PROPERTIES FIXTURES_SETUP wine_server)
 set_tests_properties(wine_server_ended PROPERTIES FIXTURES_CLEANUP wine_server)
