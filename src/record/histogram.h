@@ -23,7 +23,7 @@ class Histogram {
 
   // The lower bound of the bucket that counts value.
   static std::uint64_t bucketLowerBound(std::uint64_t value) {
-    const int dropped = droppedBits(value);
+    const unsigned dropped = droppedBits(value);
     return value >> dropped << dropped;
   }
   // A bucket's place in the scheme (0 for the values 0, ..., 256 + 128 * k for the
@@ -32,7 +32,7 @@ class Histogram {
     // From 256 on, each power of two holds 128 buckets: 256 + 128 * (dropped - 1) starts
     // it, and the value's 8 bits less 128 are its place within; that adds up to the 8 bits
     // plus 128 * dropped, which is the value itself where nothing is dropped.
-    const int dropped = droppedBits(value);
+    const unsigned dropped = droppedBits(value);
     return static_cast<std::size_t>((value >> dropped) + kSubBuckets * dropped);
   }
   static std::uint64_t lowerBoundOf(std::size_t index);
@@ -85,14 +85,15 @@ class Histogram {
   }
 
  private:
-  static constexpr int kExactBits = 8;                            // values below 256 are exact
+  static constexpr unsigned kExactBits = 8;                       // values below 256 are exact
   static constexpr std::uint64_t kExactLimit = 1u << kExactBits;  // 256
   static constexpr std::uint64_t kSubBuckets = kExactLimit / 2;   // 128 per power of two above
 
-  // Bits below the 8 highest that a bucket drops; 0 for the exact values.
-  static int droppedBits(std::uint64_t value) {
-    const int width = std::bit_width(value | 1);  // the same for 0, without a test for it
-    return width > kExactBits ? width - kExactBits : 0;
+  // Bits below the 8 highest that a bucket drops; 0 for the exact values. From the place
+  // of the highest bit set, one bit scan (0 and 1 alike, without a test for 0).
+  static unsigned droppedBits(std::uint64_t value) {
+    const auto highest = 63 ^ static_cast<unsigned>(std::countl_zero(value | 1));
+    return highest >= kExactBits ? highest - (kExactBits - 1) : 0;
   }
 
   // The minimum before anything is counted: any value is below it.

@@ -1,8 +1,5 @@
 #include "report/sparse_histogram.h"
 
-#include <algorithm>
-#include <bit>
-
 namespace tav49 {
 
 std::uint8_t SparseHistogram::newPage() {
@@ -15,12 +12,8 @@ void SparseHistogram::addBuckets(const std::vector<Bucket>& buckets) {
   std::size_t number = kPages;  // of the page at `page`; none yet
   std::uint64_t* page = nullptr;
   for (const auto& [lower, count] : buckets) {
-    // Histogram::indexOf without a branch: a bound keeps its highest 8 bits, and each bit
-    // dropped below them moves it up by a power of two's 128 places (0 and 1 drop none).
     // A count of 0 adds nothing (at most a page of no counts).
-    const unsigned highest = 63 ^ static_cast<unsigned>(std::countl_zero(lower | 1));
-    const unsigned dropped = highest > 7 ? highest - 7 : 0;
-    const std::size_t place = (lower >> dropped) + (std::size_t{dropped} << 7);
+    const std::size_t place = Histogram::indexOf(lower);
     if (place / kPageBuckets != number) {  // the buckets ascend: a few pages a line
       number = place / kPageBuckets;
       std::uint8_t& slot = slotOf_[number];
