@@ -32,8 +32,7 @@ RunOptions logged(RunOptions options = {}) {
 // A step of a pass's file work as the host and the pass cycle take it: the clock read
 // when the observers ask for the step, and after the last close the observers told.
 void step(RunObservers& run, FakeRecordHost& host, FileWorkStep step) {
-  FileWorkClock* clock = run.fileWorkClock();
-  if (clock != nullptr && clock->reads(step)) clock->note(step, host.monotonicNanoseconds());
+  readFileWorkClock(run.fileWorkClock(), step, [&] { return host.monotonicNanoseconds(); });
   if (step == FileWorkStep::kClosesDone) run.fileWorkDone();
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/digit_pairs.h"
+#include "base/utf8.h"
 #include "screen/cp437.h"
 #include "screen/line_screen.h"
 
@@ -22,15 +23,10 @@ struct Glyph {
 
 using GlyphTable = std::array<Glyph, 256>;
 
-// A code page 437 glyph is in the Basic Multilingual Plane: at most three bytes of UTF-8.
 constexpr Glyph utf8Glyph(char32_t cp) {
-  if (cp < 0x80) return {{static_cast<char>(cp)}, 1};
-  if (cp < 0x800) {
-    return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))}, 2};
-  }
-  return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-           static_cast<char>(0x80 | (cp & 0x3F))},
-          3};
+  Glyph glyph{};
+  glyph.size = static_cast<std::uint8_t>(putUtf8(glyph.bytes, cp));
+  return glyph;
 }
 
 // Without UTF-8 the box and shade glyphs fall back to ASCII, the rest of the non-ASCII to
